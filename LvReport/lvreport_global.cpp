@@ -1,0 +1,1 @@
+#include "lvreport_global.h"

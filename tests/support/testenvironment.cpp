@@ -1,0 +1,108 @@
+#include "testenvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace lvtest {
+
+namespace {
+QString g_root;
+
+void setEnv(const char *name, const QString &value)
+{
+    ::setenv(name, QFile::encodeName(value).constData(), 1);
+}
+
+QString makeDir(const QString &path, QFile::Permissions perms = QFile::Permissions())
+{
+    QDir().mkpath(path);
+    if (perms)
+        QFile::setPermissions(path, perms);
+    return path;
+}
+} // namespace
+
+QString isolateEnvironment(const char *testName)
+{
+    QByteArray base = qgetenv("LV_TEST_TMP_BASE");
+    if (base.isEmpty())
+        base = "/tmp";
+    QByteArray templ = base + "/lvtest-" + QByteArray(testName).toLower() + "-XXXXXX";
+    char *made = ::mkdtemp(templ.data());
+    if (!made) {
+        ::fprintf(stderr, "cannot create an isolated test folder under %s\n", base.constData());
+        ::exit(2);
+    }
+    g_root = QFile::decodeName(made);
+
+    setEnv("HOME", makeDir(g_root + "/home"));
+    setEnv("XDG_CONFIG_HOME", makeDir(g_root + "/config"));
+    setEnv("XDG_DATA_HOME", makeDir(g_root + "/data"));
+    setEnv("XDG_CACHE_HOME", makeDir(g_root + "/cache"));
+    setEnv("XDG_CONFIG_DIRS", makeDir(g_root + "/etc-xdg"));
+    setEnv("XDG_DATA_DIRS", makeDir(g_root + "/share") + ":/usr/local/share:/usr/share");
+    setEnv("XDG_RUNTIME_DIR",
+           makeDir(g_root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    setEnv("TMPDIR", makeDir(g_root + "/tmp"));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_FONT_DPI", "96", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    QStandardPaths::setTestModeEnabled(false);
+    return g_root;
+}
+
+QString isolatedRoot()
+{
+    return g_root;
+}
+
+void cleanupEnvironment()
+{
+    if (g_root.isEmpty() || qEnvironmentVariableIsSet("LV_KEEP_TEST_DIRS"))
+        return;
+    QDir(g_root).removeRecursively();
+}
+
+double peakRssMiB()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+QString testData(const QString &relative)
+{
+    return QStringLiteral(LV_TEST_DATA_DIR) + QLatin1Char('/') + relative;
+}
+
+int runPython(const QString &script, const QStringList &args, QByteArray *out, QByteArray *err,
+              int timeoutMs)
+{
+    QProcess p;
+    QStringList all;
+    all << QStringLiteral("-c") << script << args;
+    p.start(QStringLiteral("/usr/bin/python3"), all);
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return -2;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
+}
+
+} // namespace lvtest

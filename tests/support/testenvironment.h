@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+class QCoreApplication;
+
+namespace lvtest {
+
+// Gives the running process its own HOME, XDG folders and TMPDIR under one
+// fresh temporary root, and pins the headless platform and 96 dpi. Must run
+// before the application object is created. Returns the root folder.
+QString isolateEnvironment(const char *testName);
+
+// The isolated root of this process (empty before isolateEnvironment).
+QString isolatedRoot();
+
+// Removes the isolated root unless LV_KEEP_TEST_DIRS is set.
+void cleanupEnvironment();
+
+// Peak resident memory of this process in MiB.
+double peakRssMiB();
+
+// Path of a file under tests/data.
+QString testData(const QString &relative);
+
+// Runs a Python script under Debian's interpreter (the one with openpyxl).
+// Returns the exit code; standard output and error are returned through the
+// pointers when given.
+int runPython(const QString &script, const QStringList &args,
+              QByteArray *out = nullptr, QByteArray *err = nullptr,
+              int timeoutMs = 60000);
+
+} // namespace lvtest
+
+// Test entry point: isolates the environment, creates a QApplication and runs
+// the test object.
+#define LV_TEST_MAIN(TestObject)                                              \
+    int main(int argc, char **argv)                                           \
+    {                                                                         \
+        lvtest::isolateEnvironment(#TestObject);                              \
+        QApplication app(argc, argv);                                         \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                              \
+        TestObject tc;                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                            \
+        const int rc = QTest::qExec(&tc, argc, argv);                         \
+        lvtest::cleanupEnvironment();                                         \
+        return rc;                                                            \
+    }
