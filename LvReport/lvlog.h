@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDebug>
+
+// Diagnostics follow one convention throughout the program and the report
+// library: the source file name, ":", the line number and a tab, then the
+// values as the debug stream writes them (one blank between items, strings
+// quoted). Use as: LV_LOG << "cannot open" << path;
+inline QByteArray lvLogPrefix(const char *file, int line)
+{
+    QByteArray name(file);
+    const int slash = name.lastIndexOf('/');
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    return name + ':' + QByteArray::number(line) + '\t';
+}
+
+#define LV_LOG (qDebug().noquote().nospace() << lvLogPrefix(__FILE__, __LINE__).constData()).space().quote()

@@ -1,0 +1,64 @@
+#include "messagebox.h"
+
+#include <QCheckBox>
+
+QString MessageBox::dontAskAgainText()
+{
+    return QStringLiteral("Больше не предупреждать");
+}
+
+QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon icon,
+                                             const QString &title, const QString &text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+QMessageBox::StandardButton MessageBox::information(QWidget *parent, const QString &title,
+                                                    const QString &text)
+{
+    return show(parent, QMessageBox::Information, title, text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton MessageBox::warning(QWidget *parent, const QString &title,
+                                                const QString &text)
+{
+    return show(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton MessageBox::critical(QWidget *parent, const QString &title,
+                                                 const QString &text)
+{
+    return show(parent, QMessageBox::Critical, title, text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton MessageBox::question(QWidget *parent, const QString &title,
+                                                 const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton)
+{
+    return show(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton MessageBox::withDontAskAgain(QWidget *parent, QMessageBox::Icon icon,
+                                                         const QString &title, const QString &text,
+                                                         QMessageBox::StandardButtons buttons,
+                                                         QMessageBox::StandardButton defaultButton,
+                                                         bool *dontAskAgain)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    auto *check = new QCheckBox(dontAskAgainText(), &box);
+    box.setCheckBox(check);
+    const auto result = QMessageBox::StandardButton(box.exec());
+    if (dontAskAgain)
+        *dontAskAgain = check->isChecked();
+    return result;
+}

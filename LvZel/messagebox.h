@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+// The one place the program raises message boxes. Every box shows its text
+// as plain text (user data may look like markup) and runs modally; tests
+// answer the real boxes with the modal answerer.
+class MessageBox
+{
+public:
+    MessageBox() = delete;
+
+    static QMessageBox::StandardButton information(QWidget *parent, const QString &title,
+                                                   const QString &text);
+    static QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
+                                               const QString &text);
+    static QMessageBox::StandardButton critical(QWidget *parent, const QString &title,
+                                                const QString &text);
+    static QMessageBox::StandardButton question(
+        QWidget *parent, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // A box with the check box "Больше не предупреждать"; *dontAskAgain is
+    // set to its state when the box closes.
+    static QMessageBox::StandardButton withDontAskAgain(
+        QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+        bool *dontAskAgain);
+
+    // Any box: icon, title, text, buttons and default button as given.
+    static QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon,
+                                            const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton
+                                            = QMessageBox::NoButton);
+
+    static QString dontAskAgainText();
+};
