@@ -6,8 +6,10 @@
 #include <QString>
 
 // The private print queue that scripts/print-queue.sh starts for the tests:
-// a cupsd on its own socket (CUPS_SERVER) with a raw default queue whose
-// jobs stay in the spool folder (LV_CUPS_SPOOL) byte for byte as sent.
+// a cupsd on its own socket (CUPS_SERVER) whose jobs stay in the spool
+// folder (LV_CUPS_SPOOL) byte for byte as sent. Every test process gets a
+// raw queue of its own as its default printer (see isolateEnvironment), so
+// the jobs listed here are this process's only.
 namespace PrintQueue {
 
 // Whether the queue is there; when not, the reason for QSKIP.

@@ -56,6 +56,22 @@ QString isolateEnvironment(const char *testName)
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     QStandardPaths::setTestModeEnabled(false);
+
+    // With the private print queue running, every test process gets a queue
+    // of its own as its default printer (PRINTER), so tests that print in
+    // parallel never see each other's jobs.
+    if (!qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
+        QByteArray queue = "LvT_" + QByteArray(testName) + '_' + QByteArray::number(::getpid());
+        for (char &c : queue)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+                c = '_';
+        const QByteArray cmd = "lpadmin -p " + queue + " -E -v file:///dev/null >/dev/null 2>&1";
+        if (std::system(cmd.constData()) == 0) {
+            ::setenv("PRINTER", queue.constData(), 1);
+            ::setenv("LPDEST", queue.constData(), 1);
+            ::setenv("LV_CUPS_QUEUE", queue.constData(), 1);
+        }
+    }
     return g_root;
 }
 
