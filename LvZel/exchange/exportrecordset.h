@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlQuery;
+struct FilterState;
+
+// The records a spreadsheet export writes: the rows of a record query that
+// pass the filter panel's current filter list, under the register's own
+// matching rules (name, issue-date range, class label, honours flag).
+//
+//     ExportRecordSet records(filterPanel->filterList());
+//     while (records.next())
+//         sheet.write(row, 1, records.fullName());
+//
+// The list type is FilterListType (register/filterlisttype.h); it is spelled
+// out here so this header stands alone.
+class ExportRecordSet
+{
+public:
+    using FilterList = QList<QPair<QString, QVariant>>;
+
+    // Every column of ZelDocuments plus the class label as "classNumber_",
+    // records that are no templates (isTemplate = 0), ordered by fio1, fio2,
+    // fio3.
+    static QString documentsQuery();
+
+    // Runs queryText at once on the default connection (through Database,
+    // which logs a failure). The query must yield the columns zelId, fio1,
+    // fio2, fio3, classNumber_, issueDate and isExcellent, which the filters
+    // read.
+    explicit ExportRecordSet(const FilterList &filterList,
+                             const QString &queryText = documentsQuery());
+    ~ExportRecordSet();
+    ExportRecordSet(const ExportRecordSet &) = delete;
+    ExportRecordSet &operator=(const ExportRecordSet &) = delete;
+
+    // Whether the query ran. A failed query yields no records.
+    bool isActive() const;
+
+    // Moves to the next record that passes the filters; false at the end.
+    bool next();
+    // Records handed out by next() so far.
+    int passedCount() const { return m_passed; }
+
+    // Values of the current record.
+    int zelId() const;
+    QVariant value(const QString &column) const;
+    QString text(const QString &column) const;  // NULL gives ""
+    QString date(const QString &column) const;  // "dd.MM.yyyy", "" when not a date
+    QString fullName() const;                   // fio1 fio2 fio3, single blanks
+    QString classLabel() const;                 // classNumber_
+    QSqlRecord record() const;
+
+    // The export's date text of a stored "yyyy-MM-dd" value: "dd.MM.yyyy",
+    // or "" when the value is not a date.
+    static QString exportDate(const QVariant &stored);
+    // The three name parts joined by single blanks; NULL parts give empty
+    // pieces, so the blanks stay.
+    static QString joinName(const QVariant &fio1, const QVariant &fio2, const QVariant &fio3);
+
+private:
+    std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<FilterState> m_filter;
+    QSqlRecord m_record;
+    int m_passed = 0;
+};

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+// How a written cell looks. A default-constructed format is the workbook's
+// default format (the library's default font, no border, no alignment).
+struct CellFormat
+{
+    enum HAlign { HAlignNone, HAlignLeft, HAlignCenter, HAlignRight };
+    enum VAlign { VAlignNone, VAlignTop, VAlignCenter, VAlignBottom };
+
+    QString fontName;        // empty: the default font
+    double fontSize = 0;     // points; 0: the default size
+    bool bold = false;
+    bool thinBorder = false; // a thin border on all four sides
+    bool wrap = false;
+    HAlign hAlign = HAlignNone;
+    VAlign vAlign = VAlignNone;
+    int rotation = 0;        // degrees, -90..90 (or 270 for stacked text)
+    QString numberFormat;    // empty: General; "@" is text
+
+    // Chainable setters, so a format reads as one expression:
+    //   CellFormat().font("Times New Roman", 9).border().wrapped().align(CellFormat::HAlignLeft)
+    CellFormat &font(const QString &name, double size)
+    {
+        fontName = name;
+        fontSize = size;
+        return *this;
+    }
+    CellFormat &size(double points)
+    {
+        fontSize = points;
+        return *this;
+    }
+    CellFormat &setBold(bool on = true)
+    {
+        bold = on;
+        return *this;
+    }
+    CellFormat &border(bool on = true)
+    {
+        thinBorder = on;
+        return *this;
+    }
+    CellFormat &wrapped(bool on = true)
+    {
+        wrap = on;
+        return *this;
+    }
+    CellFormat &align(HAlign h, VAlign v = VAlignNone)
+    {
+        hAlign = h;
+        vAlign = v;
+        return *this;
+    }
+    CellFormat &valign(VAlign v)
+    {
+        vAlign = v;
+        return *this;
+    }
+    CellFormat &rotate(int degrees)
+    {
+        rotation = degrees;
+        return *this;
+    }
+    CellFormat &text() // number format "@"
+    {
+        numberFormat = QStringLiteral("@");
+        return *this;
+    }
+
+    bool operator==(const CellFormat &o) const;
+    bool operator!=(const CellFormat &o) const { return !(*this == o); }
+};
+
+uint qHash(const CellFormat &f, uint seed = 0);
+
+// A workbook being written: sheets of text cells with formats, merged
+// ranges, column widths and row heights, kept in memory and written to an
+// .xlsx file in one go by saveAs(). Rows and columns count from 1.
+//
+// A new workbook has one sheet, "Sheet1", which is the current sheet. Every
+// write goes to the current sheet; addSheet() makes the new sheet current.
+// Each column keeps one width (a later call replaces an earlier one); each
+// distinct format becomes one format object in the file.
+class Workbook
+{
+public:
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    // Largest row and column a sheet may address (the file format's limits).
+    static constexpr int MaxRow = 1048576;
+    static constexpr int MaxColumn = 16384;
+
+    // Whether the file format accepts name for a new sheet next to
+    // existingNames: 1 to 31 characters, none of [ ] : * ? / \, not starting
+    // or ending with an apostrophe, no duplicate regardless of letter case
+    // (Cyrillic included).
+    static bool isValidSheetName(const QString &name, const QStringList &existingNames);
+
+    // Appends a sheet and makes it current. Returns false (and changes
+    // nothing) when the name is not valid.
+    bool addSheet(const QString &name);
+    // Makes the sheet of that name current; false when there is none.
+    bool selectSheet(const QString &name);
+    QStringList sheetNames() const;
+    QString currentSheetName() const;
+    int sheetCount() const;
+
+    // Writes a text cell on the current sheet. Returns false for a position
+    // outside the sheet. A later write to the same cell replaces it.
+    bool write(int row, int column, const QString &text, const CellFormat &format = CellFormat());
+    // Merges the range into one cell carrying format; text goes into its
+    // first cell. Returns false for an invalid or single-cell range.
+    bool mergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn,
+                    const CellFormat &format = CellFormat(), const QString &text = QString());
+    // Width of a column in the spreadsheet's character units.
+    bool setColumnWidth(int column, double width);
+    bool setColumnWidth(int firstColumn, int lastColumn, double width);
+    // Height of a row in points.
+    bool setRowHeight(int row, double height);
+
+    // Reading back what was written (for the writers' own tests).
+    QString cellText(int row, int column) const;
+    bool hasCell(int row, int column) const;
+    CellFormat cellFormat(int row, int column) const;
+    double columnWidth(int column) const; // -1 when not set
+    double rowHeight(int row) const;      // -1 when not set
+    int lastRow() const;                  // 0 for an empty sheet
+    int lastColumn() const;
+    int formatCount() const;              // distinct formats used so far
+
+    // Writes the workbook to path (replacing a file there). Returns whether
+    // the file was written; errorString() tells why not.
+    bool saveAs(const QString &path);
+    QString errorString() const;
+
+private:
+    struct Cell
+    {
+        int column = 0;
+        int format = 0; // index into m_formats; 0 is the default format
+        QString text;
+    };
+    struct Merge
+    {
+        int firstRow, firstColumn, lastRow, lastColumn, format;
+        QString text;
+    };
+    struct Sheet
+    {
+        QString name;
+        std::vector<std::vector<Cell>> rows; // index row - 1; cells sorted by column
+        QMap<int, double> columnWidths;
+        QMap<int, double> rowHeights;
+        QVector<Merge> merges;
+        int lastColumn = 0;
+    };
+
+    int formatIndex(const CellFormat &format);
+    Sheet &current() { return m_sheets[m_current]; }
+    const Sheet &current() const { return m_sheets[m_current]; }
+    const Cell *findCell(int row, int column) const;
+
+    std::vector<Sheet> m_sheets;
+    int m_current = 0;
+    QVector<CellFormat> m_formats;
+    QHash<CellFormat, int> m_formatIds;
+    QString m_error;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// One cell as read from a workbook.
+struct WorkbookCell
+{
+    enum Type { Empty, Text, Number, Boolean, Error };
+
+    Type type = Empty;
+    // The value as text: strings as stored (shared, inline, rich and
+    // cached formula strings alike), numbers as Qt writes a double
+    // (2021.0 gives "2021"), booleans "true"/"false", errors as "#N/A" etc.
+    QString text;
+    double number = 0;      // Number cells
+    bool isDate = false;    // a Number cell whose format is a date/time format
+    QDateTime dateTime;     // its value, when isDate (invalid when out of range)
+
+    bool isEmpty() const { return type == Empty; }
+};
+
+// Reads the active sheet of an .xlsx workbook. The file is outside input:
+// every part's unpacked size and the number of cells are capped, no entity
+// or DTD is accepted, and only cells that exist take memory.
+class WorkbookReader
+{
+public:
+    struct Limits
+    {
+        qint64 maxPartBytes = 256ll * 1024 * 1024; // unpacked size of one XML part
+        qint64 maxCells = 20ll * 1000 * 1000;      // cells of the sheet
+        int maxSharedStrings = 20 * 1000 * 1000;
+    };
+
+    WorkbookReader();
+    explicit WorkbookReader(const Limits &limits);
+
+    // Reads the workbook's active sheet. Returns false when the file cannot
+    // be read as a workbook; errorString() tells why, and the reader then
+    // holds no cells.
+    bool open(const QString &path);
+    QString errorString() const { return m_error; }
+
+    QString sheetName() const { return m_sheetName; }
+    QStringList sheetNames() const { return m_sheetNames; }
+    bool uses1904Dates() const { return m_date1904; }
+
+    // Rows and columns count from 1; 0 when the sheet is empty.
+    int lastRow() const { return m_lastRow; }
+    int lastColumn() const { return m_lastColumn; }
+    int cellCount() const { return m_cells.size(); }
+
+    bool hasCell(int row, int column) const;
+    // The cell at (row, column); an Empty cell when it does not exist.
+    WorkbookCell cell(int row, int column) const;
+
+    // Date of a serial number in the 1900 system (with the spreadsheet
+    // programs' 29 February 1900) or the 1904 system. Fractions give the
+    // time of day, rounded to the millisecond.
+    static QDateTime serialToDateTime(double serial, bool date1904);
+    // Whether a number format code shows a date or time: built-in ids 14-22
+    // and 45-47, or a code with d, m, y, h or s outside quotes, brackets
+    // and escapes.
+    static bool isDateFormat(int numFmtId, const QString &formatCode);
+
+private:
+    static quint64 key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+    void clear();
+
+    Limits m_limits;
+    QString m_error;
+    QString m_sheetName;
+    QStringList m_sheetNames;
+    bool m_date1904 = false;
+    int m_lastRow = 0;
+    int m_lastColumn = 0;
+    QHash<quint64, WorkbookCell> m_cells;
+};
