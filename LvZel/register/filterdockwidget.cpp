@@ -1,0 +1,88 @@
+#include "filterdockwidget.h"
+#include "ui_filterdockwidget.h"
+
+#include <QDate>
+#include <QDebug>
+
+FilterDockWidget::FilterDockWidget(QWidget *parent)
+    : FilterDockWidgetAbstract(parent)
+    , ui(std::make_unique<Ui::FilterDockWidget>())
+{
+    ui->setupUi(this);
+
+    connect(ui->pushButtonClear, &QPushButton::clicked, this, &FilterDockWidget::clearForms);
+
+    // The start of the range can never pass its end.
+    connect(ui->dateEditFrom, &QDateEdit::dateChanged, ui->dateEditTo, &QDateEdit::setMinimumDate);
+    connect(ui->dateEditTo, &QDateEdit::dateChanged, ui->dateEditFrom, &QDateEdit::setMaximumDate);
+    ui->dateEditTo->setDate(QDate::currentDate());
+    ui->dateEditFrom->setDate(QDate::currentDate());
+
+    connect(ui->dateEditFrom, &QDateEdit::dateChanged, this, &FilterDockWidget::apply);
+    connect(ui->dateEditTo, &QDateEdit::dateChanged, this, &FilterDockWidget::apply);
+    connect(ui->lineEditFio1, &QLineEdit::textEdited, this, &FilterDockWidget::apply);
+    connect(ui->lineEditClass, &QLineEdit::textEdited, this, &FilterDockWidget::apply);
+    connect(ui->radioButtonAll, &QRadioButton::toggled, this, &FilterDockWidget::apply);
+    connect(ui->radioButtonNotExcellent, &QRadioButton::toggled, this, &FilterDockWidget::apply);
+    connect(ui->radioButtonExcellent, &QRadioButton::toggled, this, &FilterDockWidget::apply);
+
+    ui->dateEditFrom->setEnabled(ui->checkBox->isChecked());
+    ui->dateEditTo->setEnabled(ui->checkBox->isChecked());
+
+    clearForms();
+}
+
+FilterDockWidget::~FilterDockWidget() = default;
+
+FilterListType FilterDockWidget::filterList()
+{
+    FilterListType list;
+    if (ui->checkBox->isChecked()) {
+        list << qMakePair(QStringLiteral("dateFrom"), QVariant(ui->dateEditFrom->date()));
+        list << qMakePair(QStringLiteral("dateTo"), QVariant(ui->dateEditTo->date()));
+    }
+    const QString fio = ui->lineEditFio1->text().trimmed();
+    if (!fio.isEmpty())
+        list << qMakePair(QStringLiteral("fio"), QVariant(fio));
+    const QString classNumber = ui->lineEditClass->text().trimmed();
+    if (!classNumber.isEmpty())
+        list << qMakePair(QStringLiteral("classNumber"), QVariant(classNumber));
+    if (ui->radioButtonExcellent->isChecked())
+        list << qMakePair(QStringLiteral("isExcellent"), QVariant(1));
+    else if (ui->radioButtonNotExcellent->isChecked())
+        list << qMakePair(QStringLiteral("isExcellent"), QVariant(0));
+    qDebug() << list;
+    return list;
+}
+
+void FilterDockWidget::clearForms()
+{
+    {
+        // Each of these changes would send a list of its own, and every list
+        // re-filters the whole register; the one list that counts is sent
+        // below.
+        const QSignalBlocker blockCheck(ui->checkBox);
+        const QSignalBlocker blockAll(ui->radioButtonAll);
+        const QSignalBlocker blockNot(ui->radioButtonNotExcellent);
+        const QSignalBlocker blockOnly(ui->radioButtonExcellent);
+        ui->checkBox->setChecked(false);
+        ui->radioButtonAll->setChecked(true);
+    }
+    ui->dateEditFrom->setEnabled(false);
+    ui->dateEditTo->setEnabled(false);
+    ui->lineEditFio1->clear();
+    ui->lineEditClass->clear();
+    apply();
+}
+
+void FilterDockWidget::on_checkBox_stateChanged(int arg1)
+{
+    ui->dateEditFrom->setEnabled(arg1 != 0);
+    ui->dateEditTo->setEnabled(arg1 != 0);
+    apply();
+}
+
+void FilterDockWidget::on_pushButtonApply_clicked()
+{
+    apply();
+}
