@@ -1,0 +1,197 @@
+#include "engine.h"
+
+#include "database.h"
+#include "lvlog.h"
+#include "messagebox.h"
+#include "reportinfo.h"
+#include "reportpage.h"
+#include "templatecache.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace {
+
+bool templateExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && info.isFile();
+}
+
+} // namespace
+
+QString templateFilePath(ReportList::ReportType type)
+{
+    const ReportInfo *info = ReportList::reportInfo(type);
+    if (!info)
+        return QString();
+    return Database::dataPath() + QStringLiteral("/reports/") + info->templateName
+        + QStringLiteral(".lvrpt");
+}
+
+QPixmap templatePixmap(ReportList::ReportType type)
+{
+    const QString path = templateFilePath(type);
+    if (!templateExists(path)) {
+        LV_LOG << "cant find report file" << path;
+        return QPixmap();
+    }
+    ReportPage page(nullptr);
+    if (!page.loadFromFile(path))
+        return QPixmap();
+    return page.pixmap();
+}
+
+Engine::Engine(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Engine::~Engine()
+{
+    m_activePage.reset();
+}
+
+ReportPage *Engine::activePage() const
+{
+    return m_activeGuard.data();
+}
+
+void Engine::setActivePage(ReportPage *ownedPage)
+{
+    // Releasing the previous page deletes it, unless it was only borrowed.
+    m_activePage.reset(ownedPage);
+    m_activeGuard = ownedPage;
+}
+
+void Engine::holdBorrowedPage(ReportPage *page)
+{
+    m_activePage.reset(page, [](ReportPage *) {});
+    m_activeGuard = page;
+}
+
+void Engine::setPrinterSetup(const PrinterSetup &setup)
+{
+    m_printerSetup = setup;
+}
+
+void Engine::fillReportVariables(ReportList::ReportType type, int sqlDocId, bool isRecord)
+{
+    const ReportInfo *info = ReportList::reportInfo(type);
+    if (!info) {
+        LV_LOG << "unknown report type" << int(type);
+        return;
+    }
+    if (ReportPage *page = activePage())
+        info->loadData(page, sqlDocId, isRecord);
+}
+
+void Engine::reportMissingTemplate(const QString &path)
+{
+    LV_LOG << "cant find report file" << path;
+    emit error(QStringLiteral("Шаблон отчёта %1 не найден.").arg(path),
+               QStringLiteral("Ошибка"));
+}
+
+void Engine::reportBrokenTemplate(const QString &path)
+{
+    LV_LOG << "report file has a wrong format" << path;
+    emit error(QStringLiteral("Шаблон отчёта %1 имеет неверный формат.").arg(path),
+               QStringLiteral("Ошибка"));
+}
+
+bool Engine::checkTemplate(ReportList::ReportType type, QString *path)
+{
+    if (!ReportList::reportInfo(type)) {
+        // A code no kind is registered under has no template at all.
+        LV_LOG << "unknown report type" << int(type);
+        reportMissingTemplate(QStringLiteral("№ %1").arg(int(type)));
+        return false;
+    }
+    *path = templateFilePath(type);
+    if (!templateExists(*path)) {
+        reportMissingTemplate(*path);
+        return false;
+    }
+    return true;
+}
+
+bool Engine::runPreview(bool printBackground, bool showPreview, int pageIndex)
+{
+    ReportPage *page = activePage();
+    if (m_printerSetup)
+        m_printerSetup(page->printer());
+    if (page->previewReport(true, printBackground ? 1 : -1, showPreview, pageIndex))
+        return true;
+    const QString printer = page->printer()->printerName();
+    LV_LOG << "printing failed on" << printer << "page" << pageIndex;
+    emit error(printer.isEmpty()
+                   ? QStringLiteral("Не удалось напечатать бланк: принтер недоступен.")
+                   : QStringLiteral("Не удалось напечатать бланк на принтере «%1».").arg(printer),
+               QStringLiteral("Ошибка"));
+    return false;
+}
+
+void Engine::onDocumentPrint(ReportList::ReportType type, int sqlDocId, bool printBackground,
+                             bool showPreview)
+{
+    setActivePage(new ReportPage(this));
+    if (sqlDocId < 0) {
+        LV_LOG << "Error printing sqlDocId < 0" << sqlDocId;
+        return;
+    }
+    QString path;
+    if (!checkTemplate(type, &path))
+        return;
+    if (!activePage()->loadFromFile(path)) {
+        reportBrokenTemplate(path);
+        return;
+    }
+    fillReportVariables(type, sqlDocId, true);
+    runPreview(printBackground, showPreview, -1);
+}
+
+void Engine::onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
+                              bool printBackground, bool showPreview)
+{
+    QString path;
+    if (!checkTemplate(type, &path))
+        return;
+    if (printBackground
+        && MessageBox::question(nullptr, QStringLiteral("Внимание!"),
+                                QStringLiteral("Включена печать фона.\nПродолжить?!"),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            != QMessageBox::Yes)
+        return;
+
+    setActivePage(new ReportPage(this));
+    if (!activePage()->loadFromFile(path)) {
+        reportBrokenTemplate(path);
+        return;
+    }
+    const int pages = activePage()->pagesCount();
+    if (pages <= 0)
+        return;
+    // Read, parsed and decoded once; every record below gets a fresh page.
+    const TemplateCache cache(*activePage());
+
+    for (int pass = 0; pass < pages; ++pass) {
+        for (int id : qAsConst(sqlDocIds)) {
+            setActivePage(cache.newPage(this));
+            fillReportVariables(type, id, true);
+            if (!runPreview(printBackground, showPreview, pass))
+                return; // a failed job stops the batch
+        }
+        if (pass == pages - 1)
+            break;
+        // The printed sheets come back into the tray in reverse order.
+        std::reverse(sqlDocIds.begin(), sqlDocIds.end());
+        MessageBox::show(nullptr, QMessageBox::NoIcon, QString(),
+                         (pass + 1) % 2 == 1
+                             ? QStringLiteral("Переложите напечатанные страницы обратно в лоток.")
+                             : QStringLiteral("Вставьте следующий лист"),
+                         QMessageBox::Ok, QMessageBox::Ok);
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "reportlist.h"
+
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class ReportPage;
+
+// The program's bridge to the report library: loads the template of a blank
+// kind from the data directory, lets the kind's record loader fill it and
+// prints it, one record or a batch page pass by page pass with the tray
+// prompts. Failures go out through error(); the main window shows them.
+class Engine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Engine(QObject *parent = nullptr);
+    ~Engine() override;
+
+    // Looks the kind up and lets its loader fill the active page. An unknown
+    // kind is logged and reported as a missing template.
+    void fillReportVariables(ReportList::ReportType type, int sqlDocId, bool isRecord);
+
+    // The page of the last print (or a borrowed page), nullptr when none.
+    ReportPage *activePage() const;
+
+    // Holds a page that somebody else owns (the template designer's) as the
+    // active page; the engine never deletes it. The print page held before is
+    // deleted.
+    void holdBorrowedPage(ReportPage *page);
+
+    // Called with the printer of every page before it prints; lets a caller
+    // direct the output elsewhere (e.g. into PDF files). Empty by default.
+    using PrinterSetup = std::function<void(QPrinter *printer)>;
+    void setPrinterSetup(const PrinterSetup &setup);
+
+signals:
+    void error(const QString &text, const QString &title = QStringLiteral("Ошибка"));
+
+public slots:
+    void onDocumentPrint(ReportList::ReportType type, int sqlDocId, bool printBackground,
+                         bool showPreview);
+    void onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
+                          bool printBackground, bool showPreview);
+
+private:
+    void setActivePage(ReportPage *ownedPage);
+    void reportMissingTemplate(const QString &path);
+    void reportBrokenTemplate(const QString &path);
+    bool checkTemplate(ReportList::ReportType type, QString *path);
+    bool runPreview(bool printBackground, bool showPreview, int pageIndex);
+
+    std::shared_ptr<ReportPage> m_activePage;
+    QPointer<ReportPage> m_activeGuard;
+    PrinterSetup m_printerSetup;
+};
+
+// "<data dir>/reports/<templateName>.lvrpt"; empty for an unknown kind.
+QString templateFilePath(ReportList::ReportType type);
+
+// The first background picture of the kind's template, or a null pixmap.
+QPixmap templatePixmap(ReportList::ReportType type);

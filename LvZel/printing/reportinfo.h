@@ -1,0 +1,24 @@
+#pragma once
+
+#include "reportlist.h"
+
+#include <QString>
+
+#include <functional>
+
+class ReportPage;
+
+// One blank-form kind: its code, the name shown in the print dialog, the base
+// name of its template file ("reports/<templateName>.lvrpt" in the data
+// directory), the description shown with its preview, and the callable that
+// fills a report page with a record (page, record id, isRecord).
+struct ReportInfo
+{
+    using LoadData = std::function<void(ReportPage *page, int recordId, bool isRecord)>;
+
+    ReportList::ReportType type = ReportList::BasicCertificate;
+    QString title;
+    QString templateName;
+    QString description;
+    LoadData loadData = [](ReportPage *, int, bool) {};
+};
