@@ -1,0 +1,579 @@
+#include "workbookreader.h"
+
+#include "lvlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QXmlStreamReader>
+
+#include <unzip.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const char *const RelationshipTypeOfficeDocument = "/officeDocument";
+const char *const RelationshipTypeSharedStrings = "/sharedStrings";
+const char *const RelationshipTypeStyles = "/styles";
+
+// The parts of a zip file, read with minizip (never QuaZip, whose copy of
+// the same symbols clashes with libxlsxwriter's in one process).
+class ZipArchive
+{
+public:
+    explicit ZipArchive(const QString &path)
+    {
+        m_file = unzOpen64(QFile::encodeName(path).constData());
+    }
+    ~ZipArchive()
+    {
+        if (m_file)
+            unzClose(m_file);
+    }
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
+
+    bool isOpen() const { return m_file != nullptr; }
+
+    enum Result { Ok, Missing, TooLarge, Damaged };
+
+    // Reads one part completely, refusing more than cap unpacked bytes.
+    Result read(const QString &name, qint64 cap, QByteArray *out)
+    {
+        out->clear();
+        const QByteArray n = name.toUtf8();
+        if (unzLocateFile(m_file, n.constData(), 1) != UNZ_OK
+            && unzLocateFile(m_file, n.constData(), 2) != UNZ_OK)
+            return Missing;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Damaged;
+        if (qint64(info.uncompressed_size) > cap)
+            return TooLarge;
+        if (unzOpenCurrentFile(m_file) != UNZ_OK)
+            return Damaged;
+        out->reserve(int(info.uncompressed_size));
+        char buffer[65536];
+        Result result = Ok;
+        for (;;) {
+            const int got = unzReadCurrentFile(m_file, buffer, sizeof buffer);
+            if (got < 0) {
+                result = Damaged;
+                break;
+            }
+            if (got == 0)
+                break;
+            // The size in the header may lie: count what actually comes out.
+            if (qint64(out->size()) + got > cap) {
+                result = TooLarge;
+                break;
+            }
+            out->append(buffer, got);
+        }
+        // A wrong CRC shows up when the part is closed.
+        if (unzCloseCurrentFile(m_file) != UNZ_OK && result == Ok)
+            result = Damaged;
+        if (result != Ok)
+            out->clear();
+        return result;
+    }
+
+private:
+    unzFile m_file = nullptr;
+};
+
+struct Relationship
+{
+    QString type;
+    QString target; // resolved part name, without a leading slash
+};
+
+// Resolves a relationship target against the folder of the part that owns
+// the relationships.
+QString resolvePart(const QString &baseFolder, const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(target.mid(1));
+    const QString joined = baseFolder.isEmpty() ? target : baseFolder + QLatin1Char('/') + target;
+    return QDir::cleanPath(joined);
+}
+
+QString folderOf(const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+QString relsPathOf(const QString &part)
+{
+    const QString folder = folderOf(part);
+    const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
+    return (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/")
+        + file + QStringLiteral(".rels");
+}
+
+// An XML reader that refuses document type declarations, and with them any
+// entity beyond the five predefined ones.
+class SafeXml : public QXmlStreamReader
+{
+public:
+    explicit SafeXml(const QByteArray &data) : QXmlStreamReader(data) {}
+
+    TokenType next()
+    {
+        const TokenType t = readNext();
+        if (t == DTD || t == EntityReference)
+            raiseError(QStringLiteral("document type declarations and entities are not accepted"));
+        return tokenType();
+    }
+    bool more() const { return !atEnd() && !hasError(); }
+
+    // The text of every <t> inside the current element (a shared or inline
+    // string, rich runs included), leaving out phonetic runs.
+    QString stringItem()
+    {
+        QString text;
+        int depth = 1;
+        int skipDepth = 0;
+        while (more() && depth > 0) {
+            next();
+            if (isStartElement()) {
+                ++depth;
+                if (skipDepth == 0 && name() == QLatin1String("rPh"))
+                    skipDepth = depth;
+                else if (skipDepth == 0 && name() == QLatin1String("t")) {
+                    text += readElementText(QXmlStreamReader::IncludeChildElements);
+                    --depth;
+                }
+            } else if (isEndElement()) {
+                if (depth == skipDepth)
+                    skipDepth = 0;
+                --depth;
+            }
+        }
+        return text;
+    }
+};
+
+QHash<QString, Relationship> readRelationships(const QByteArray &xml, const QString &baseFolder,
+                                               QString *error)
+{
+    QHash<QString, Relationship> rels;
+    SafeXml x(xml);
+    while (x.more()) {
+        x.next();
+        if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
+            const QXmlStreamAttributes a = x.attributes();
+            if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            Relationship r;
+            r.type = a.value(QLatin1String("Type")).toString();
+            r.target = resolvePart(baseFolder, a.value(QLatin1String("Target")).toString());
+            rels.insert(a.value(QLatin1String("Id")).toString(), r);
+        }
+    }
+    if (x.hasError())
+        *error = x.errorString();
+    return rels;
+}
+
+QString relationshipId(const QXmlStreamAttributes &attributes)
+{
+    for (const QXmlStreamAttribute &a : attributes) {
+        if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
+            return a.value().toString();
+    }
+    return QString();
+}
+
+bool parseBool(const QStringRef &v)
+{
+    return v == QLatin1String("1") || v == QLatin1String("true");
+}
+
+// "AB12" -> row 12, column 28. False when malformed.
+bool parseReference(const QStringRef &ref, int *row, int *column)
+{
+    int i = 0;
+    int col = 0;
+    const int n = ref.size();
+    while (i < n) {
+        const ushort c = ref.at(i).unicode();
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A' + 1;
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 1;
+        else
+            break;
+        col = col * 26 + v;
+        if (col > 16384)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == n)
+        return false;
+    qint64 r = 0;
+    for (; i < n; ++i) {
+        const ushort c = ref.at(i).unicode();
+        if (c < '0' || c > '9')
+            return false;
+        r = r * 10 + (c - '0');
+        if (r > 1048576)
+            return false;
+    }
+    if (r < 1)
+        return false;
+    *row = int(r);
+    *column = col;
+    return true;
+}
+
+} // namespace
+
+WorkbookReader::WorkbookReader() = default;
+
+WorkbookReader::WorkbookReader(const Limits &limits) : m_limits(limits) {}
+
+void WorkbookReader::clear()
+{
+    m_sheetName.clear();
+    m_sheetNames.clear();
+    m_date1904 = false;
+    m_lastRow = 0;
+    m_lastColumn = 0;
+    m_cells.clear();
+}
+
+bool WorkbookReader::hasCell(int row, int column) const
+{
+    return m_cells.contains(key(row, column));
+}
+
+WorkbookCell WorkbookReader::cell(int row, int column) const
+{
+    return m_cells.value(key(row, column));
+}
+
+QDateTime WorkbookReader::serialToDateTime(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466.0)
+        return QDateTime();
+    qint64 days = qint64(std::floor(serial));
+    qint64 ms = qint64(std::llround((serial - double(days)) * 86400000.0));
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        ++days;
+    }
+    QDate date;
+    if (date1904) {
+        date = QDate(1904, 1, 1).addDays(days);
+    } else if (days == 60) {
+        // 29 February 1900, which spreadsheet programs count but which never was.
+        return QDateTime();
+    } else if (days < 60) {
+        date = QDate(1899, 12, 31).addDays(days);
+    } else {
+        date = QDate(1899, 12, 30).addDays(days);
+    }
+    return QDateTime(date, QTime(0, 0).addMSecs(int(ms)));
+}
+
+bool WorkbookReader::isDateFormat(int numFmtId, const QString &formatCode)
+{
+    if ((numFmtId >= 14 && numFmtId <= 22) || (numFmtId >= 45 && numFmtId <= 47))
+        return true;
+    bool inQuotes = false;
+    bool inBrackets = false;
+    for (int i = 0; i < formatCode.size(); ++i) {
+        const QChar c = formatCode.at(i);
+        if (inQuotes) {
+            if (c == QLatin1Char('"'))
+                inQuotes = false;
+            continue;
+        }
+        if (inBrackets) {
+            if (c == QLatin1Char(']'))
+                inBrackets = false;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '"': inQuotes = true; break;
+        case '[': inBrackets = true; break;
+        case '\\':
+        case '_':
+        case '*': ++i; break; // the next character is literal or padding
+        default: {
+            const QChar l = c.toLower();
+            if (l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y')
+                || l == QLatin1Char('h') || l == QLatin1Char('s'))
+                return true;
+        }
+        }
+    }
+    return false;
+}
+
+bool WorkbookReader::open(const QString &path)
+{
+    clear();
+    m_error.clear();
+    auto fail = [this, &path](const QString &why) {
+        clear();
+        m_error = why;
+        LV_LOG << "cannot read the workbook" << path << why;
+        return false;
+    };
+
+    if (!QFile::exists(path))
+        return fail(QStringLiteral("the file does not exist"));
+    ZipArchive zip(path);
+    if (!zip.isOpen())
+        return fail(QStringLiteral("not a zip archive"));
+
+    QByteArray data;
+    auto readPart = [&](const QString &name, QString *why) {
+        switch (zip.read(name, m_limits.maxPartBytes, &data)) {
+        case ZipArchive::Ok: return true;
+        case ZipArchive::Missing: *why = QStringLiteral("part missing: ") + name; break;
+        case ZipArchive::TooLarge: *why = QStringLiteral("part too large: ") + name; break;
+        case ZipArchive::Damaged: *why = QStringLiteral("part damaged: ") + name; break;
+        }
+        return false;
+    };
+    QString why;
+
+    // Where the workbook part is: the package relationships, or the usual place.
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    if (readPart(QStringLiteral("_rels/.rels"), &why)) {
+        QString relError;
+        const auto rels = readRelationships(data, QString(), &relError);
+        for (const Relationship &r : rels) {
+            if (r.type.endsWith(QLatin1String(RelationshipTypeOfficeDocument))) {
+                workbookPart = r.target;
+                break;
+            }
+        }
+    }
+
+    if (!readPart(workbookPart, &why))
+        return fail(why);
+    QStringList sheetIds;
+    int activeTab = 0;
+    {
+        bool firstView = true;
+        SafeXml x(data);
+        while (x.more()) {
+            x.next();
+            if (!x.isStartElement())
+                continue;
+            if (x.name() == QLatin1String("workbookPr")) {
+                m_date1904 = parseBool(x.attributes().value(QLatin1String("date1904")));
+            } else if (x.name() == QLatin1String("workbookView") && firstView) {
+                firstView = false;
+                activeTab = x.attributes().value(QLatin1String("activeTab")).toInt();
+            } else if (x.name() == QLatin1String("sheet")) {
+                m_sheetNames << x.attributes().value(QLatin1String("name")).toString();
+                sheetIds << relationshipId(x.attributes());
+            }
+        }
+        if (x.hasError())
+            return fail(QStringLiteral("workbook part: ") + x.errorString());
+    }
+    if (m_sheetNames.isEmpty())
+        return fail(QStringLiteral("the workbook has no sheet"));
+    if (activeTab < 0 || activeTab >= m_sheetNames.size())
+        activeTab = 0;
+
+    if (!readPart(relsPathOf(workbookPart), &why))
+        return fail(why);
+    QString relError;
+    const auto rels = readRelationships(data, folderOf(workbookPart), &relError);
+    if (!relError.isEmpty())
+        return fail(QStringLiteral("workbook relationships: ") + relError);
+    const QString sheetPart = rels.value(sheetIds.at(activeTab)).target;
+    if (sheetPart.isEmpty())
+        return fail(QStringLiteral("the active sheet has no part"));
+    QString stylesPart, stringsPart;
+    for (const Relationship &r : rels) {
+        if (r.type.endsWith(QLatin1String(RelationshipTypeStyles)))
+            stylesPart = r.target;
+        else if (r.type.endsWith(QLatin1String(RelationshipTypeSharedStrings)))
+            stringsPart = r.target;
+    }
+
+    // Styles: which cell formats show dates.
+    std::vector<bool> dateStyles;
+    if (!stylesPart.isEmpty()) {
+        if (!readPart(stylesPart, &why))
+            return fail(why);
+        QHash<int, QString> codes;
+        SafeXml x(data);
+        bool inCellXfs = false;
+        while (x.more()) {
+            x.next();
+            if (x.isStartElement()) {
+                if (x.name() == QLatin1String("numFmt")) {
+                    codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                 x.attributes().value(QLatin1String("formatCode")).toString());
+                } else if (x.name() == QLatin1String("cellXfs")) {
+                    inCellXfs = true;
+                } else if (inCellXfs && x.name() == QLatin1String("xf")) {
+                    const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                    dateStyles.push_back(isDateFormat(codes.contains(id) ? -1 : id, codes.value(id)));
+                    if (dateStyles.size() > 1000000)
+                        return fail(QStringLiteral("too many cell formats"));
+                }
+            } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+                inCellXfs = false;
+            }
+        }
+        if (x.hasError())
+            return fail(QStringLiteral("styles part: ") + x.errorString());
+    }
+
+    // Shared strings.
+    QStringList strings;
+    if (!stringsPart.isEmpty()) {
+        if (!readPart(stringsPart, &why))
+            return fail(why);
+        SafeXml x(data);
+        while (x.more()) {
+            x.next();
+            if (x.isStartElement() && x.name() == QLatin1String("si")) {
+                if (strings.size() >= m_limits.maxSharedStrings)
+                    return fail(QStringLiteral("too many shared strings"));
+                strings << x.stringItem();
+            }
+        }
+        if (x.hasError())
+            return fail(QStringLiteral("shared strings part: ") + x.errorString());
+    }
+
+    // The active sheet.
+    if (!readPart(sheetPart, &why))
+        return fail(why);
+    m_sheetName = m_sheetNames.at(activeTab);
+    SafeXml x(data);
+    data.clear();
+    int currentRow = 0;
+    int lastColumnInRow = 0;
+    while (x.more()) {
+        x.next();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("row")) {
+            const QStringRef r = x.attributes().value(QLatin1String("r"));
+            bool ok = false;
+            const int n = r.toInt(&ok);
+            currentRow = ok && n >= 1 && n <= 1048576 ? n : currentRow + 1;
+            lastColumnInRow = 0;
+            continue;
+        }
+        if (x.name() != QLatin1String("c"))
+            continue;
+        const QXmlStreamAttributes a = x.attributes();
+        int row = 0, column = 0;
+        const QStringRef ref = a.value(QLatin1String("r"));
+        if (ref.isEmpty() || !parseReference(ref, &row, &column)) {
+            row = qMax(currentRow, 1);
+            column = lastColumnInRow + 1;
+        }
+        lastColumnInRow = column;
+        const QStringRef type = a.value(QLatin1String("t"));
+        const int style = a.value(QLatin1String("s")).toInt();
+
+        QString value;
+        bool hasValue = false;
+        QString inlineText;
+        bool hasInline = false;
+        int depth = 1;
+        while (x.more() && depth > 0) {
+            x.next();
+            if (x.isStartElement()) {
+                if (x.name() == QLatin1String("v")) {
+                    value = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                    hasValue = true;
+                } else if (x.name() == QLatin1String("is")) {
+                    inlineText = x.stringItem();
+                    hasInline = true;
+                } else {
+                    x.skipCurrentElement();
+                }
+            } else if (x.isEndElement()) {
+                --depth;
+            }
+        }
+        if (x.hasError())
+            break;
+        if (column > 16384)
+            continue;
+
+        WorkbookCell cell;
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const int index = value.trimmed().toInt(&ok);
+            if (!hasValue || !ok || index < 0 || index >= strings.size())
+                continue;
+            cell.type = WorkbookCell::Text;
+            cell.text = strings.at(index);
+        } else if (type == QLatin1String("inlineStr")) {
+            if (!hasInline)
+                continue;
+            cell.type = WorkbookCell::Text;
+            cell.text = inlineText;
+        } else if (type == QLatin1String("str")) {
+            if (!hasValue)
+                continue;
+            cell.type = WorkbookCell::Text;
+            cell.text = value;
+        } else if (type == QLatin1String("b")) {
+            if (!hasValue)
+                continue;
+            cell.type = WorkbookCell::Boolean;
+            cell.number = parseBool(QStringRef(&value)) ? 1 : 0;
+            cell.text = cell.number ? QStringLiteral("true") : QStringLiteral("false");
+        } else if (type == QLatin1String("e")) {
+            if (!hasValue)
+                continue;
+            cell.type = WorkbookCell::Error;
+            cell.text = value;
+        } else if (type == QLatin1String("d")) {
+            if (!hasValue)
+                continue;
+            cell.type = WorkbookCell::Number;
+            cell.isDate = true;
+            cell.dateTime = QDateTime::fromString(value, Qt::ISODateWithMs);
+            if (!cell.dateTime.isValid())
+                cell.dateTime = QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0));
+            cell.text = value;
+        } else {
+            if (!hasValue || value.isEmpty())
+                continue;
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            if (!ok) {
+                cell.type = WorkbookCell::Text;
+                cell.text = value;
+            } else {
+                cell.type = WorkbookCell::Number;
+                cell.number = d;
+                cell.text = QString::number(d, 'g', QLocale::FloatingPointShortest);
+                if (style >= 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]) {
+                    cell.isDate = true;
+                    cell.dateTime = serialToDateTime(d, m_date1904);
+                }
+            }
+        }
+        if (m_cells.size() >= m_limits.maxCells && !m_cells.contains(key(row, column)))
+            return fail(QStringLiteral("too many cells"));
+        m_cells.insert(key(row, column), cell);
+        m_lastRow = qMax(m_lastRow, row);
+        m_lastColumn = qMax(m_lastColumn, column);
+    }
+    if (x.hasError())
+        return fail(QStringLiteral("sheet part: ") + x.errorString());
+    return true;
+}
