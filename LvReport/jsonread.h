@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QVector>
+
+#include <cmath>
+#include <limits>
+
+// Reading template values: a value of another JSON type than expected reads
+// as false, 0 or empty; an integer key reads as 0 unless its number is whole.
+namespace jsonread {
+
+inline double toDouble(const QJsonValue &v)
+{
+    return v.isDouble() ? v.toDouble() : 0.0;
+}
+
+inline bool isWhole(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    return std::isfinite(d) && std::floor(d) == d;
+}
+
+inline int toInt(const QJsonValue &v)
+{
+    if (!isWhole(v))
+        return 0;
+    const double d = v.toDouble();
+    if (d < double(std::numeric_limits<int>::min()) || d > double(std::numeric_limits<int>::max()))
+        return 0;
+    return int(d);
+}
+
+// The low bits of a whole number, as an unsigned integer of N bits keeps it.
+template <typename T> inline T toUnsigned(const QJsonValue &v)
+{
+    if (!isWhole(v))
+        return 0;
+    const double d = v.toDouble();
+    if (std::fabs(d) >= 9007199254740992.0) // beyond exact doubles
+        return 0;
+    return T(static_cast<long long>(d));
+}
+
+inline bool toBool(const QJsonValue &v)
+{
+    return v.isBool() ? v.toBool() : false;
+}
+
+inline QString toString(const QJsonValue &v)
+{
+    return v.isString() ? v.toString() : QString();
+}
+
+inline QVector<double> toDoubleList(const QJsonValue &v)
+{
+    QVector<double> out;
+    const QJsonArray a = v.toArray();
+    out.reserve(a.size());
+    for (const QJsonValue &e : a)
+        out << toDouble(e);
+    return out;
+}
+
+inline QVector<QString> toStringList(const QJsonValue &v)
+{
+    QVector<QString> out;
+    const QJsonArray a = v.toArray();
+    out.reserve(a.size());
+    for (const QJsonValue &e : a)
+        out << toString(e);
+    return out;
+}
+
+template <typename T> inline QJsonArray toArray(const QVector<T> &list)
+{
+    QJsonArray a;
+    for (const T &e : list)
+        a.append(e);
+    return a;
+}
+
+} // namespace jsonread

@@ -1,0 +1,157 @@
+#include "textfield.h"
+
+#include "jsonread.h"
+#include "reportpage.h"
+#include "safetextdocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDataStream>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+TextField::TextField() = default;
+
+TextField::~TextField() = default;
+
+void TextField::calculateGeometry()
+{
+    geometryCalculated = true;
+}
+
+QString TextField::paragraphHtml(const QString &content, int lineHeightPx, int indentPx,
+                                 bool wrapLines)
+{
+    QString html;
+    if (lineHeightPx != 0) {
+        html = QStringLiteral("<p style=\"line-height:%1px; text-indent: %2px;\">")
+                   .arg(lineHeightPx)
+                   .arg(indentPx);
+    } else {
+        html = QStringLiteral("<p style=\"text-indent: %1px;\">").arg(indentPx);
+    }
+    // The content is appended as it stands: it may hold "%" signs.
+    html += content;
+    html += QLatin1String("</p>");
+    if (wrapLines)
+        html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return html;
+}
+
+void TextField::paint(QPainter &painter, double scale, double yOffset)
+{
+    scale = effectiveScale(scale);
+    QRectF rect(x * scale, y * scale - yOffset, width * scale, height * scale);
+    if (rect.top() + rect.height() <= 0)
+        return; // on an earlier page
+
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+    const QString content =
+        (page && page->replaceExpressions()) ? page->replaceFromVariables(id, true) : id;
+
+    QFont f = getFont();
+    const int pixelSize = pixelSizeFor(f, scale);
+    f.setPixelSize(std::max(1, pixelSize));
+    f.setHintingPreference(QFont::PreferNoHinting);
+
+    const int lineHeightPx = std::max(0, int(scale * lineHeight));
+    const int indentPx = std::max(0, int(scale * indent));
+    const QString html = paragraphHtml(content, lineHeightPx, indentPx, wordWrap);
+
+    SafeTextDocument doc;
+    doc.setDefaultFont(f);
+    QTextOption option = doc.defaultTextOption();
+    option.setAlignment(Qt::Alignment(alignFlags));
+    option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    doc.setDefaultTextOption(option);
+    doc.setDocumentMargin(0);
+    doc.setHtml(html);
+    doc.setTextWidth(rect.width());
+
+    if (lineHeightPx != 0) {
+        const double d = pixelSize - lineHeightPx / 1.25;
+        rect.translate(0, d);
+        rect.setHeight(rect.height() - d);
+    }
+    painter.translate(rect.topLeft());
+
+    int contentHeight = 0;
+    if (lineHeightPx > pixelSize) {
+        contentHeight = int(doc.documentLayout()->documentSize().height());
+    } else {
+        QRectF united;
+        QAbstractTextDocumentLayout *layout = doc.documentLayout();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            united = united.united(layout->blockBoundingRect(b));
+        contentHeight = int(united.height());
+    }
+
+    if (alignFlags & Qt::AlignVCenter) {
+        const int d = int((rect.height() - contentHeight) * 0.5);
+        if (d > 0) {
+            painter.translate(0, d);
+            contentHeight += d;
+        }
+    } else if (alignFlags & Qt::AlignBottom) {
+        const int d = int(rect.height() - contentHeight);
+        if (d > 0) {
+            painter.translate(0, d);
+            contentHeight += d;
+        }
+    }
+
+    doc.drawContents(&painter, QRectF(0, 0, rect.width(), rect.height()));
+    painter.restore();
+
+    if (zOnEmpty) {
+        painter.save();
+        painter.translate(rect.topLeft());
+        painter.setPen(QPen(QBrush(Qt::black), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        const double m = 2 * scale;
+        const double top = contentHeight + m;
+        const double right = rect.width() - m;
+        const double bottom = rect.height() - m;
+        if (right > m && bottom > top) {
+            painter.drawLine(QPointF(m, top), QPointF(right, top));
+            painter.drawLine(QPointF(right, top), QPointF(m, bottom));
+            painter.drawLine(QPointF(m, bottom), QPointF(right, bottom));
+        }
+        painter.restore();
+    }
+}
+
+void TextField::writeDataToStream(QDataStream &stream) const
+{
+    AbstractField::writeDataToStream(stream);
+    stream << id;
+}
+
+void TextField::readDataFromStream(QDataStream &stream)
+{
+    AbstractField::readDataFromStream(stream);
+    stream >> id;
+}
+
+void TextField::readJson(const QJsonObject &json)
+{
+    AbstractField::readJson(json);
+    id = jsonread::toString(json.value(QLatin1String("id")));
+    if (json.contains(QLatin1String("indent")))
+        indent = jsonread::toDouble(json.value(QLatin1String("indent")));
+    if (json.contains(QLatin1String("lineHeight")))
+        lineHeight = jsonread::toDouble(json.value(QLatin1String("lineHeight")));
+}
+
+void TextField::writeJson(QJsonObject &json) const
+{
+    AbstractField::writeJson(json);
+    json.insert(QLatin1String("id"), id);
+    json.insert(QLatin1String("indent"), indent);
+    json.insert(QLatin1String("lineHeight"), lineHeight);
+}
