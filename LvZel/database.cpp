@@ -1,0 +1,591 @@
+#include "database.h"
+
+#include "databaseschema.h"
+#include "datapaths.h"
+#include "lvlog.h"
+#include "messagebox.h"
+#include "producttypeinfo.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+Database *s_instance = nullptr;
+bool s_destroyed = false;
+bool s_pathsResolved = false;
+QString s_dataPath;
+QString s_settingsPath;
+QSettings *s_userStore = nullptr;
+QSettings *s_productStore = nullptr;
+QSettings *s_dataStore = nullptr;
+
+QString product()
+{
+    return ProductTypeInfo::productName();
+}
+
+QString userStoreFile()
+{
+    return QDir(s_settingsPath).filePath(QStringLiteral("settings.ini"));
+}
+
+QString dataStoreFile()
+{
+    return QDir(s_dataPath).filePath(QStringLiteral("settings.ini"));
+}
+
+void ensureStores()
+{
+    if (!s_pathsResolved) {
+        Database::initPaths();
+        return;
+    }
+    // Used again after the object was destroyed (a window saving its
+    // settings late in shut-down): open the store again rather than hand out
+    // null; destroyInstance() writes it out once more.
+    if (!s_userStore)
+        s_userStore = new QSettings(userStoreFile(), QSettings::IniFormat);
+    if (!s_productStore)
+        s_productStore = new QSettings(Database::legacyIniPath(), QSettings::IniFormat);
+    if (!s_dataStore)
+        s_dataStore = new QSettings(dataStoreFile(), QSettings::IniFormat);
+}
+
+void releaseStores()
+{
+    for (QSettings **store : {&s_userStore, &s_productStore, &s_dataStore}) {
+        if (*store) {
+            (*store)->sync();
+            delete *store;
+            *store = nullptr;
+        }
+    }
+}
+
+QSqlDatabase connection()
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// Copies source into a new file in folder; returns its path or "".
+QString stagedCopy(const QString &source, const QString &folder)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    QTemporaryFile out(QDir(folder).filePath(QStringLiteral(".restore-XXXXXX.db")));
+    out.setAutoRemove(true);
+    if (!out.open())
+        return QString();
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return QString();
+    }
+    if (!out.flush())
+        return QString();
+    out.setAutoRemove(false);
+    return out.fileName();
+}
+
+bool renameReplacing(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Object and paths
+
+bool Database::createInstance(bool checkStructure)
+{
+    if (s_instance)
+        return true;
+    s_destroyed = false;
+    auto *db = new Database(checkStructure);
+    if (db->m_refused) {
+        delete db;
+        return false;
+    }
+    s_instance = db;
+    return true;
+}
+
+Database *Database::instance()
+{
+    if (!s_instance && !s_destroyed)
+        createInstance(true);
+    return s_instance;
+}
+
+bool Database::hasInstance()
+{
+    return s_instance != nullptr;
+}
+
+void Database::destroyInstance()
+{
+    if (s_instance) {
+        s_instance->m_db.close();
+        delete s_instance;
+        s_instance = nullptr;
+        s_destroyed = true;
+    }
+    releaseStores();
+}
+
+void Database::initPaths()
+{
+    if (s_pathsResolved)
+        return;
+    const QString organization = DataPaths::organizationName();
+    s_settingsPath = QDir(DataPaths::settingsDirectory(organization, product())).absolutePath();
+    QDir(s_settingsPath).mkpath(QStringLiteral("."));
+
+    s_userStore = new QSettings(userStoreFile(), QSettings::IniFormat);
+    s_userStore->beginGroup(product());
+    QString data = s_userStore->value(QStringLiteral("dataPath"), QString()).toString();
+    s_userStore->endGroup();
+    if (data.isEmpty())
+        data = DataPaths::defaultDataDirectory(organization, product());
+    s_dataPath = QDir(data).absolutePath();
+    QDir(s_dataPath).mkpath(QStringLiteral("."));
+    s_pathsResolved = true;
+
+    s_productStore = new QSettings(legacyIniPath(), QSettings::IniFormat);
+    s_dataStore = new QSettings(dataStoreFile(), QSettings::IniFormat);
+}
+
+QString Database::dataPath()
+{
+    if (s_dataPath.isEmpty())
+        initPaths();
+    return s_dataPath;
+}
+
+QString Database::settingsPath()
+{
+    if (s_settingsPath.isEmpty())
+        initPaths();
+    return s_settingsPath;
+}
+
+QString Database::databaseFilePath()
+{
+    return QDir(dataPath()).filePath(product() + QStringLiteral(".db"));
+}
+
+QString Database::legacyIniPath()
+{
+    return QDir(dataPath()).filePath(product() + QStringLiteral(".ini"));
+}
+
+QSettings *Database::settings()
+{
+    ensureStores();
+    return s_userStore;
+}
+
+QSettings *Database::dataSettings()
+{
+    ensureStores();
+    return s_dataStore;
+}
+
+QSettings *Database::productSettings()
+{
+    ensureStores();
+    return s_productStore;
+}
+
+void Database::forgetPaths()
+{
+    if (s_instance)
+        return;
+    releaseStores();
+    s_dataPath.clear();
+    s_settingsPath.clear();
+    s_pathsResolved = false;
+    s_destroyed = false;
+}
+
+Database::Database(bool checkStructure)
+{
+    initPaths();
+    const QString path = databaseFilePath();
+    LV_LOG << path;
+
+    if (checkStructure && !checkDbStructure(path)) {
+        const QFileInfo file(path);
+        if (file.isFile() && file.size() > 0) {
+            const auto answer = MessageBox::show(
+                nullptr, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
+                QStringLiteral("Неверный формат базы данных. \nБудет создана пустая база "
+                               "данных верного формата взамен текущей"),
+                QMessageBox::Ok | QMessageBox::Cancel);
+            if (answer != QMessageBox::Ok) {
+                m_refused = true;
+                return;
+            }
+        }
+        if (file.isFile()) {
+            const QString backup = DataPaths::timestampedBackupPath(
+                dataPath(), product(), QDateTime::currentDateTime());
+            const bool renamed = QFile::rename(path, backup);
+            LV_LOG << "rename " << renamed;
+            if (!renamed) {
+                // Never run the creation script over a file we could not set aside.
+                MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
+                                     QStringLiteral("Не удалось переименовать файл базы данных\n%1\n"
+                                                    "в\n%2\nФайл оставлен без изменений, "
+                                                    "программа будет закрыта.")
+                                         .arg(QDir::toNativeSeparators(path),
+                                              QDir::toNativeSeparators(backup)));
+                m_refused = true;
+                return;
+            }
+        }
+        DatabaseSchema::createFile(path, false);
+    }
+
+    openConnection(true);
+    createViews();
+}
+
+Database::~Database() = default;
+
+bool Database::openConnection(bool tellUser)
+{
+    const QString name = QLatin1String(QSqlDatabase::defaultConnection);
+    // Keep an earlier registration of the default connection (models that
+    // were handed out keep working on it); otherwise register the driver.
+    if (QSqlDatabase::contains(name) && connection().driverName() == QLatin1String("QSQLITE"))
+        m_db = connection();
+    else
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    m_db.close();
+    m_db.setDatabaseName(databaseFilePath());
+    if (!m_db.open()) {
+        const QString error = m_db.lastError().text();
+        LV_LOG << error;
+        if (tellUser)
+            MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
+                                 QStringLiteral("Не удалось открыть базу данных\n%1\n%2")
+                                     .arg(QDir::toNativeSeparators(databaseFilePath()), error));
+        return false;
+    }
+    QSqlQuery pragma(m_db);
+    if (!pragma.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")))
+        LV_LOG << pragma.lastError().text();
+    return true;
+}
+
+bool Database::openExisting()
+{
+    return openConnection(false);
+}
+
+void Database::close()
+{
+    if (s_instance)
+        s_instance->m_db.close();
+}
+
+bool Database::isOpen()
+{
+    return s_instance && s_instance->m_db.isOpen();
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+bool Database::exec(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    LV_LOG << query.lastError().text() << query.lastQuery();
+    return false;
+}
+
+QSqlQuery *Database::query(const QString &sql)
+{
+    auto *q = new QSqlQuery(connection());
+    if (!q->exec(sql))
+        LV_LOG << q->lastError().text() << sql;
+    return q;
+}
+
+bool Database::migrate()
+{
+    return DatabaseSchema::migrate(connection());
+}
+
+bool Database::createViews()
+{
+    return DatabaseSchema::createViews(connection());
+}
+
+// ---------------------------------------------------------------------------
+// Services
+
+QSqlTableModel *Database::tableModel(const QString &name)
+{
+    Database *self = s_instance;
+    if (!self) {
+        LV_LOG << "Database::tableModel(" << name << ") without a database";
+        return nullptr;
+    }
+    auto it = self->m_models.constFind(name);
+    if (it != self->m_models.constEnd())
+        return it.value();
+    auto *model = new QSqlTableModel(nullptr, self->m_db);
+    model->setTable(name);
+    self->m_models.insert(name, model);
+    return model;
+}
+
+QString Database::variable(const QString &name)
+{
+    QSqlQuery q(connection());
+    q.prepare(QStringLiteral("SELECT Value FROM Variables WHERE Name LIKE :name"));
+    q.bindValue(QStringLiteral(":name"), name);
+    if (!exec(q) || !q.next())
+        return QString();
+    return q.value(0).toString();
+}
+
+void Database::setVariable(const QString &name, const QString &value)
+{
+    QSqlQuery q(connection());
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
+    q.bindValue(QStringLiteral(":name"), name);
+    q.bindValue(QStringLiteral(":value"), value);
+    exec(q);
+}
+
+QStringList Database::columnsValues(const QString &table, const QStringList &columns, int limit,
+                                    bool alphabetical)
+{
+    if (columns.isEmpty())
+        return QStringList();
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted << quotedIdentifier(column);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2")
+                            .arg(quoted.join(QStringLiteral(", ")), quotedIdentifier(table));
+
+    QStringList values; // in order of first appearance
+    QHash<QString, int> counts;
+    QSqlQuery *q = query(sql);
+    while (q->next()) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString text = q->value(i).toString().trimmed();
+            if (text.isEmpty())
+                continue;
+            auto it = counts.find(text);
+            if (it == counts.end()) {
+                counts.insert(text, 1);
+                values << text;
+            } else {
+                ++it.value();
+            }
+        }
+    }
+    delete q;
+
+    if (alphabetical) {
+        std::stable_sort(values.begin(), values.end(), [](const QString &a, const QString &b) {
+            return a.toLower() < b.toLower();
+        });
+    } else {
+        std::stable_sort(values.begin(), values.end(), [&counts](const QString &a, const QString &b) {
+            return counts.value(a) > counts.value(b);
+        });
+    }
+    if (limit > 0 && values.size() > limit)
+        values = values.mid(0, limit);
+    return values;
+}
+
+QStringList Database::columnValues(const QString &table, const QString &column, int limit,
+                                   bool alphabetical)
+{
+    return columnsValues(table, QStringList{column}, limit, alphabetical);
+}
+
+bool Database::backup(const QString &destination)
+{
+    bool ok = false;
+    const QFileInfo target(destination);
+    if (!s_instance || !s_instance->m_db.isOpen()) {
+        LV_LOG << "Database::backup(" << destination << ") the database is not open";
+    } else if (DataPaths::isSameFile(destination, databaseFilePath())
+               || target.absoluteFilePath() == QFileInfo(databaseFilePath()).absoluteFilePath()) {
+        LV_LOG << "Database::backup(" << destination << ") is the database file itself";
+    } else if (target.exists() && !target.isFile()) {
+        LV_LOG << "Database::backup(" << destination << ") is not a regular file";
+    } else {
+        // A consistent copy into a new file beside the destination, which
+        // then takes the destination's name in one step.
+        QTemporaryFile staged(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.')
+                              + target.fileName() + QStringLiteral(".XXXXXX"));
+        if (!staged.open()) {
+            LV_LOG << "Database::backup(" << destination << ")" << staged.errorString();
+        } else {
+            staged.close();
+            QSqlQuery q(s_instance->m_db);
+            q.prepare(QStringLiteral("VACUUM INTO :path"));
+            q.bindValue(QStringLiteral(":path"), staged.fileName());
+            if (exec(q)) {
+                staged.setAutoRemove(false);
+                ok = renameReplacing(staged.fileName(), target.absoluteFilePath());
+                if (!ok) {
+                    LV_LOG << "Database::backup(" << destination << ") cannot rename"
+                           << staged.fileName();
+                    QFile::remove(staged.fileName());
+                }
+            }
+        }
+    }
+    LV_LOG << "Database::backup" << ok;
+    return ok;
+}
+
+bool Database::restore(const QString &source)
+{
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.exists() || !sourceInfo.isFile()) {
+        LV_LOG << "Database::restore(" << source << ") file does not exist!!!";
+        return false;
+    }
+    const QString dbPath = databaseFilePath();
+    if (!s_instance) {
+        LV_LOG << "Database::restore(" << source << ") without a database";
+        return false;
+    }
+    if (DataPaths::isSameFile(source, dbPath)) {
+        LV_LOG << "Database::restore(" << source << ") is the database file itself";
+        return false;
+    }
+
+    // A complete copy beside the database file, upgraded and checked on its
+    // own connection before anything of the current file changes.
+    const QString staged = stagedCopy(source, dataPath());
+    if (staged.isEmpty()) {
+        LV_LOG << "Database::restore(" << source << ") cant copy from source to database file "
+               << dbPath << "!!!";
+        return false;
+    }
+    if (!DatabaseSchema::checkFile(staged)) {
+        LV_LOG << "Database::restore(" << source << ") is not a register database";
+        QFile::remove(staged);
+        return false;
+    }
+
+    Database *self = s_instance;
+    self->m_db.close();
+    QString replaced;
+    if (QFileInfo::exists(dbPath)) {
+        replaced = DataPaths::timestampedBackupPath(dataPath(), product(), QDateTime::currentDateTime());
+        if (!QFile::rename(dbPath, replaced)) {
+            LV_LOG << "Database::restore(" << source << ") cant delete database file " << dbPath
+                   << "!!!";
+            QFile::remove(staged);
+            self->openExisting();
+            return false;
+        }
+    }
+    if (!QFile::rename(staged, dbPath)) {
+        LV_LOG << "Database::restore(" << source << ") cant copy from source to database file "
+               << dbPath << "!!!";
+        if (!replaced.isEmpty())
+            QFile::rename(replaced, dbPath);
+        QFile::remove(staged);
+        self->openExisting();
+        return false;
+    }
+
+    // Models handed out before stay alive and select again on the same connection.
+    self->m_models.clear();
+    self->openExisting();
+    LV_LOG << "Database::restore OK!";
+    migrate();
+    createViews();
+    DatabaseSchema::createVariables(self->m_db);
+    return true;
+}
+
+void Database::checkLastStartedVersion()
+{
+    QSettings *store = settings();
+    store->beginGroup(product());
+    const QString last = store->value(QStringLiteral("last_started_version"), QString()).toString();
+    bool noticeDue = false;
+    if (last != ProductTypeInfo::version())
+        noticeDue = !store->value(QStringLiteral("dataPath"), QString()).toString().isEmpty();
+    store->setValue(QStringLiteral("last_started_version"), ProductTypeInfo::version());
+    store->endGroup();
+
+    if (noticeDue)
+        MessageBox::information(
+            nullptr, QStringLiteral("Внимание!"),
+            QStringLiteral("Похоже, что вы установили новую версию программы и у вас прописан "
+                           "нестандартный путь к файлам настроек и шаблонов.\nДля того, чтобы "
+                           "программа использовала актуальные шаблоны, необходимо зайти в "
+                           "Инструменты - Настройки программы -  Расположение файлов и нажать на "
+                           "кнопку 'Восстановит шаблоны по умолчанию'"));
+}
+
+// ---------------------------------------------------------------------------
+// Free functions
+
+bool checkDbStructure(const QString &path)
+{
+    return DatabaseSchema::checkFile(path);
+}
+
+void migrateIniVariables(const QString &iniPath)
+{
+    QSettings ini(iniPath, QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    ini.beginGroup(QStringLiteral("Data"));
+    const QStringList keys = ini.childKeys();
+
+    delete Database::query(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS Variables (Name TEXT PRIMARY KEY, Value TEXT);"));
+
+    for (const QString &key : keys) {
+        QSqlQuery q(connection());
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
+        q.bindValue(QStringLiteral(":name"), key);
+        q.bindValue(QStringLiteral(":value"), ini.value(key).toString());
+        if (Database::exec(q))
+            ini.remove(key);
+    }
+    ini.endGroup();
+}

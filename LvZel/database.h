@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+class QSqlQuery;
+class QSqlTableModel;
+
+// The one process-wide database object: it resolves the per-user settings
+// directory and the data directory, owns the three settings stores, the
+// SQLite connection to the register's database file (the default connection)
+// and a cache of shared table models.
+//
+// Every operation is static, so callers may write Database::query(...) or
+// Database::instance()->query(...). Operations that need the connection work
+// on the default connection; when no object exists they fail and log, they
+// never crash.
+class Database
+{
+public:
+    // Creates the object when none exists; a later call does nothing.
+    // Returns false only when the object could not be made because the user
+    // refused to replace a broken database file, or the broken file could
+    // not be set aside; no object exists then and the file is untouched.
+    static bool createInstance(bool checkStructure = true);
+    // The object; created with the structure check when none exists yet.
+    // After destroyInstance() it is no longer created again and is null.
+    static Database *instance();
+    static bool hasInstance();
+    // Closes the connection, writes the settings stores out and deletes them,
+    // deletes the object. Safe to call more than once; a store that was used
+    // again after the object was gone is written out and deleted here too.
+    static void destroyInstance();
+
+    // Resolves both directories, creates them when missing, and creates the
+    // three settings stores. Runs once per process (see forgetPaths()).
+    static void initPaths();
+    // The data directory (absolute): "dataPath" of the user store, or the
+    // default data directory (DataPaths::defaultDataDirectory()).
+    static QString dataPath();
+    // The per-user settings directory (absolute, no trailing separator).
+    static QString settingsPath();
+    // dataPath() + "/" + product name + ".db".
+    static QString databaseFilePath();
+    // dataPath() + "/" + product name + ".ini" (the legacy INI file).
+    static QString legacyIniPath();
+
+    // The settings stores; callers use them directly (begin and end their
+    // own groups) and never delete them. Never null once the paths are
+    // resolved, also during shut-down after destroyInstance().
+    static QSettings *settings();
+    static QSettings *dataSettings();
+    static QSettings *productSettings();
+
+    // Drops the resolved directories and the stores so that the next use
+    // resolves them again from the environment. Only when no object exists.
+    static void forgetPaths();
+
+    // Closes the connection; the object stays.
+    static void close();
+    static bool isOpen();
+
+    // Executes an already prepared query; logs failures.
+    static bool exec(QSqlQuery &query);
+    // Runs sql on the connection and returns the query whether or not it
+    // succeeded; the caller deletes it on every path. Logs failures.
+    static QSqlQuery *query(const QString &sql);
+
+    // Adds missing columns and rebuilds ZelFrdo (default connection).
+    static bool migrate();
+    // Drops and recreates the three views (default connection).
+    static bool createViews();
+
+    // The shared model of a table or view (exact, case-sensitive name): the
+    // same object for every caller; not selected, filtered or sorted here.
+    // Never deleted. Null when no object exists.
+    static QSqlTableModel *tableModel(const QString &name);
+
+    // Value of the first Variables row whose Name matches name under SQL LIKE.
+    static QString variable(const QString &name);
+    // Insert-or-replace of (name, value) into Variables.
+    static void setVariable(const QString &name, const QString &value);
+
+    // Distinct trimmed non-empty values of the listed columns of a table,
+    // most frequent first (or by lower-case text when alphabetical); at most
+    // limit values when limit > 0. Table and column names come from the
+    // program's code and are written as quoted identifiers.
+    static QStringList columnsValues(const QString &table, const QStringList &columns,
+                                     int limit = 0, bool alphabetical = false);
+    static QStringList columnValues(const QString &table, const QString &column, int limit = 0,
+                                    bool alphabetical = false);
+
+    // Writes a consistent copy of the open database to destination.
+    // Refuses the database file itself; an existing destination is replaced
+    // only once a complete copy exists beside it.
+    static bool backup(const QString &destination);
+    // Replaces the database by a copy of source once that copy has passed
+    // the upgrade and the structure check; the replaced file is kept as a
+    // time-stamped ".bak" in the data directory.
+    static bool restore(const QString &source);
+
+    // Compares and stores "last_started_version"; may show a notice.
+    static void checkLastStartedVersion();
+
+private:
+    explicit Database(bool checkStructure);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opening steps: register the driver, open, exclusive locking mode.
+    bool openConnection(bool tellUser);
+    bool openExisting();
+
+    QSqlDatabase m_db;
+    QMap<QString, QSqlTableModel *> m_models;
+    bool m_refused = false;
+};
+
+// Upgrades and checks the file at path on a connection of its own. The
+// upgrade and the probes run in one transaction that is committed only when
+// every probe passes, so a failing file is left byte for byte as it was.
+bool checkDbStructure(const QString &path);
+
+// Moves the values of group "Data" of the legacy INI file into Variables and
+// creates the Variables table when missing.
+void migrateIniVariables(const QString &iniPath);

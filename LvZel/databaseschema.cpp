@@ -1,0 +1,205 @@
+#include "databaseschema.h"
+
+#include "lvlog.h"
+#include "sqlscript.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+// A connection of its own for one file, removed again when it goes.
+class PrivateConnection
+{
+public:
+    explicit PrivateConnection(const QString &path)
+        : m_name(QStringLiteral("lvzel-file-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+    }
+    ~PrivateConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+bool probeColumn(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    const bool ok = q.exec(sql);
+    q.finish();
+    return ok;
+}
+
+} // namespace
+
+bool DatabaseSchema::run(QSqlDatabase db, const QString &statement, const char *what)
+{
+    QSqlQuery q(db);
+    if (q.exec(statement)) {
+        q.finish();
+        return true;
+    }
+    LV_LOG << what << statement << q.lastError().text();
+    return false;
+}
+
+bool DatabaseSchema::createTables(QSqlDatabase db)
+{
+    bool ok = true;
+    const QStringList statements = SqlScript::statements(QStringLiteral(":/database.sql"), false);
+    for (const QString &statement : statements)
+        ok = run(db, statement, "SQL ERROR") && ok;
+    return ok && !statements.isEmpty();
+}
+
+bool DatabaseSchema::migrate(QSqlDatabase db)
+{
+    struct Step {
+        const char *probe;
+        QStringList statements;
+    };
+    const Step steps[] = {
+        {"SELECT fio1_ from ZelDocuments;",
+         {QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN fio1_ TEXT;"),
+          QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN fio2_ TEXT;"),
+          QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN fio3_ TEXT;")}},
+        {"SELECT classLetter from ZelDocuments;",
+         {QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN classLetter TEXT;")}},
+        {"SELECT changingNumber from ZelFrdo;",
+         {QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN changingNumber TEXT;")}},
+        {"SELECT studyForm from ZelFrdo;",
+         {QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN studyForm TEXT;"),
+          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN studyForm2 TEXT;"),
+          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN paySource TEXT;"),
+          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN confirmation1 INTEGER;"),
+          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN confirmation2 INTEGER;"),
+          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN confirmation3 INTEGER;")}},
+        {"SELECT customComment from ZelDocuments;",
+         {QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN customComment TEXT;")}},
+    };
+    for (const Step &step : steps) {
+        if (probeColumn(db, QString::fromLatin1(step.probe)))
+            continue;
+        for (const QString &statement : step.statements) {
+            QSqlQuery q(db);
+            q.exec(statement); // a table that is missing altogether fails here; the probes decide
+        }
+    }
+
+    // The ZelFrdo rebuild: the first statement creates a missing table, the
+    // others copy the rows into the current form as one unit.
+    const QStringList patch = SqlScript::statements(QStringLiteral(":/patch.sql"), true);
+    if (patch.isEmpty())
+        return false;
+    run(db, patch.first(), "patch fail");
+    if (!run(db, QStringLiteral("SAVEPOINT lvzel_patch"), "patch fail"))
+        return false;
+    for (int i = 1; i < patch.size(); ++i) {
+        if (!run(db, patch.at(i), "patch fail")) {
+            run(db, QStringLiteral("ROLLBACK TO SAVEPOINT lvzel_patch"), "patch fail");
+            run(db, QStringLiteral("RELEASE SAVEPOINT lvzel_patch"), "patch fail");
+            return false;
+        }
+    }
+    return run(db, QStringLiteral("RELEASE SAVEPOINT lvzel_patch"), "patch fail");
+}
+
+bool DatabaseSchema::probe(QSqlDatabase db, QString *failedStatement)
+{
+    const QStringList probes = SqlScript::statements(QStringLiteral(":/checkDbStructure.sql"), true);
+    if (probes.isEmpty())
+        return false;
+    for (const QString &statement : probes) {
+        if (!probeColumn(db, statement)) {
+            if (failedStatement)
+                *failedStatement = statement;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DatabaseSchema::createViews(QSqlDatabase db)
+{
+    bool ok = true;
+    const QStringList statements = SqlScript::statements(QStringLiteral(":/views.sql"), false);
+    for (const QString &statement : statements) {
+        QSqlQuery q(db);
+        if (!q.exec(statement)) {
+            LV_LOG << "SQL ERROR" << q.lastError().text() << statement;
+            ok = false;
+        }
+    }
+    return ok && !statements.isEmpty();
+}
+
+bool DatabaseSchema::createVariables(QSqlDatabase db)
+{
+    return run(db,
+               QStringLiteral("CREATE TABLE IF NOT EXISTS Variables (Name TEXT PRIMARY KEY, Value TEXT);"),
+               "SQL ERROR");
+}
+
+bool DatabaseSchema::checkFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        LV_LOG << "checkDbStructure(" << path << ") file not found";
+        return false;
+    }
+
+    bool ok = false;
+    {
+        PrivateConnection connection(path);
+        QSqlDatabase db = connection.db();
+        if (!db.open()) {
+            LV_LOG << db.lastError().text();
+            return false;
+        }
+        run(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), "SQL ERROR");
+        if (!run(db, QStringLiteral("BEGIN"), "SQL ERROR"))
+            return false;
+        migrate(db);
+        QString failed;
+        if (!probe(db, &failed)) {
+            LV_LOG << "checkDbStructure(" << path << ") table wrong format" << failed;
+            run(db, QStringLiteral("ROLLBACK"), "SQL ERROR");
+            return false;
+        }
+        ok = run(db, QStringLiteral("COMMIT"), "SQL ERROR");
+        if (!ok)
+            run(db, QStringLiteral("ROLLBACK"), "SQL ERROR");
+    }
+    if (ok)
+        LV_LOG << "checkDbStructure(" << path << ") OK!!!";
+    return ok;
+}
+
+bool DatabaseSchema::createFile(const QString &path, bool complete)
+{
+    PrivateConnection connection(path);
+    QSqlDatabase db = connection.db();
+    if (!db.open()) {
+        LV_LOG << "cannot create" << path << db.lastError().text();
+        return false;
+    }
+    run(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), "SQL ERROR");
+    bool ok = createTables(db);
+    if (complete) {
+        ok = createViews(db) && ok;
+        ok = createVariables(db) && ok;
+    }
+    return ok;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The register's file format: creation, upgrade, structure probes and views,
+// each on a given connection, so the same code serves the program's own
+// connection, the start-up check and a file staged for restore.
+class DatabaseSchema
+{
+public:
+    DatabaseSchema() = delete;
+
+    // Runs ":/database.sql" (the four tables); a failing statement is logged
+    // and the next one runs. True when every statement succeeded.
+    static bool createTables(QSqlDatabase db);
+
+    // Adds missing columns, then rebuilds ZelFrdo with ":/patch.sql". The
+    // rebuild runs under a savepoint, so it nests inside a caller's
+    // transaction and a failure leaves ZelFrdo as it was. True when the
+    // rebuild succeeded.
+    static bool migrate(QSqlDatabase db);
+
+    // Runs the probes of ":/checkDbStructure.sql". On the first failing
+    // probe returns false and gives the statement through failedStatement.
+    static bool probe(QSqlDatabase db, QString *failedStatement = nullptr);
+
+    // Drops and recreates the three views; failing statements are logged.
+    static bool createViews(QSqlDatabase db);
+
+    // CREATE TABLE IF NOT EXISTS Variables.
+    static bool createVariables(QSqlDatabase db);
+
+    // Opens the file at path on a connection of its own, in exclusive
+    // locking mode, and runs the upgrade and the probes in one transaction
+    // that is committed only when every probe passes. A file that fails is
+    // left byte for byte as it was. Logs as checkDbStructure.
+    static bool checkFile(const QString &path);
+
+    // Creates a new database file at path with the four tables (the file
+    // may exist and be empty). With complete, also the views and the
+    // Variables table. False when it cannot be opened or a statement fails.
+    static bool createFile(const QString &path, bool complete);
+
+    // Runs one statement on db; logs "what", the error and the statement on
+    // failure.
+    static bool run(QSqlDatabase db, const QString &statement, const char *what);
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Where the program keeps its files. Plain functions, no state.
+class DataPaths
+{
+public:
+    DataPaths() = delete;
+
+    // The organisation that names the settings and data folders.
+    static QString organizationName();
+
+    // Folder of the user-scope INI settings file of the organisation and
+    // application (on Linux $XDG_CONFIG_HOME/<organization>).
+    static QString settingsDirectory(const QString &organization, const QString &application);
+
+    // Default data directory when the user has not chosen one. On Windows
+    // the folder of the all-users INI settings; elsewhere that folder is
+    // writable only by root, so the user's data location is used instead
+    // ($XDG_DATA_HOME/<organization>, normally ~/.local/share/<organization>).
+    static QString defaultDataDirectory(const QString &organization, const QString &application);
+
+    // dir + "/" + product + when as "_hh-mm_dd-MM-yyyy" + ".bak"; when that
+    // name is taken, "_2", "_3", ... before ".bak" until one is free.
+    static QString timestampedBackupPath(const QString &dir, const QString &product,
+                                         const QDateTime &when);
+
+    // Whether two paths name the same existing file (links followed).
+    static bool isSameFile(const QString &a, const QString &b);
+};
