@@ -1,0 +1,231 @@
+// The register's filter model over the real register view: which records a
+// filter list lets through, the honours background, and the model's
+// consistency under filter changes.
+
+#include "testenvironment.h"
+#include "databasefixture.h"
+
+#include "database.h"
+#include "filterstate.h"
+#include "myfiltermodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QBrush>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QtTest>
+
+namespace {
+
+struct Pupil {
+    const char *fio1;
+    const char *fio2;
+    const char *fio3;
+    const char *classNumber;
+    const char *classLetter;
+    const char *issueDate;
+    QVariant isExcellent;
+    int isTemplate;
+};
+
+QVariant textOrNull(const char *text)
+{
+    return text ? QVariant(QString::fromUtf8(text)) : QVariant(QVariant::String);
+}
+
+int insertPupil(const Pupil &p)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral(
+        "INSERT INTO ZelDocuments (isTemplate, isExcellent, fio1, fio2, fio3, classNumber, "
+        "classLetter, issueDate) VALUES (:t, :e, :f1, :f2, :f3, :c, :l, :d)"));
+    q.bindValue(QStringLiteral(":t"), p.isTemplate);
+    q.bindValue(QStringLiteral(":e"), p.isExcellent);
+    q.bindValue(QStringLiteral(":f1"), textOrNull(p.fio1));
+    q.bindValue(QStringLiteral(":f2"), textOrNull(p.fio2));
+    q.bindValue(QStringLiteral(":f3"), textOrNull(p.fio3));
+    q.bindValue(QStringLiteral(":c"), textOrNull(p.classNumber));
+    q.bindValue(QStringLiteral(":l"), textOrNull(p.classLetter));
+    q.bindValue(QStringLiteral(":d"), textOrNull(p.issueDate));
+    if (!q.exec())
+        return -1;
+    return q.lastInsertId().toInt();
+}
+
+FilterListType list(std::initializer_list<QPair<QString, QVariant>> entries)
+{
+    return FilterListType(entries);
+}
+
+QPair<QString, QVariant> entry(const char *key, const QVariant &value)
+{
+    return qMakePair(QString::fromLatin1(key), value);
+}
+
+} // namespace
+
+class TestFilterModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void acceptedRecords_data();
+    void acceptedRecords();
+    void honoursRowsAreGold();
+    void modelStaysConsistent();
+    void exportRulesMatchModel();
+
+private:
+    QList<int> shownIds(const FilterListType &filter);
+
+    QSqlTableModel *source = nullptr;
+    QVector<int> ids; // ids of the fixture records, in fixture order
+};
+
+void TestFilterModel::initTestCase()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    const Pupil pupils[] = {
+        {"Иванов", "Иван", "Иванович", "9", "А", "2020-06-25", 0, 0},
+        {"ПЕТРОВА", "Анна", "Сергеевна", "11", "Б", "2020-06-30", 1, 0},
+        {"Сидоров", "Пётр", nullptr, "10", "  ", "2021-06-25", 0, 0},
+        {"Ёлкин", "Семён", "Ильич", "1", nullptr, "", QVariant(QVariant::Int), 0},
+        {"Орлова", "Вера", "Олеговна", "11", "", "25.06.2020", 1, 0},
+        {"Шаблон 9 класс", nullptr, nullptr, "9", "А", "2020-06-25", 0, 1},
+    };
+    for (const Pupil &p : pupils) {
+        const int id = insertPupil(p);
+        QVERIFY(id > 0);
+        ids << id;
+    }
+    source = Database::tableModel(QStringLiteral("ViewZelDocuments"));
+    QVERIFY(source);
+    QVERIFY(source->select());
+    QCOMPARE(source->rowCount(), 5); // the template is not a record
+}
+
+QList<int> TestFilterModel::shownIds(const FilterListType &filter)
+{
+    MyFilterModel model;
+    model.setSourceModel(source);
+    model.setFilterList(filter);
+    QList<int> shown;
+    for (int r = 0; r < model.rowCount(); ++r)
+        shown << model.index(r, MyFilterModel::ColumnId).data().toInt();
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+void TestFilterModel::acceptedRecords_data()
+{
+    QTest::addColumn<FilterListType>("filter");
+    QTest::addColumn<QList<int>>("expected"); // fixture positions, 1-based
+
+    const QDate d0625(2020, 6, 25), d0630(2020, 6, 30);
+    QTest::newRow("empty list: every record") << FilterListType() << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("name, other case") << list({entry("fio", "иВАН")}) << QList<int>{1};
+    QTest::newRow("name, Cyrillic capitals folded") << list({entry("fio", "петрова")})
+                                                    << QList<int>{2};
+    QTest::newRow("name, Ё folded") << list({entry("fio", "ёлкин")}) << QList<int>{4};
+    QTest::newRow("name, inside a word") << list({entry("fio", "ОВА")}) << QList<int>{2, 5};
+    QTest::newRow("name across parts") << list({entry("fio", "Иван Иванович")}) << QList<int>{1};
+    QTest::newRow("name, no match") << list({entry("fio", "Смирнов")}) << QList<int>{};
+    QTest::newRow("class 1 is a substring of 1, 10, 11")
+        << list({entry("classNumber", "1")}) << QList<int>{2, 3, 4, 5};
+    QTest::newRow("class label with letter, other case")
+        << list({entry("classNumber", "11-б")}) << QList<int>{2};
+    QTest::newRow("class letter of blanks gives the bare number")
+        << list({entry("classNumber", "10-")}) << QList<int>{};
+    QTest::newRow("date range inclusive, unreadable dates fail")
+        << list({entry("dateFrom", d0625), entry("dateTo", d0630)}) << QList<int>{1, 2};
+    QTest::newRow("date range of one day") << list({entry("dateFrom", d0625), entry("dateTo", d0625)})
+                                           << QList<int>{1};
+    QTest::newRow("dateFrom alone filters nothing") << list({entry("dateFrom", d0630)})
+                                                    << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("dateTo alone filters nothing") << list({entry("dateTo", d0625)})
+                                                  << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("honours only") << list({entry("isExcellent", 1)}) << QList<int>{2, 5};
+    QTest::newRow("all but honours, empty flag counts as 0")
+        << list({entry("isExcellent", 0)}) << QList<int>{1, 3, 4};
+    QTest::newRow("criteria combine with AND")
+        << list({entry("fio", "ов"), entry("classNumber", "11"), entry("isExcellent", 1),
+                 entry("dateFrom", d0625), entry("dateTo", d0630)})
+        << QList<int>{2};
+    QTest::newRow("a later entry overrides, unknown keys ignored")
+        << list({entry("fio", "Смирнов"), entry("colour", "red"), entry("fio", "Сидоров")})
+        << QList<int>{3};
+}
+
+void TestFilterModel::acceptedRecords()
+{
+    QFETCH(FilterListType, filter);
+    QFETCH(QList<int>, expected);
+    QList<int> expectedIds;
+    for (int position : expected)
+        expectedIds << ids.at(position - 1);
+    QCOMPARE(shownIds(filter), expectedIds);
+}
+
+void TestFilterModel::honoursRowsAreGold()
+{
+    MyFilterModel model;
+    model.setSourceModel(source);
+    int checked = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const int id = model.index(r, 0).data().toInt();
+        const bool honours = id == ids.at(1) || id == ids.at(4);
+        const QColor expected = honours ? QColor(255, 215, 0) : QColor(Qt::white);
+        for (int c = 0; c < model.columnCount(); ++c) {
+            const QVariant background = model.index(r, c).data(Qt::BackgroundRole);
+            QVERIFY2(background.canConvert<QBrush>(), qPrintable(QString::number(c)));
+            const QBrush brush = background.value<QBrush>();
+            QCOMPARE(brush.style(), Qt::SolidPattern);
+            QCOMPARE(brush.color(), expected);
+            ++checked;
+        }
+    }
+    QCOMPARE(checked, 5 * 7);
+}
+
+void TestFilterModel::modelStaysConsistent()
+{
+    MyFilterModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setSourceModel(source);
+    model.sort(1, Qt::AscendingOrder);
+    model.setFilterList(list({entry("fio", "ов")}));
+    model.setFilterList(list({entry("isExcellent", 1)}));
+    model.setFilterList(FilterListType());
+    QCOMPARE(model.rowCount(), 5);
+    QVERIFY(source->select()); // a refresh of the source keeps the filter
+    model.setFilterList(list({entry("classNumber", "11")}));
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(source->select());
+    QCOMPARE(model.rowCount(), 2);
+}
+
+void TestFilterModel::exportRulesMatchModel()
+{
+    // The exports judge records with FilterState::accepts on the stored
+    // texts; over the fixture it must agree with the model for every list.
+    const QList<FilterListType> filters = {
+        list({entry("fio", "ов")}), list({entry("classNumber", "1")}),
+        list({entry("dateFrom", QDate(2020, 1, 1)), entry("dateTo", QDate(2020, 12, 31))}),
+        list({entry("isExcellent", 0)})};
+    for (const FilterListType &filter : filters) {
+        const FilterState state = FilterState::fromList(filter);
+        QList<int> accepted;
+        for (int r = 0; r < source->rowCount(); ++r) {
+            auto text = [&](int c) { return source->index(r, c).data().toString(); };
+            if (state.accepts(text(1), text(2), text(4), text(5)))
+                accepted << text(0).toInt();
+        }
+        std::sort(accepted.begin(), accepted.end());
+        QCOMPARE(accepted, shownIds(filter));
+    }
+}
+
+LV_TEST_MAIN(TestFilterModel)
+#include "tst_filtermodel.moc"
