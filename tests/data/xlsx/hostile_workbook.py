@@ -1,0 +1,55 @@
+# Hostile or broken workbooks. Arguments: output path, kind.
+import sys, zipfile
+out, kind = sys.argv[1], sys.argv[2]
+ns = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+rns = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+wbxml = ('<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (ns, rns))
+rels = ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/></Relationships>' % rns)
+def sheet(rows):
+    return '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (ns, rows)
+def write(parts):
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+        for n, d in parts.items():
+            z.writestr(n, d)
+if kind == 'text':
+    open(out, 'w').write('Фамилия;Имя\nИванов;Иван\n')
+elif kind == 'emptyzip':
+    write({'readme.txt': 'nothing here'})
+elif kind == 'nosheet':
+    write({'xl/workbook.xml': '<workbook xmlns="%s"><sheets/></workbook>' % ns})
+elif kind == 'sheetpartmissing':
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels})
+elif kind == 'oversized':
+    rows = ''.join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>%s</t></is></c></row>' % (i, i, 'x' * 100) for i in range(1, 2001))
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels, 'xl/worksheets/sheet1.xml': sheet(rows)})
+elif kind == 'manycells':
+    rows = ''.join('<row r="%d">%s</row>' % (i, ''.join('<c r="%s%d"><v>1</v></c>' % (c, i) for c in 'ABCDEFGHIJ')) for i in range(1, 101))
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels, 'xl/worksheets/sheet1.xml': sheet(rows)})
+elif kind == 'entities':
+    doc = ('<?xml version="1.0"?><!DOCTYPE lolz [<!ENTITY lol "lol"><!ENTITY lol2 "&lol;&lol;&lol;&lol;">]>'
+           '<worksheet xmlns="%s"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&lol2;</t></is></c></row></sheetData></worksheet>' % ns)
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels, 'xl/worksheets/sheet1.xml': doc})
+elif kind == 'truncated':
+    rows = ''.join('<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (i, i, i) for i in range(1, 3000))
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels, 'xl/worksheets/sheet1.xml': sheet(rows)})
+    data = open(out, 'rb').read()
+    open(out, 'wb').write(data[:len(data) // 2])
+elif kind == 'badxml':
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels, 'xl/worksheets/sheet1.xml': '<worksheet><sheetData><row><c r="A1"'})
+elif kind == 'minimal':
+    # No styles, no shared strings, no package relationships, cells without references.
+    rows = '<row><c t="inlineStr"><is><t>a</t></is></c><c><v>7</v></c></row><row r="3"><c r="C3"><v>1.25</v></c></row>'
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels, 'xl/worksheets/sheet1.xml': sheet(rows)})
+elif kind == 'corrupt':
+    # Stored without compression, then one byte of the sheet flipped: the
+    # archive opens, the part's checksum does not match.
+    rows = ''.join('<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (i, i, i) for i in range(1, 300))
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:
+        z.writestr('xl/workbook.xml', wbxml)
+        z.writestr('xl/_rels/workbook.xml.rels', rels)
+        z.writestr('xl/worksheets/sheet1.xml', sheet(rows))
+    data = bytearray(open(out, 'rb').read())
+    at = data.find(b'<row r="150">') + 5
+    data[at] = ord('R')
+    open(out, 'wb').write(bytes(data))

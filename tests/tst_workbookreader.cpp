@@ -1,0 +1,232 @@
+// The workbook reader against workbooks made by openpyxl (an independent
+// writer) and against hostile files.
+
+#include "testenvironment.h"
+#include "workbookreader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Runs one of the fixture scripts of tests/data/xlsx with openpyxl's Python.
+int runScript(const QString &name, const QStringList &args)
+{
+    QFile f(lvtest::testData(QStringLiteral("xlsx/") + name));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray err;
+    const int rc = lvtest::runPython(QString::fromUtf8(f.readAll()), args, nullptr, &err);
+    if (rc != 0)
+        qWarning("%s", err.constData());
+    return rc;
+}
+
+} // namespace
+
+class TestWorkbookReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_fixture1900;
+    QString m_fixture1904;
+
+    QString makeFixture(const QString &system)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("cells-%1.xlsx").arg(system));
+        return runScript(QStringLiteral("reader_fixture.py"), {path, system}) == 0 ? path : QString();
+    }
+
+    QString makeHostile(const QString &kind)
+    {
+        const QString path = m_dir.filePath(kind + QStringLiteral(".xlsx"));
+        return runScript(QStringLiteral("hostile_workbook.py"), {path, kind}) == 0 ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_fixture1900 = makeFixture(QStringLiteral("1900"));
+        m_fixture1904 = makeFixture(QStringLiteral("1904"));
+        QVERIFY(!m_fixture1900.isEmpty());
+        QVERIFY(!m_fixture1904.isEmpty());
+    }
+
+    void activeSheet()
+    {
+        WorkbookReader reader;
+        QVERIFY2(reader.open(m_fixture1900), qPrintable(reader.errorString()));
+        QCOMPARE(reader.sheetNames(), QStringList({QStringLiteral("Первый"), QStringLiteral("Данные")}));
+        QCOMPARE(reader.sheetName(), QStringLiteral("Данные"));
+        QVERIFY(!reader.uses1904Dates());
+        QCOMPARE(reader.lastRow(), 17);
+        QCOMPARE(reader.lastColumn(), 3);
+        QVERIFY(!reader.hasCell(1, 3));
+        QVERIFY(reader.cell(2, 3).isEmpty());
+        QCOMPARE(reader.cell(2, 3).text, QString());
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isDate");
+        QTest::addColumn<QDateTime>("dateTime");
+
+        const int T = WorkbookCell::Text, N = WorkbookCell::Number, B = WorkbookCell::Boolean,
+                  E = WorkbookCell::Error;
+        const QDateTime none;
+        auto day = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); };
+
+        QTest::newRow("inline string, blanks kept") << 1 << 1 << T << " Текст  с пробелами " << false << none;
+        QTest::newRow("whole double") << 2 << 1 << N << "2021" << false << none;
+        QTest::newRow("fraction") << 3 << 1 << N << "2.5" << false << none;
+        QTest::newRow("date format") << 4 << 1 << N << "39146" << true << day(2007, 3, 5);
+        QTest::newRow("text format @ is no date") << 5 << 1 << N << "39146" << false << none;
+        QTest::newRow("d in quotes is no date") << 6 << 1 << N << "39146" << false << none;
+        QTest::newRow("time format") << 7 << 1 << N << "0.75" << true
+                                     << QDateTime(QDate(1899, 12, 31), QTime(18, 0));
+        QTest::newRow("boolean") << 8 << 1 << B << "true" << false << none;
+        QTest::newRow("built-in date id 14") << 9 << 1 << N << "39146" << true << day(2007, 3, 5);
+        QTest::newRow("serial 61 after the leap day") << 10 << 1 << N << "61" << true << day(1900, 3, 1);
+        QTest::newRow("serial 59 before it") << 11 << 1 << N << "59" << true << day(1900, 2, 28);
+        QTest::newRow("serial 60, 29 Feb 1900") << 12 << 1 << N << "60" << true << none;
+        QTest::newRow("colour in brackets is no date") << 13 << 1 << N << "39146" << false << none;
+        QTest::newRow("escaped d is no date") << 14 << 1 << N << "39146" << false << none;
+        QTest::newRow("date and time") << 15 << 1 << N << "39146.5" << true
+                                       << QDateTime(QDate(2007, 3, 5), QTime(12, 0));
+        QTest::newRow("general number") << 16 << 1 << N << "39146" << false << none;
+        QTest::newRow("shared string") << 1 << 2 << T << " общая строка " << false << none;
+        QTest::newRow("rich shared string without phonetics") << 2 << 2 << T << "Жирный текст" << false << none;
+        QTest::newRow("cached formula string") << 3 << 2 << T << "вычислено" << false << none;
+        QTest::newRow("error") << 4 << 2 << E << "#DIV/0!" << false << none;
+        QTest::newRow("2021.0 as written") << 5 << 2 << N << "2021" << false << none;
+        QTest::newRow("cell after a gap") << 3 << 3 << T << "далеко" << false << none;
+    }
+
+    void cells()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(bool, isDate);
+        QFETCH(QDateTime, dateTime);
+
+        WorkbookReader reader;
+        QVERIFY2(reader.open(m_fixture1900), qPrintable(reader.errorString()));
+        const WorkbookCell cell = reader.cell(row, column);
+        QCOMPARE(int(cell.type), type);
+        QCOMPARE(cell.text, text);
+        QCOMPARE(cell.isDate, isDate);
+        QCOMPARE(cell.dateTime, dateTime);
+    }
+
+    void system1904()
+    {
+        WorkbookReader reader;
+        QVERIFY2(reader.open(m_fixture1904), qPrintable(reader.errorString()));
+        QVERIFY(reader.uses1904Dates());
+        // openpyxl stored the date as a 1904 serial; it reads back as the same day.
+        QCOMPARE(reader.cell(4, 1).dateTime, QDateTime(QDate(2007, 3, 5), QTime(0, 0)));
+        QVERIFY(reader.cell(4, 1).text != QLatin1String("39146"));
+        QCOMPARE(reader.cell(17, 1).dateTime, QDateTime(QDate(1904, 1, 1), QTime(0, 0)));
+        QCOMPARE(reader.cell(10, 1).dateTime, QDateTime(QDate(1904, 3, 2), QTime(0, 0)));
+    }
+
+    void serialDates_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("1") << 1.0 << false << QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+        QTest::newRow("43831") << 43831.0 << false << QDateTime(QDate(2020, 1, 1), QTime(0, 0));
+        QTest::newRow("rounds to the next day") << 43831.9999999999 << false
+                                                << QDateTime(QDate(2020, 1, 2), QTime(0, 0));
+        QTest::newRow("negative") << -1.0 << false << QDateTime();
+        QTest::newRow("past 9999") << 2958466.0 << false << QDateTime();
+        QTest::newRow("1904 zero") << 0.0 << true << QDateTime(QDate(1904, 1, 1), QTime(0, 0));
+    }
+
+    void serialDates()
+    {
+        QFETCH(double, serial);
+        QFETCH(bool, date1904);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(WorkbookReader::serialToDateTime(serial, date1904), expected);
+    }
+
+    void minimalWorkbook()
+    {
+        const QString path = makeHostile(QStringLiteral("minimal"));
+        QVERIFY(!path.isEmpty());
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(1, 1).text, QStringLiteral("a"));
+        QCOMPARE(reader.cell(1, 2).text, QStringLiteral("7"));
+        QCOMPARE(reader.cell(3, 3).text, QStringLiteral("1.25"));
+        QCOMPARE(reader.cellCount(), 3);
+    }
+
+    void hostile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("not a zip") << "text" << "not a zip";
+        QTest::newRow("zip without a workbook") << "emptyzip" << "part missing";
+        QTest::newRow("workbook without a sheet") << "nosheet" << "no sheet";
+        QTest::newRow("sheet part missing") << "sheetpartmissing" << "part missing";
+        QTest::newRow("part over the cap") << "oversized" << "too large";
+        QTest::newRow("more cells than the cap") << "manycells" << "too many cells";
+        QTest::newRow("entity declarations") << "entities" << "not accepted";
+        QTest::newRow("truncated zip") << "truncated" << "";
+        QTest::newRow("checksum mismatch") << "corrupt" << "damaged";
+        QTest::newRow("malformed xml") << "badxml" << "sheet part";
+    }
+
+    void hostile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, errorPart);
+        const QString path = makeHostile(kind);
+        QVERIFY(!path.isEmpty());
+        WorkbookReader::Limits limits;
+        limits.maxPartBytes = 100 * 1000;
+        limits.maxCells = 500;
+        WorkbookReader reader(limits);
+        QVERIFY(!reader.open(path));
+        QVERIFY(!reader.errorString().isEmpty());
+        QVERIFY2(reader.errorString().contains(errorPart), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cellCount(), 0);
+        QCOMPARE(reader.lastRow(), 0);
+        QVERIFY(reader.cell(1, 1).isEmpty());
+    }
+
+    void missingFile()
+    {
+        WorkbookReader reader;
+        QVERIFY(!reader.open(m_dir.filePath(QStringLiteral("nothing.xlsx"))));
+        QVERIFY(!reader.errorString().isEmpty());
+    }
+
+    void reopenClearsEarlierCells()
+    {
+        WorkbookReader reader;
+        QVERIFY(reader.open(m_fixture1900));
+        QVERIFY(reader.cellCount() > 0);
+        QVERIFY(!reader.open(makeHostile(QStringLiteral("text"))));
+        QCOMPARE(reader.cellCount(), 0);
+        QVERIFY(reader.sheetName().isEmpty());
+    }
+};
+
+LV_TEST_MAIN(TestWorkbookReader)
+#include "tst_workbookreader.moc"
