@@ -1,0 +1,241 @@
+// The filter panel: what each user change sends, the neutral list, the clear
+// button and the date range limits.
+
+#include "testenvironment.h"
+
+#include "filterdockwidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QList<FilterListType>)
+
+namespace {
+
+QPair<QString, QVariant> entry(const char *key, const QVariant &value)
+{
+    return qMakePair(QString::fromLatin1(key), value);
+}
+
+// Types text as key presses (QTest::keyClicks handles ASCII only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+FilterListType lastList(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? FilterListType() : spy.last().at(0).value<FilterListType>();
+}
+
+} // namespace
+
+class TestFilterPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsNeutral();
+    void textFieldsSendTrimmedEntries();
+    void dateRangeFollowsCheckBox();
+    void honoursChoice_data();
+    void honoursChoice();
+    void everyChangeSendsTheWholeFilter();
+    void clearButtonResetsAllButDates();
+    void dateRangeCannotBeInverted();
+    void asksForItsWidth();
+
+private:
+    FilterDockWidget *panel = nullptr;
+    QSignalSpy *spy = nullptr;
+
+    template <typename T> T *child(const char *name)
+    {
+        T *w = panel->findChild<T *>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+};
+
+void TestFilterPanel::init()
+{
+    panel = new FilterDockWidget;
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    spy = new QSignalSpy(panel, &FilterDockWidgetAbstract::filtersChanged);
+}
+
+void TestFilterPanel::cleanup()
+{
+    delete spy;
+    spy = nullptr;
+    delete panel;
+    panel = nullptr;
+}
+
+void TestFilterPanel::startsNeutral()
+{
+    QCOMPARE(panel->filterList(), FilterListType());
+    QVERIFY(!child<QCheckBox>("checkBox")->isChecked());
+    QVERIFY(!child<QDateEdit>("dateEditFrom")->isEnabled());
+    QVERIFY(!child<QDateEdit>("dateEditTo")->isEnabled());
+    QVERIFY(child<QRadioButton>("radioButtonAll")->isChecked());
+    QCOMPARE(child<QDateEdit>("dateEditFrom")->date(), QDate::currentDate());
+    QCOMPARE(child<QDateEdit>("dateEditTo")->date(), QDate::currentDate());
+    QCOMPARE(panel->windowTitle(), QStringLiteral("Фильтры"));
+}
+
+void TestFilterPanel::textFieldsSendTrimmedEntries()
+{
+    auto *fio = child<QLineEdit>("lineEditFio1");
+    typeText(fio, QStringLiteral("  Иванов "));
+    QCOMPARE(spy->count(), 9); // one list a keystroke
+    QCOMPARE(lastList(*spy), FilterListType({entry("fio", QStringLiteral("Иванов"))}));
+
+    fio->clear();
+    typeText(fio, QStringLiteral("   "));
+    QCOMPARE(lastList(*spy), FilterListType()); // blanks only: no entry
+
+    typeText(child<QLineEdit>("lineEditClass"), QStringLiteral(" 11-А"));
+    QCOMPARE(lastList(*spy), FilterListType({entry("classNumber", QStringLiteral("11-А"))}));
+
+    // A programmatic change is not a user edit and sends nothing.
+    const int before = spy->count();
+    fio->setText(QStringLiteral("Петров"));
+    QCOMPARE(spy->count(), before);
+}
+
+void TestFilterPanel::dateRangeFollowsCheckBox()
+{
+    auto *check = child<QCheckBox>("checkBox");
+    auto *from = child<QDateEdit>("dateEditFrom");
+    auto *to = child<QDateEdit>("dateEditTo");
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    QVERIFY(check->isChecked());
+    QVERIFY(from->isEnabled() && to->isEnabled());
+    QCOMPARE(spy->count(), 1);
+    const QDate today = QDate::currentDate();
+    QCOMPARE(lastList(*spy), FilterListType({entry("dateFrom", today), entry("dateTo", today)}));
+
+    to->setDate(today.addDays(10));
+    QCOMPARE(spy->count(), 2);
+    QCOMPARE(lastList(*spy),
+             FilterListType({entry("dateFrom", today), entry("dateTo", today.addDays(10))}));
+
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    QVERIFY(!from->isEnabled() && !to->isEnabled());
+    QCOMPARE(lastList(*spy), FilterListType());
+}
+
+void TestFilterPanel::honoursChoice_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<FilterListType>("expected");
+    QTest::newRow("only honours") << "radioButtonExcellent"
+                                  << FilterListType({entry("isExcellent", 1)});
+    QTest::newRow("all but honours: 0 is present")
+        << "radioButtonNotExcellent" << FilterListType({entry("isExcellent", 0)});
+}
+
+void TestFilterPanel::honoursChoice()
+{
+    QFETCH(QString, button);
+    QFETCH(FilterListType, expected);
+    auto *radio = panel->findChild<QRadioButton *>(button);
+    QVERIFY(radio);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(5, radio->height() / 2));
+    QCOMPARE(spy->count(), 2); // one for the button switched off, one for the new one
+    QCOMPARE(lastList(*spy), expected);
+    QCOMPARE(lastList(*spy).first().second.userType(), int(QMetaType::Int));
+
+    auto *all = child<QRadioButton>("radioButtonAll");
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(5, all->height() / 2));
+    QCOMPARE(lastList(*spy), FilterListType());
+}
+
+void TestFilterPanel::everyChangeSendsTheWholeFilter()
+{
+    child<QCheckBox>("checkBox")->setChecked(true);
+    typeText(child<QLineEdit>("lineEditFio1"), QStringLiteral("ов"));
+    typeText(child<QLineEdit>("lineEditClass"), QStringLiteral("9"));
+    child<QRadioButton>("radioButtonExcellent")->setChecked(true);
+    const QDate today = QDate::currentDate();
+    const FilterListType expected({entry("dateFrom", today), entry("dateTo", today),
+                                   entry("fio", QStringLiteral("ов")),
+                                   entry("classNumber", QStringLiteral("9")),
+                                   entry("isExcellent", 1)});
+    QCOMPARE(lastList(*spy), expected);
+    QCOMPARE(panel->filterList(), expected);
+
+    // "Применить" sends the same list once more.
+    const int before = spy->count();
+    QTest::mouseClick(child<QPushButton>("pushButtonApply"), Qt::LeftButton);
+    QCOMPARE(spy->count(), before + 1);
+    QCOMPARE(lastList(*spy), expected);
+}
+
+void TestFilterPanel::clearButtonResetsAllButDates()
+{
+    auto *from = child<QDateEdit>("dateEditFrom");
+    auto *to = child<QDateEdit>("dateEditTo");
+    child<QCheckBox>("checkBox")->setChecked(true);
+    to->setDate(QDate::currentDate().addDays(30));
+    from->setDate(QDate::currentDate().addDays(5));
+    typeText(child<QLineEdit>("lineEditFio1"), QStringLiteral("Иванов"));
+    typeText(child<QLineEdit>("lineEditClass"), QStringLiteral("11"));
+    child<QRadioButton>("radioButtonNotExcellent")->setChecked(true);
+    spy->clear();
+
+    QTest::mouseClick(child<QPushButton>("pushButtonClear"), Qt::LeftButton);
+    QCOMPARE(spy->count(), 1);
+    QCOMPARE(lastList(*spy), FilterListType());
+    QVERIFY(!child<QCheckBox>("checkBox")->isChecked());
+    QVERIFY(!from->isEnabled() && !to->isEnabled());
+    QVERIFY(child<QLineEdit>("lineEditFio1")->text().isEmpty());
+    QVERIFY(child<QLineEdit>("lineEditClass")->text().isEmpty());
+    QVERIFY(child<QRadioButton>("radioButtonAll")->isChecked());
+    QCOMPARE(from->date(), QDate::currentDate().addDays(5));
+    QCOMPARE(to->date(), QDate::currentDate().addDays(30));
+}
+
+void TestFilterPanel::dateRangeCannotBeInverted()
+{
+    auto *from = child<QDateEdit>("dateEditFrom");
+    auto *to = child<QDateEdit>("dateEditTo");
+    const QDate today = QDate::currentDate();
+    from->setDate(today.addDays(3)); // later than the end: refused
+    QCOMPARE(from->date(), today);
+    to->setDate(today.addDays(-3)); // earlier than the start: refused
+    QCOMPARE(to->date(), today);
+    to->setDate(today.addDays(20));
+    from->setDate(today.addDays(7));
+    QCOMPARE(from->date(), today.addDays(7));
+    QCOMPARE(to->minimumDate(), today.addDays(7));
+    QCOMPARE(from->maximumDate(), today.addDays(20));
+    from->setDate(QDate(2016, 12, 31));
+    QCOMPARE(from->date(), QDate(2017, 1, 1));
+}
+
+void TestFilterPanel::asksForItsWidth()
+{
+    QCOMPARE(panel->sizeHint().width(), 400);
+    typeText(child<QLineEdit>("lineEditFio1"), QString(200, QLatin1Char('x')));
+    QCOMPARE(panel->sizeHint().width(), 400);
+}
+
+LV_TEST_MAIN(TestFilterPanel)
+#include "tst_filterpanel.moc"
