@@ -1,15 +1,231 @@
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
 
+#include "database.h"
+#include "documentstable.h"
+#include "engine.h"
+#include "filterdockwidget.h"
+#include "lvlog.h"
 #include "producttypeinfo.h"
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QSettings>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+RecordActionVisibility recordActionVisibility(int selectedCount)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("MainWindow"));
-    setMinimumSize(800, 600);
-    setWindowTitle(ProductTypeInfo::titleVersion());
-    show();
+    RecordActionVisibility visibility;
+    visibility.removeAndPrint = selectedCount > 0;
+    visibility.editAndCopy = selectedCount == 1;
+    return visibility;
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::MainWindow(QWidget *parent)
+    : LvMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+
+    toolBarAction = ui->actionShowToolbar;
+    bannerAction = ui->actionShowBanner;
+
+    setWindowTitle(ProductTypeInfo::titleVersion());
+
+    // No context menu on the menu bar or the tool bar; the tool bar stays in
+    // its place.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    ui->toolBar->setMovable(false);
+    ui->toolBar->setFloatable(false);
+
+    QTimer::singleShot(500, this, [this] { loadSettings(); });
+
+    registerTable = new DocumentsTable();
+    connect(registerTable, &DocumentsTable::documentPrint, printEngine, &Engine::onDocumentPrint);
+    connect(registerTable, &DocumentsTable::documentsPrint, printEngine, &Engine::onDocumentsPrint);
+    connect(registerTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { onSelectionChanged(); });
+    connect(registerTable, &DocumentsTable::unselect, this, [this] { onUpdateIcons(0); });
+
+    filterPanel = new FilterDockWidget();
+    filterPanel->setFixedWidth(filterPanel->width());
+    connect(filterPanel, &QDockWidget::visibilityChanged, this,
+            [this](bool) { ui->actionFilter->setChecked(filterPanel && filterPanel->isVisible()); });
+    connect(ui->actionFilter, &QAction::toggled, this, [this](bool checked) {
+        if (filterPanel)
+            filterPanel->setVisible(checked);
+    });
+
+    auto *inner = new QWidget();
+    auto *innerLayout = new QHBoxLayout(inner);
+    innerLayout->addWidget(registerTable);
+    innerLayout->addWidget(filterPanel);
+
+    auto *outer = new QWidget(this);
+    auto *outerLayout = new QVBoxLayout(outer);
+    outerLayout->addWidget(inner);
+    setCentralWidget(outer);
+
+    connect(filterPanel, &FilterDockWidget::filtersChanged, registerTable,
+            &DocumentsTable::onFiltersChanged);
+
+    disableWaitingActions();
+
+    show();
+    QApplication::processEvents();
+    ui->actionFilter->setChecked(true);
+    onUpdateIcons(0);
+    QApplication::processEvents();
+}
+
+MainWindow::~MainWindow()
+{
+    saveSettings();
+    // The register table and the filter panel go while the database object
+    // still exists (the base destructor closes it).
+    delete takeCentralWidget();
+}
+
+void MainWindow::disableWaitingActions()
+{
+    // Actions whose dialogs or services this program does not have yet:
+    // the record dialog, the template chooser, the organisation details, the
+    // preferences, the about box, the tips, the update check, the banner and
+    // the spreadsheet import and exports.
+    const QList<QAction *> waiting = {
+        ui->actionSettings,    ui->actionCreateDoc,   ui->actionEdit,
+        ui->actionPreferences, ui->actionAbout,       ui->actionTips,
+        ui->actionCheckUpdates, ui->actionShowBanner, ui->actionImport,
+        ui->actionExport,      ui->actionExportExcelCompact, ui->actionFrdo,
+        ui->actionExcelControl,
+    };
+    for (QAction *action : waiting)
+        action->setEnabled(false);
+}
+
+void MainWindow::onSelectionChanged()
+{
+    int count = 0;
+    if (registerTable && registerTable->model() && registerTable->model()->rowCount() > 0)
+        count = registerTable->selectionModel()->selectedRows(0).count();
+    onUpdateIcons(count);
+}
+
+void MainWindow::onUpdateIcons(int selectedCount)
+{
+    const RecordActionVisibility visibility = recordActionVisibility(selectedCount);
+    ui->actionRemove->setVisible(visibility.removeAndPrint);
+    ui->actionPrint->setVisible(visibility.removeAndPrint);
+    ui->actionEdit->setVisible(visibility.editAndCopy);
+    ui->actionCopy->setVisible(visibility.editAndCopy);
+}
+
+QString MainWindow::dataSettingsPath() const
+{
+    return Database::dataPath() + QStringLiteral("/settings.ini");
+}
+
+void MainWindow::saveSettings()
+{
+    LvMainWindow::saveSettings();
+
+    QSettings settings(dataSettingsPath(), QSettings::IniFormat);
+    settings.beginGroup(ProductTypeInfo::productName());
+    settings.setValue(QStringLiteral("askBeforeExportFrdo"), askBeforeExportFrdo);
+    settings.setValue(QStringLiteral("askBeforeExportControl"), askBeforeExportControl);
+    settings.setValue(QStringLiteral("showToolBar"), toolBarVisible);
+    settings.setValue(QStringLiteral("showBanner"), bannerVisible);
+    if (registerTable)
+        registerTable->saveColumnsGeometry(&settings, QStringLiteral("Zel"));
+    settings.endGroup();
+    settings.sync();
+}
+
+void MainWindow::loadSettings()
+{
+    LvMainWindow::loadSettings();
+
+    QSettings settings(dataSettingsPath(), QSettings::IniFormat);
+    settings.beginGroup(ProductTypeInfo::productName());
+    askBeforeExportControl = settings.value(QStringLiteral("askBeforeExportControl"), true).toBool();
+    askBeforeExportFrdo = settings.value(QStringLiteral("askBeforeExportFrdo"), true).toBool();
+    toolBarVisible = settings.value(QStringLiteral("showToolBar"), true).toBool();
+    bannerVisible = settings.value(QStringLiteral("showBanner"), true).toBool();
+
+    ui->actionShowToolbar->setChecked(toolBarVisible);
+    const bool blocked = ui->actionShowBanner->blockSignals(true);
+    ui->actionShowBanner->setChecked(bannerVisible);
+    ui->actionShowBanner->blockSignals(blocked);
+    if (bannerWidget)
+        bannerWidget->setVisible(bannerVisible);
+
+    if (registerTable)
+        registerTable->restoreColumnsGeometry(&settings, QStringLiteral("Zel"));
+    settings.endGroup();
+}
+
+void MainWindow::on_actionExit_triggered()
+{
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::on_actionEditor_triggered()
+{
+    openTemplateEditor();
+}
+
+void MainWindow::on_actionSaveDb_triggered()
+{
+    saveBackup();
+}
+
+void MainWindow::on_actionLoadDb_triggered()
+{
+    loadBackup();
+    // The register shows the database as it is now, whatever the outcome.
+    if (registerTable)
+        registerTable->updateData();
+}
+
+void MainWindow::on_actionRemove_triggered()
+{
+    if (registerTable)
+        registerTable->onDeleteAction();
+}
+
+void MainWindow::on_actionPrint_triggered()
+{
+    if (registerTable)
+        registerTable->onPrintAction();
+}
+
+void MainWindow::on_actionEdit_triggered()
+{
+    if (registerTable)
+        registerTable->onEditAction();
+}
+
+void MainWindow::on_actionCopy_triggered()
+{
+    if (registerTable)
+        registerTable->onCopyRecordAction();
+}
+
+void MainWindow::on_actionForumUrl_triggered()
+{
+    openForum();
+}
+
+void MainWindow::on_actionShowBanner_triggered(bool checked)
+{
+    showBanner(checked);
+}
+
+void MainWindow::on_actionShowToolbar_triggered(bool checked)
+{
+    toolBarVisible = checked;
+    ui->toolBar->setVisible(checked);
+}

@@ -1,0 +1,256 @@
+#include "lvmainwindow.h"
+
+#include "database.h"
+#include "engine.h"
+#include "lvlog.h"
+#include "messagebox.h"
+#include "printdialog.h"
+#include "producttypeinfo.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+QString proposedBackupPath(const QString &directory, const QString &productName,
+                           const QDate &date)
+{
+    // The letters of "-backup-" are quoted so that they are not read as
+    // date codes.
+    const QString name = productName + date.toString(QStringLiteral("'-backup-'yyyy-MM-dd"))
+                         + QStringLiteral(".db");
+    return QDir(directory).filePath(name);
+}
+
+QString templateEditorWarningText()
+{
+    return QStringLiteral("<p align='justify'>"
+                          "Внимание!<br><br>"
+                          "Вы переходите в раздел \"Редактор шаблонов\".<br><br>"
+                          "Данный ресурс не предназначен для ввода данных учащихся и данных "
+                          "об образовательной организации.<br><br>"
+                          "Редактор шаблонов предназначен для небольшой корректировки "
+                          "расположения полей.<br><br>"
+                          "Продолжить?<br>"
+                          "</p>");
+}
+
+QString LvMainWindow::forumUrl()
+{
+    return QStringLiteral("https://forum.lvsoftware.example/");
+}
+
+LvMainWindow::LvMainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    printEngine = new Engine();
+    connect(printEngine, &Engine::error, printEngine,
+            [this](const QString &text, const QString &title) { showEngineMessage(text, title); },
+            Qt::DirectConnection);
+
+    setMinimumSize(800, 600);
+    show();
+
+    // Deferred start-up work, once the window is up.
+    QTimer::singleShot(100, this, [] { Database::checkLastStartedVersion(); });
+
+    startDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+LvMainWindow::~LvMainWindow()
+{
+    // Dialogs of this window write their settings when they are destroyed.
+    // Destroy them now, while the database object and its stores still exist,
+    // instead of leaving them to the QWidget destructor, which runs only
+    // after the database has been closed below.
+    closeOwnDialogs();
+
+    delete printEngine;
+    printEngine = nullptr;
+    Database::destroyInstance();
+}
+
+void LvMainWindow::closeOwnDialogs()
+{
+    QList<QPointer<QDialog>> dialogs;
+    for (QDialog *dialog : findChildren<QDialog *>())
+        dialogs.append(dialog);
+    for (const QPointer<QDialog> &dialog : dialogs) {
+        // A dialog may own another one: the outer delete takes the inner one.
+        if (dialog)
+            delete dialog.data();
+    }
+}
+
+void LvMainWindow::showEngineMessage(const QString &text, const QString &title)
+{
+    MessageBox::show(this, QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+}
+
+void LvMainWindow::importDocuments()
+{
+    emit printEngine->error(QStringLiteral("В текущей версии возможность импорта ещё не реализована"),
+                            QStringLiteral("Ошибка"));
+}
+
+void LvMainWindow::exportDocuments()
+{
+    emit printEngine->error(QStringLiteral("В текущей версии возможность экспорта ещё не реализована"),
+                            QStringLiteral("Ошибка"));
+}
+
+void LvMainWindow::saveSettings()
+{
+    QSettings *settings = Database::settings();
+    if (!settings)
+        return;
+    settings->beginGroup(ProductTypeInfo::productName());
+    settings->setValue(QStringLiteral("geometry"), saveGeometry());
+    settings->setValue(QStringLiteral("windowState"), saveState(0));
+    settings->setValue(QStringLiteral("askBeforeExport"), askBeforeExport);
+    settings->setValue(QStringLiteral("askBeforeEditor"), askBeforeEditor);
+    settings->setValue(QStringLiteral("showToolBar"), toolBarVisible);
+    settings->setValue(QStringLiteral("showBanner"), bannerVisible);
+    settings->endGroup();
+    QCoreApplication::processEvents();
+}
+
+void LvMainWindow::loadSettings()
+{
+    QSettings *settings = Database::settings();
+    if (!settings)
+        return;
+    settings->beginGroup(ProductTypeInfo::productName());
+    restoreGeometry(settings->value(QStringLiteral("geometry")).toByteArray());
+    restoreState(settings->value(QStringLiteral("windowState")).toByteArray(), 0);
+
+    askBeforeExport = settings->value(QStringLiteral("askBeforeExport"), true).toBool();
+    askBeforeEditor = settings->value(QStringLiteral("askBeforeEditor"), true).toBool();
+    toolBarVisible = settings->value(QStringLiteral("showToolBar"), true).toBool();
+    bannerVisible = settings->value(QStringLiteral("showBanner"), true).toBool();
+
+    // setChecked raises toggled, not triggered: the tool bar itself keeps the
+    // visibility the window state gave it.
+    if (toolBarAction)
+        toolBarAction->setChecked(toolBarVisible);
+    if (bannerAction) {
+        const bool blocked = bannerAction->blockSignals(true);
+        bannerAction->setChecked(bannerVisible);
+        bannerAction->blockSignals(blocked);
+    }
+    if (bannerWidget)
+        bannerWidget->setVisible(bannerVisible);
+
+    // "showTipsOnStartup" opens the tips of the day, which this program does
+    // not have yet; the key is left to the tips dialog.
+    settings->endGroup();
+}
+
+void LvMainWindow::showBanner(bool visible)
+{
+    bannerVisible = visible;
+    if (bannerWidget)
+        bannerWidget->setVisible(visible);
+}
+
+void LvMainWindow::saveBackup()
+{
+    const QString proposed = proposedBackupPath(startDirectory, ProductTypeInfo::productName(),
+                                                QDate::currentDate());
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save file"), proposed, QStringLiteral("Database files (*.db)"));
+    if (fileName.isEmpty())
+        return;
+
+    if (Database::backup(fileName))
+        emit printEngine->error(QStringLiteral("Резервная копия успешно создана."),
+                                QStringLiteral("Информация"));
+    else
+        emit printEngine->error(QStringLiteral("Не удалось сохранить резервную копию."),
+                                QStringLiteral("Ошибка"));
+}
+
+void LvMainWindow::loadBackup()
+{
+    const QString fileName = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open file"), startDirectory, QStringLiteral("Database files (*.db)"));
+    if (fileName.isEmpty())
+        return;
+
+    const auto answer = MessageBox::show(
+        this, QMessageBox::Warning, QStringLiteral("Внимание!"),
+        QStringLiteral("Вновь загруженная база полностью заменит собой существующую. Продолжить?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+
+    if (Database::restore(fileName))
+        emit printEngine->error(QStringLiteral("Резервная копия успешно загружена."),
+                                QStringLiteral("Информация"));
+    else
+        emit printEngine->error(QStringLiteral("Не удалось загрузить резервную копию."),
+                                QStringLiteral("Ошибка"));
+}
+
+void LvMainWindow::openForum()
+{
+    QDesktopServices::openUrl(QUrl(forumUrl()));
+}
+
+void LvMainWindow::openTemplateEditor()
+{
+    if (templateEditorDialog)
+        return;
+
+    if (askBeforeEditor) {
+        // Fixed program text in rich form, so not the plain-text seam.
+        QMessageBox box;
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        box.setTextFormat(Qt::RichText);
+        box.setText(templateEditorWarningText());
+        auto *dontAsk = new QCheckBox(MessageBox::dontAskAgainText(), &box);
+        box.setCheckBox(dontAsk);
+        // Checking the box clears the switch at once, whatever button then
+        // closes the box; unchecking it again does not set it back.
+        connect(dontAsk, &QCheckBox::stateChanged, this, [this](int state) {
+            if (state == Qt::Checked)
+                askBeforeEditor = false;
+        });
+        if (box.exec() != QMessageBox::Yes)
+            return;
+    }
+
+    auto *dialog = new PrintDialog(this);
+    templateEditorDialog = dialog;
+    dialog->setEditMode();
+    connect(dialog, &PrintDialog::reportTypeSelected, dialog,
+            [this](ReportList::ReportType type, bool, bool) { onTemplateChosen(type); });
+    dialog->show();
+}
+
+void LvMainWindow::onTemplateChosen(ReportList::ReportType type)
+{
+    const QString path = templateFilePath(type);
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        LV_LOG << "cant find report file" << path;
+        emit printEngine->error(QStringLiteral("Шаблон отчёта %1 не найден.").arg(path),
+                                QStringLiteral("Ошибка"));
+        return;
+    }
+    // The template exists. Opening it in the template designer is the next
+    // step; the designer is not part of this program yet.
+    LV_LOG << "template designer is not available for" << path;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDate>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include "reportlist.h"
+
+class Engine;
+class PrintDialog;
+class QAction;
+class QMessageBox;
+
+// The product-independent base of the program's main window. It owns the
+// print engine and shows every notice that goes through Engine::error in one
+// modal box; it keeps the window's switches (tool bar and banner shown, ask
+// before exporting, ask before opening the template editor) with the window
+// geometry; and it offers the common commands: database backup and restore,
+// the support forum and the template editor.
+class LvMainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit LvMainWindow(QWidget *parent = nullptr);
+    ~LvMainWindow() override;
+
+    // The engine this window owns (for the derived window and for tests).
+    Engine *engine() const { return printEngine; }
+
+    bool isAskBeforeExport() const { return askBeforeExport; }
+    bool isAskBeforeEditor() const { return askBeforeEditor; }
+    bool isToolBarVisible() const { return toolBarVisible; }
+    bool isBannerVisible() const { return bannerVisible; }
+
+    // The web address of the support forum.
+    static QString forumUrl();
+
+public slots:
+    virtual void importDocuments();
+    virtual void exportDocuments();
+    virtual void saveSettings();
+    virtual void loadSettings();
+
+protected slots:
+    void showBanner(bool visible);
+
+protected:
+    void saveBackup();
+    void loadBackup();
+    void openForum();
+    void openTemplateEditor();
+
+    Engine *printEngine = nullptr;
+    bool toolBarVisible = true;
+    bool bannerVisible = true;
+    QPointer<QAction> toolBarAction;
+    QPointer<QAction> bannerAction;
+    QPointer<QWidget> bannerWidget;
+    bool askBeforeExport = true;
+    bool askBeforeEditor = true;
+    QString startDirectory;
+    QPointer<PrintDialog> templateEditorDialog;
+
+private:
+    void showEngineMessage(const QString &text, const QString &title);
+    void onTemplateChosen(ReportList::ReportType type);
+    void closeOwnDialogs();
+};
+
+// The file a backup proposes: <directory>/<product>-backup-yyyy-MM-dd.db.
+QString proposedBackupPath(const QString &directory, const QString &productName,
+                           const QDate &date);
+
+// The rich text of the warning before the template editor opens.
+QString templateEditorWarningText();
