@@ -81,6 +81,16 @@ MainWindow::MainWindow(QWidget *parent)
     QApplication::processEvents();
 }
 
+DocumentsTable *MainWindow::documentsTable() const
+{
+    return registerTable.data();
+}
+
+FilterDockWidget *MainWindow::filterDockWidget() const
+{
+    return filterPanel.data();
+}
+
 MainWindow::~MainWindow()
 {
     saveSettings();

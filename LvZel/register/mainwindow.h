@@ -35,8 +35,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    DocumentsTable *documentsTable() const { return registerTable; }
-    FilterDockWidget *filterDockWidget() const { return filterPanel; }
+    DocumentsTable *documentsTable() const;
+    FilterDockWidget *filterDockWidget() const;
 
     bool isAskBeforeExportFrdo() const { return askBeforeExportFrdo; }
     bool isAskBeforeExportControl() const { return askBeforeExportControl; }
