@@ -1,0 +1,277 @@
+// The workbook writer, read back by openpyxl and by our own reader.
+
+#include "data/xlsx/openpyxldump.h"
+#include "testenvironment.h"
+#include "workbook.h"
+#include "workbookreader.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestWorkbook : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void newWorkbookHasSheet1()
+    {
+        Workbook wb;
+        QCOMPARE(wb.sheetNames(), QStringList{QStringLiteral("Sheet1")});
+        QCOMPARE(wb.currentSheetName(), QStringLiteral("Sheet1"));
+        const QString path = m_dir.filePath(QStringLiteral("empty.xlsx"));
+        QVERIFY2(wb.saveAs(path), qPrintable(wb.errorString()));
+        QString error;
+        const QJsonObject dump = xlsxdump::read(path, &error);
+        QVERIFY2(!dump.isEmpty(), qPrintable(error));
+        QCOMPARE(dump.value("sheets").toArray().toVariantList(), QVariantList{QStringLiteral("Sheet1")});
+    }
+
+    void formatsReadBack_data()
+    {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("border");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QString>("h");
+        QTest::addColumn<QString>("v");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QString>("format");
+
+        QTest::newRow("default") << "A1" << "Calibri" << 11.0 << false << false << false << "" << "" << 0 << "General";
+        QTest::newRow("header") << "B1" << "Times New Roman" << 9.0 << false << true << true << "center"
+                                << "center" << 0 << "@";
+        QTest::newRow("bold right") << "C1" << "Calibri" << 11.0 << true << true << false << "right" << ""
+                                    << 0 << "@";
+        QTest::newRow("rotated 8 pt") << "D1" << "Calibri" << 8.0 << false << true << true << "" << "center"
+                                      << 90 << "General";
+        QTest::newRow("top left") << "E1" << "Calibri" << 18.0 << false << false << true << "left" << "top"
+                                  << 0 << "General";
+    }
+
+    void formatsReadBack()
+    {
+        QFETCH(QString, ref);
+        QFETCH(QString, font);
+        QFETCH(double, size);
+        QFETCH(bool, bold);
+        QFETCH(bool, border);
+        QFETCH(bool, wrap);
+        QFETCH(QString, h);
+        QFETCH(QString, v);
+        QFETCH(int, rotation);
+        QFETCH(QString, format);
+
+        Workbook wb;
+        wb.write(1, 1, QStringLiteral("обычный"));
+        wb.write(1, 2, QStringLiteral("Заголовок"),
+                 CellFormat().font(QStringLiteral("Times New Roman"), 9).border().wrapped()
+                     .align(CellFormat::HAlignCenter, CellFormat::VAlignCenter).text());
+        wb.write(1, 3, QStringLiteral("жирный"),
+                 CellFormat().setBold().border().align(CellFormat::HAlignRight).text());
+        wb.write(1, 4, QStringLiteral("повёрнутый"),
+                 CellFormat().size(8).border().wrapped().valign(CellFormat::VAlignCenter).rotate(90));
+        wb.write(1, 5, QStringLiteral("вверху"),
+                 CellFormat().size(18).wrapped().align(CellFormat::HAlignLeft, CellFormat::VAlignTop));
+        const QString path = m_dir.filePath(QStringLiteral("formats.xlsx"));
+        QVERIFY2(wb.saveAs(path), qPrintable(wb.errorString()));
+
+        QString error;
+        const QJsonObject sheet = xlsxdump::sheet(xlsxdump::read(path, &error), QStringLiteral("Sheet1"));
+        QVERIFY2(!sheet.isEmpty(), qPrintable(error));
+        const QJsonObject c = xlsxdump::cell(sheet, ref);
+        QCOMPARE(c.value("font").toString(), font);
+        QCOMPARE(c.value("size").toDouble(), size);
+        QCOMPARE(c.value("bold").toBool(), bold);
+        const QJsonArray b = c.value("border").toArray();
+        for (const QJsonValue side : b)
+            QCOMPARE(side.toString(), border ? QStringLiteral("thin") : QString());
+        QCOMPARE(c.value("wrap").toBool(), wrap);
+        QCOMPARE(c.value("h").toString(), h);
+        QCOMPARE(c.value("v").toString(), v);
+        QCOMPARE(c.value("rotation").toInt(), rotation);
+        QCOMPARE(c.value("format").toString(), format);
+        QCOMPARE(c.value("type").toString(), QStringLiteral("str"));
+    }
+
+    void oneFormatObjectPerDistinctFormat()
+    {
+        Workbook wb;
+        const CellFormat f = CellFormat().border().text();
+        for (int r = 1; r <= 100; ++r) {
+            wb.write(r, 1, QString::number(r), f);
+            wb.write(r, 2, QString::number(r), CellFormat().border().text());
+        }
+        wb.write(1, 3, QStringLiteral("x"), CellFormat().setBold());
+        QCOMPARE(wb.formatCount(), 3); // the default, f, bold
+    }
+
+    void columnWidthsAreOneRunPerColumn()
+    {
+        // The full export sets 1..11 to 16, then 8 to 8, then pairs: the file
+        // must hold each column once.
+        Workbook wb;
+        wb.setColumnWidth(1, 11, 16);
+        wb.setColumnWidth(8, 8);
+        wb.setColumnWidth(14, 14);
+        wb.setColumnWidth(15, 8);
+        wb.setColumnWidth(16, 14);
+        wb.setColumnWidth(17, 8);
+        wb.setColumnWidth(3, 7, 12);
+        wb.write(1, 1, QStringLiteral("x"));
+        QCOMPARE(wb.columnWidth(8), 8.0);
+        QCOMPARE(wb.columnWidth(12), -1.0);
+        const QString path = m_dir.filePath(QStringLiteral("widths.xlsx"));
+        QVERIFY2(wb.saveAs(path), qPrintable(wb.errorString()));
+
+        QString error;
+        const QJsonObject sheet = xlsxdump::sheet(xlsxdump::read(path, &error), QStringLiteral("Sheet1"));
+        QVERIFY2(!sheet.isEmpty(), qPrintable(error));
+        QMap<int, double> perColumn;
+        for (const QJsonValue run : sheet.value("cols").toArray()) {
+            const QJsonArray r = run.toArray();
+            for (int c = r.at(0).toInt(); c <= r.at(1).toInt(); ++c) {
+                QVERIFY2(!perColumn.contains(c), qPrintable(QStringLiteral("column %1 twice").arg(c)));
+                perColumn.insert(c, r.at(2).toDouble());
+            }
+        }
+        const QMap<int, double> expected{{1, 16}, {2, 16}, {3, 12}, {4, 12}, {5, 12}, {6, 12},
+                                         {7, 12}, {8, 8},  {9, 16}, {10, 16}, {11, 16},
+                                         {14, 14}, {15, 8}, {16, 14}, {17, 8}};
+        QCOMPARE(perColumn.keys(), expected.keys());
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            // The library stores the width with its padding (16 as 16.7109375).
+            const double stored = perColumn.value(it.key());
+            QVERIFY2(stored >= it.value() && stored < it.value() + 1,
+                     qPrintable(QStringLiteral("column %1: %2").arg(it.key()).arg(stored)));
+        }
+    }
+
+    void mergesAndRowHeights()
+    {
+        Workbook wb;
+        const CellFormat rotated = CellFormat().rotate(90).size(8).wrapped().border();
+        QVERIFY(wb.mergeCells(2, 1, 21, 1, rotated, QStringLiteral("Наименование")));
+        QVERIFY(!wb.mergeCells(5, 1, 6, 2)); // overlaps the first merge
+        QVERIFY(!wb.mergeCells(3, 3, 3, 3)); // a single cell
+        QVERIFY(wb.mergeCells(1, 1, 1, 9));
+        wb.write(1, 1, QStringLiteral("поверх")); // written into the merged cell
+        QVERIFY(wb.setRowHeight(1, 70));
+        QVERIFY(wb.setRowHeight(3, 20.5));
+        const QString path = m_dir.filePath(QStringLiteral("merges.xlsx"));
+        QVERIFY2(wb.saveAs(path), qPrintable(wb.errorString()));
+
+        QString error;
+        const QJsonObject sheet = xlsxdump::sheet(xlsxdump::read(path, &error), QStringLiteral("Sheet1"));
+        QVERIFY2(!sheet.isEmpty(), qPrintable(error));
+        QCOMPARE(sheet.value("merged").toArray().toVariantList(),
+                 QVariantList({QStringLiteral("A1:I1"), QStringLiteral("A2:A21")}));
+        QCOMPARE(xlsxdump::text(sheet, "A2"), QStringLiteral("Наименование"));
+        QCOMPARE(xlsxdump::cell(sheet, "A2").value("rotation").toInt(), 90);
+        QCOMPARE(xlsxdump::cell(sheet, "A21").value("border").toArray().at(3).toString(), QStringLiteral("thin"));
+        QCOMPARE(xlsxdump::text(sheet, "A1"), QStringLiteral("поверх"));
+        QCOMPARE(sheet.value("heights").toObject().value("1").toDouble(), 70.0);
+        QCOMPARE(sheet.value("heights").toObject().value("3").toDouble(), 20.5);
+    }
+
+    void sheetNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "Иванов Иван Иванович" << true;
+        QTest::newRow("31 characters") << QString(31, QLatin1Char('x')) << true;
+        QTest::newRow("32 characters") << QString(32, QLatin1Char('x')) << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("brackets") << "[a]" << false;
+        QTest::newRow("question mark") << "a?" << false;
+        QTest::newRow("apostrophe at start") << "'a" << false;
+        QTest::newRow("apostrophe inside") << "д'Артаньян" << true;
+        QTest::newRow("Latin case duplicate") << "sheet1" << false;
+        QTest::newRow("Cyrillic case duplicate") << "ИВАНОВ" << false;
+    }
+
+    void sheetNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        Workbook wb;
+        QVERIFY(wb.addSheet(QStringLiteral("Иванов")));
+        QVERIFY(wb.selectSheet(QStringLiteral("Sheet1")));
+        QCOMPARE(wb.addSheet(name), valid);
+        QCOMPARE(wb.sheetCount(), valid ? 3 : 2);
+        QCOMPARE(wb.currentSheetName(), valid ? name : QStringLiteral("Sheet1"));
+    }
+
+    void sheetsKeepTheirOwnCells()
+    {
+        Workbook wb;
+        wb.write(1, 1, QStringLiteral("титул"));
+        QVERIFY(wb.addSheet(QStringLiteral("Петров")));
+        wb.write(1, 2, QStringLiteral("Петров Пётр"));
+        wb.setColumnWidth(2, 30);
+        const QString path = m_dir.filePath(QStringLiteral("sheets.xlsx"));
+        QVERIFY2(wb.saveAs(path), qPrintable(wb.errorString()));
+        QString error;
+        const QJsonObject dump = xlsxdump::read(path, &error);
+        QVERIFY2(!dump.isEmpty(), qPrintable(error));
+        QCOMPARE(xlsxdump::text(xlsxdump::sheet(dump, "Sheet1"), "A1"), QStringLiteral("титул"));
+        QVERIFY(xlsxdump::text(xlsxdump::sheet(dump, "Sheet1"), "B1").isEmpty());
+        QCOMPARE(xlsxdump::text(xlsxdump::sheet(dump, "Петров"), "B1"), QStringLiteral("Петров Пётр"));
+        QVERIFY(xlsxdump::sheet(dump, "Sheet1").value("cols").toArray().isEmpty());
+    }
+
+    void ownReaderReadsSharedStrings()
+    {
+        Workbook wb;
+        wb.write(1, 1, QStringLiteral(" с пробелами "));
+        wb.write(1, 3, QStringLiteral("2021"));
+        wb.write(2, 1, QStringLiteral(" с пробелами ")); // shared with A1
+        wb.write(1, 2, QString()); // an empty text is no cell
+        wb.write(1, 1, QStringLiteral("заменено"));
+        const QString path = m_dir.filePath(QStringLiteral("shared.xlsx"));
+        QVERIFY2(wb.saveAs(path), qPrintable(wb.errorString()));
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(1, 1).text, QStringLiteral("заменено"));
+        QCOMPARE(reader.cell(2, 1).text, QStringLiteral(" с пробелами "));
+        QCOMPARE(reader.cell(1, 3).type, WorkbookCell::Text);
+        QCOMPARE(reader.cell(1, 3).text, QStringLiteral("2021"));
+        QVERIFY(!reader.hasCell(1, 2));
+    }
+
+    void positionsOutsideTheSheetAreRefused()
+    {
+        Workbook wb;
+        QVERIFY(!wb.write(0, 1, QStringLiteral("x")));
+        QVERIFY(!wb.write(1, 0, QStringLiteral("x")));
+        QVERIFY(!wb.write(1, Workbook::MaxColumn + 1, QStringLiteral("x")));
+        QVERIFY(!wb.setColumnWidth(0, 5));
+        QVERIFY(!wb.setRowHeight(Workbook::MaxRow + 1, 5));
+        QCOMPARE(wb.lastRow(), 0);
+    }
+
+    void failedSaveIsReported()
+    {
+        Workbook wb;
+        wb.write(1, 1, QStringLiteral("x"));
+        QVERIFY(!wb.saveAs(m_dir.filePath(QStringLiteral("no such folder/out.xlsx"))));
+        QVERIFY(!wb.errorString().isEmpty());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("no such folder/out.xlsx"))));
+        QVERIFY(!wb.saveAs(QString()));
+        // A cell over the format's limit of 32,767 characters.
+        Workbook big;
+        big.write(1, 1, QString(40000, QLatin1Char('x')));
+        QVERIFY(!big.saveAs(m_dir.filePath(QStringLiteral("big.xlsx"))));
+        QVERIFY(!big.errorString().isEmpty());
+    }
+};
+
+LV_TEST_MAIN(TestWorkbook)
+#include "tst_workbook.moc"
