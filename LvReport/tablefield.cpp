@@ -382,7 +382,7 @@ QTextDocument *TableField::makeTextDoc(const QString &text, double docWidth, Qt:
             html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     }
     doc->setDocumentMargin(0);
-    doc->setHtml(html);
+    doc->setSafeHtml(html);
     doc->setTextWidth(docWidth);
     return doc;
 }

@@ -71,7 +71,7 @@ void TextField::paint(QPainter &painter, double scale, double yOffset)
     option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     doc.setDefaultTextOption(option);
     doc.setDocumentMargin(0);
-    doc.setHtml(html);
+    doc.setSafeHtml(html);
     doc.setTextWidth(rect.width());
 
     if (lineHeightPx != 0) {

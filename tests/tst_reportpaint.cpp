@@ -1,0 +1,448 @@
+// Painting of report pages checked in the PDF that the page's printer
+// writes: word positions, page offset, escaping, QR symbols, tables.
+#include "modalanswerer.h"
+#include "printqueue.h"
+#include "qrfield.h"
+#include "reportpage.h"
+#include "tablefield.h"
+#include "testenvironment.h"
+#include "textfield.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+void captureMessages(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    g_messages << msg;
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+
+TextField *addText(ReportPage &page, double x, double y, const QString &id, double w = 80,
+                   double h = 10)
+{
+    auto *f = new TextField;
+    f->x = x;
+    f->y = y;
+    f->width = w;
+    f->height = h;
+    f->id = id;
+    f->page = &page;
+    page.fields << f;
+    return f;
+}
+
+// Prints page `index` of `page` alone into a PDF file.
+bool printToPdf(ReportPage &page, const QString &pdf, int index)
+{
+    page.printer()->setOutputFormat(QPrinter::PdfFormat);
+    page.printer()->setOutputFileName(pdf);
+    return page.previewReport(true, 0, false, index);
+}
+
+constexpr double kTolMm = 0.5;
+} // namespace
+
+class TestReportPaint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void textAtItsPlace();
+    void pageOffsetOfSecondPage();
+    void alignmentAndWrapping();
+    void valuesAreNotMarkup();
+    void templateMarkupLoadsNoFiles();
+    void qrFieldDecodesToCyrillic();
+    void qrTooLongDrawsNothing();
+    void qrPainterGeometry();
+    void tableContinuesInSecondArea();
+    void tableCutWhenNoFurtherArea();
+    void tableRowsAndWidths();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestReportPaint::init()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestReportPaint::textAtItsPlace()
+{
+    ReportPage page;
+    page.setReportVariable(QStringLiteral("Last_Name"), QStringLiteral("Иванов"));
+    addText(page, 30, 40, QStringLiteral("$V{last_name}"));
+    addText(page, 120.5, 150.25, QStringLiteral("Справа"));
+    const QString pdf = m_dir.filePath(QStringLiteral("text.pdf"));
+    QVERIFY(printToPdf(page, pdf, 0));
+
+    QCOMPARE(PdfTools::pageCount(pdf), 1);
+    const QSizeF size = PdfTools::pageSizePt(pdf);
+    QVERIFY2(qAbs(size.width() - 841.89) < 1 && qAbs(size.height() - 595.28) < 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    const QList<PdfWord> words = PdfTools::words(pdf);
+    const PdfWord *w = PdfTools::find(words, QStringLiteral("Иванов"));
+    QVERIFY(w);
+    QVERIFY2(qAbs(w->xMinMm() - 30) < kTolMm, qPrintable(QString::number(w->xMinMm())));
+    QVERIFY2(qAbs(w->yMinMm() - 40) < kTolMm, qPrintable(QString::number(w->yMinMm())));
+    w = PdfTools::find(words, QStringLiteral("Справа"));
+    QVERIFY(w);
+    QVERIFY2(qAbs(w->xMinMm() - 120.5) < kTolMm, qPrintable(QString::number(w->xMinMm())));
+    QVERIFY2(qAbs(w->yMinMm() - 150.25) < kTolMm, qPrintable(QString::number(w->yMinMm())));
+    // The text is set in the page's default font at 14 points: 18 px at 96 dpi.
+    QVERIFY2(qAbs((w->yMax - w->yMin) / 72 * 25.4 - 18 / 96.0 * 25.4 * 1.15) < 1.5,
+             qPrintable(QString::number(w->yMax - w->yMin)));
+}
+
+void TestReportPaint::pageOffsetOfSecondPage()
+{
+    ReportPage page;
+    page.setPagesCount(2);
+    addText(page, 30, 40, QStringLiteral("Первая"));
+    addText(page, 50, 210 + 60, QStringLiteral("Вторая"));
+    const QString pdf0 = m_dir.filePath(QStringLiteral("p0.pdf"));
+    const QString pdf1 = m_dir.filePath(QStringLiteral("p1.pdf"));
+    QVERIFY(printToPdf(page, pdf0, 0));
+    QVERIFY(printToPdf(page, pdf1, 1));
+
+    const QList<PdfWord> w0 = PdfTools::words(pdf0);
+    QVERIFY(PdfTools::find(w0, QStringLiteral("Первая")));
+    QVERIFY(!PdfTools::find(w0, QStringLiteral("Вторая"))); // below the page: cut off
+    const QList<PdfWord> w1 = PdfTools::words(pdf1);
+    QVERIFY(!PdfTools::find(w1, QStringLiteral("Первая"))); // above the page: skipped
+    const PdfWord *w = PdfTools::find(w1, QStringLiteral("Вторая"));
+    QVERIFY(w);
+    QVERIFY2(qAbs(w->xMinMm() - 50) < kTolMm, qPrintable(QString::number(w->xMinMm())));
+    QVERIFY2(qAbs(w->yMinMm() - 60) < kTolMm, qPrintable(QString::number(w->yMinMm())));
+}
+
+void TestReportPaint::alignmentAndWrapping()
+{
+    ReportPage page;
+    page.setOrientation(QPrinter::Portrait);
+    // Right-aligned and vertically centred in a 60 x 30 mm box at (20, 20).
+    TextField *right = addText(page, 20, 20, QStringLiteral("Итог"), 60, 30);
+    right->alignFlags = Qt::AlignRight | Qt::AlignVCenter;
+    // Wrapped: a line feed from a backslash-n and a long text.
+    TextField *wrapped = addText(page, 20, 100, QStringLiteral("Альфа\\nБета"), 60, 30);
+    wrapped->wordWrap = true;
+    TextField *flat = addText(page, 20, 150, QStringLiteral("Гамма\\nДельта"), 80, 30);
+    flat->wordWrap = false;
+    const QString pdf = m_dir.filePath(QStringLiteral("align.pdf"));
+    QVERIFY(printToPdf(page, pdf, 0));
+    const QList<PdfWord> words = PdfTools::words(pdf);
+
+    const PdfWord *w = PdfTools::find(words, QStringLiteral("Итог"));
+    QVERIFY(w);
+    QVERIFY2(qAbs(w->xMax / 72 * 25.4 - 80) < 1.0, qPrintable(QString::number(w->xMax / 72 * 25.4)));
+    const double midMm = (w->yMin + w->yMax) / 2 / 72 * 25.4;
+    QVERIFY2(qAbs(midMm - 35) < 1.5, qPrintable(QString::number(midMm)));
+
+    const PdfWord *a = PdfTools::find(words, QStringLiteral("Альфа"));
+    const PdfWord *b = PdfTools::find(words, QStringLiteral("Бета"));
+    QVERIFY(a && b);
+    QVERIFY(b->yMin > a->yMax - 0.5); // second line
+    QVERIFY(qAbs(b->xMin - a->xMin) < 1);
+
+    const PdfWord *g = PdfTools::find(words, QStringLiteral("Гамма"));
+    const PdfWord *d = PdfTools::find(words, QStringLiteral("Дельта"));
+    QVERIFY(g && d);
+    QVERIFY(qAbs(g->yMin - d->yMin) < 0.5); // the line feed reads as a blank
+    QVERIFY(d->xMin > g->xMax);
+}
+
+void TestReportPaint::valuesAreNotMarkup()
+{
+    ReportPage page;
+    page.setReportVariable(QStringLiteral("subject"), QStringLiteral("Алгебра <углубл.>"));
+    page.setReportVariable(QStringLiteral("gap"), QStringLiteral("А&nbsp;Б"));
+    addText(page, 20, 20, QStringLiteral("$V{subject}"), 150);
+    addText(page, 20, 40, QStringLiteral("$V{gap}"), 150);
+
+    auto *table = new TableField;
+    table->page = &page;
+    table->x = 20;
+    table->y = 80;
+    table->columnCount = 1;
+    table->columnsWidth = {120};
+    table->headerNames = {QStringLiteral("Предмет")};
+    table->columnIds = {QStringLiteral("$D{marks.name}")};
+    table->columnsAlign = {0};
+    table->headerHeight = 8;
+    table->rowHeight = 8;
+    table->mModelName = QStringLiteral("marks");
+    page.fields << table;
+    QStandardItemModel model(1, 1);
+    model.setHorizontalHeaderLabels({QStringLiteral("name")});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("Физика <профиль>")));
+    page.addModel(QStringLiteral("marks"), &model, false);
+
+    const QString pdf = m_dir.filePath(QStringLiteral("escape.pdf"));
+    QVERIFY(printToPdf(page, pdf, 0));
+    const QList<PdfWord> words = PdfTools::words(pdf);
+    QVERIFY(PdfTools::find(words, QStringLiteral("<углубл.>")));
+    QVERIFY(PdfTools::find(words, QStringLiteral("<профиль>")));
+    const PdfWord *a = PdfTools::find(words, QStringLiteral("А"));
+    QVERIFY2(a && !PdfTools::find(words, QStringLiteral("nbsp"), true), "the entity still works");
+}
+
+void TestReportPaint::templateMarkupLoadsNoFiles()
+{
+    const QString png = m_dir.filePath(QStringLiteral("secret.png"));
+    QImage img(40, 40, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QVERIFY(img.save(png));
+
+    ReportPage page;
+    page.setReportVariable(QStringLiteral("v"), QStringLiteral("<img src=\"%1\">").arg(png));
+    addText(page, 20, 20, QStringLiteral("Текст <img src=\"%1\">").arg(png), 100, 30);
+    addText(page, 20, 60, QStringLiteral("$V{v}"), 100, 30);
+    addText(page, 150, 20, QStringLiteral("<table background=\"%1\"><tr><td>Ячейка</td></tr></table>").arg(png), 100, 30);
+    addText(page, 150, 60, QStringLiteral("<p style=\"background-image: url(%1)\">Фон</p>").arg(png), 100, 30);
+    const QString pdf = m_dir.filePath(QStringLiteral("img.pdf"));
+    QVERIFY(printToPdf(page, pdf, 0));
+    QVERIFY(PdfTools::find(PdfTools::words(pdf), QStringLiteral("Текст")));
+    QCOMPARE(PdfTools::imageCount(pdf), 0);
+
+    // An inline picture of the template itself still prints.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    addText(page, 20, 100, QStringLiteral("<img src=\"data:image/png;base64,%1\">")
+                               .arg(QString::fromLatin1(bytes.toBase64())), 100, 30);
+    QVERIFY(printToPdf(page, pdf, 0));
+    QCOMPARE(PdfTools::imageCount(pdf), 1);
+}
+
+void TestReportPaint::qrFieldDecodesToCyrillic()
+{
+    ReportPage page;
+    page.setReportVariable(QStringLiteral("fio"), QStringLiteral("Иванов Иван Иванович <5>"));
+    auto *qr = new QrField;
+    qr->x = 40;
+    qr->y = 40;
+    qr->width = 60;
+    qr->height = 40;
+    qr->id = QStringLiteral("$V{fio}; №123");
+    qr->page = &page;
+    page.fields << qr;
+    const QString pdf = m_dir.filePath(QStringLiteral("qr.pdf"));
+    QVERIFY(printToPdf(page, pdf, 0));
+    QCOMPARE(PdfTools::decodeQr(pdf, 0, m_dir.path()), QStringLiteral("Иванов Иван Иванович <5>; №123"));
+
+    // The designer shows the raw text.
+    page.previewReport(false, 0, false, 0);
+    QCOMPARE(PdfTools::decodeQr(pdf, 0, m_dir.path()), QStringLiteral("$V{fio}; №123"));
+}
+
+void TestReportPaint::qrTooLongDrawsNothing()
+{
+    ReportPage page;
+    auto *qr = new QrField;
+    qr->x = 10;
+    qr->y = 10;
+    qr->width = 50;
+    qr->height = 50;
+    qr->id = QString(2000, QChar(0x0416)); // 4000 UTF-8 bytes
+    qr->page = &page;
+    page.fields << qr;
+    addText(page, 100, 20, QStringLiteral("Остальное"));
+
+    g_messages.clear();
+    g_previous = qInstallMessageHandler(captureMessages);
+    const QString pdf = m_dir.filePath(QStringLiteral("qrlong.pdf"));
+    const bool ok = printToPdf(page, pdf, 0) && printToPdf(page, pdf, 0);
+    qInstallMessageHandler(g_previous);
+    QVERIFY(ok);
+    QVERIFY(PdfTools::find(PdfTools::words(pdf), QStringLiteral("Остальное")));
+    QCOMPARE(PdfTools::decodeQr(pdf, 0, m_dir.path()), QString());
+    int logged = 0;
+    for (const QString &m : qAsConst(g_messages))
+        if (m.contains(QStringLiteral("QR code not drawn")))
+            ++logged;
+    QCOMPARE(logged, 1);
+}
+
+void TestReportPaint::qrPainterGeometry()
+{
+    // A 25-module symbol (version 2) at side 330 px: cells of 10 px and a
+    // quiet zone of 40 px.
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ReportPage page;
+    auto *qr = new QrField;
+    qr->page = &page;
+    qr->id = QStringLiteral("HELLO WORLD 12345678"); // version 2 at level HIGH
+    qr->x = 0;
+    qr->y = 0;
+    qr->width = 330 / page.scaleFromMM();
+    qr->height = 400 / page.scaleFromMM();
+    page.fields << qr;
+    {
+        QPainter p(&image);
+        qr->paint(p, page.scaleFromMM(), 0);
+    }
+    // Quiet zone white, outside the square untouched.
+    QCOMPARE(image.pixelColor(20, 20), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(329, 329), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(335, 100), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(100, 335), QColor(Qt::green));
+    // The finder pattern's dark corner module at (40..49, 40..49).
+    QCOMPARE(image.pixelColor(41, 41), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(48, 48), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(38, 41), QColor(Qt::white));
+    // Second ring of the finder pattern is light.
+    QCOMPARE(image.pixelColor(55, 55), QColor(Qt::white));
+}
+
+namespace {
+TableField *addTable(ReportPage &page, QStandardItemModel &model, int rows)
+{
+    model.setRowCount(rows);
+    model.setColumnCount(2);
+    model.setHorizontalHeaderLabels({QStringLiteral("name"), QStringLiteral("rate")});
+    for (int r = 0; r < rows; ++r) {
+        model.setItem(r, 0, new QStandardItem(QStringLiteral("Строка%1").arg(r)));
+        model.setItem(r, 1, new QStandardItem(QString::number(r % 5 + 1)));
+    }
+    auto *table = new TableField;
+    table->page = &page;
+    table->x = 20;
+    table->y = 30;
+    table->columnCount = 2;
+    table->columnsWidth = {60, 20};
+    table->headerNames = {QStringLiteral("Предмет"), QStringLiteral("Оценка")};
+    table->columnIds = {QStringLiteral("$D{subjects.name}"), QStringLiteral("$D{subjects.rate}")};
+    table->columnsAlign = {1, 4};
+    table->headerHeight = 8;
+    table->rowHeight = 8;
+    table->mModelName = QStringLiteral("Subjects");
+    table->splitsCount = 1;
+    table->maxSplitHeight = {50};
+    page.fields << table;
+    page.addModel(QStringLiteral("subjects"), &model, false);
+    return table;
+}
+} // namespace
+
+void TestReportPaint::tableContinuesInSecondArea()
+{
+    ReportPage page;
+    QStandardItemModel model;
+    TableField *table = addTable(page, model, 10);
+    table->splitX = {150};
+    table->splitY = {20};
+    table->zOnEmpty = true;
+    const QString pdf = m_dir.filePath(QStringLiteral("table.pdf"));
+    ModalAnswerer answerer; // no box expected
+    QVERIFY(printToPdf(page, pdf, 0));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(!table->dataOverflow);
+    QCOMPARE(table->width, 80.0);
+    QCOMPARE(table->height, 50.0);
+
+    const QList<PdfWord> words = PdfTools::words(pdf);
+    QVERIFY(PdfTools::find(words, QStringLiteral("Предмет")));
+    // Header 8 mm, rows of 8 mm: rows 0 to 4 fill the first area (48 mm),
+    // row 5 would reach 56 mm and goes on at (150, 20) without a header.
+    for (int r = 0; r < 10; ++r) {
+        const PdfWord *w = PdfTools::find(words, QStringLiteral("Строка%1").arg(r));
+        QVERIFY2(w, qPrintable(QString::number(r)));
+        const double x = r < 5 ? 20 : 150;
+        const double top = r < 5 ? 30 + 8 + 8 * r : 20 + 8 * (r - 5);
+        QVERIFY2(qAbs(w->xMinMm() - x) < kTolMm, qPrintable(QStringLiteral("row %1 x %2").arg(r).arg(w->xMinMm())));
+        QVERIFY2(w->yMinMm() > top - kTolMm && w->yMinMm() < top + 2.5,
+                 qPrintable(QStringLiteral("row %1 y %2").arg(r).arg(w->yMinMm())));
+    }
+    int headers = 0;
+    for (const PdfWord &w : words)
+        headers += w.text == QStringLiteral("Предмет");
+    QCOMPARE(headers, 1);
+}
+
+void TestReportPaint::tableCutWhenNoFurtherArea()
+{
+    ReportPage page;
+    QStandardItemModel model;
+    TableField *table = addTable(page, model, 10);
+    table->splitX = {0};
+    table->splitY = {0};
+    const QString pdf = m_dir.filePath(QStringLiteral("cut.pdf"));
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Данные таблиц не помещаются"));
+    QVERIFY(printToPdf(page, pdf, 0));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(table->dataOverflow);
+    const QList<PdfWord> words = PdfTools::words(pdf);
+    QVERIFY(PdfTools::find(words, QStringLiteral("Строка4")));
+    for (int r = 5; r < 10; ++r)
+        QVERIFY(!PdfTools::find(words, QStringLiteral("Строка%1").arg(r)));
+
+    // Short split lists read as missing entries: 0, that is a cut, never a crash.
+    table->splitsCount = 3;
+    table->splitX.clear();
+    table->geometryCalculated = false;
+    table->calculateGeometry();
+    QVERIFY(table->dataOverflow);
+}
+
+void TestReportPaint::tableRowsAndWidths()
+{
+    ReportPage page;
+    QStandardItemModel model;
+    TableField *table = addTable(page, model, 3);
+    table->splitsCount = 0;
+    table->maxSplitHeight.clear();
+    page.previewReport(true, 0, false, 5); // data mode, nothing printed
+    table->calculateGeometry();
+    QCOMPARE(table->rowCount, 3);
+    QCOMPARE(table->totalHeight, 8.0 + 3 * 8.0);
+    QCOMPARE(table->height, 32.0);
+    QCOMPARE(table->cellPadding, 0.0); // no word wrap
+
+    // Word wrap: an empty row is 0.7 of a row; the long mark word breaks.
+    model.setItem(1, 0, new QStandardItem(QString()));
+    model.setItem(1, 1, new QStandardItem(QString()));
+    model.setItem(2, 1, new QStandardItem(QStringLiteral("удовлетворительно")));
+    table->wordWrap = true;
+    table->fillModelData();
+    table->geometryCalculated = false;
+    table->calculateGeometry();
+    QVERIFY(table->cellPadding > 0);
+    QCOMPARE(table->rowsHeight.value(1), 0.7 * 8);
+    QCOMPARE(table->modelData[2][1], QStringLiteral("удовлетво- рительно"));
+    QVERIFY(table->rowsHeight.value(2) > 8);
+
+    // Automatic widths: at least 10 mm, else the widest text plus 2 mm.
+    table->autoWidth = true;
+    table->wordWrap = false;
+    table->fillModelData();
+    table->calculateGeometry();
+    QCOMPARE(table->effectiveColumnsWidth().size(), 2);
+    QVERIFY(table->effectiveColumnsWidth()[0] >= 10.0);
+    QFont f = table->getFont();
+    f.setPixelSize(AbstractField::pixelSizeFor(f, table->scale));
+    const double header = QFontMetrics(f).horizontalAdvance(QStringLiteral("Предмет")) / table->scale + 2;
+    QVERIFY(table->effectiveColumnsWidth()[0] >= header - 1e-9);
+    QCOMPARE(table->width, table->effectiveColumnsWidth()[0] + table->effectiveColumnsWidth()[1]);
+
+    // Count and lists out of step: missing widths read as 0.
+    table->autoWidth = false;
+    table->columnCount = 4;
+    table->calculateGeometry();
+    QCOMPARE(table->effectiveColumnsWidth(), (QVector<double>{60, 20, 0, 0}));
+}
+
+LV_TEST_MAIN(TestReportPaint)
+#include "tst_reportpaint.moc"
