@@ -1,7 +1,110 @@
+#include "database.h"
+#include "datapaths.h"
+#include "lvlog.h"
+// mainwindow.h holds QPointer members of these two classes in inline
+// accessors, so their definitions must be known where it is included.
+#include "documentstable.h"
+#include "filterdockwidget.h"
+#include "mainwindow.h"
+#include "messagebox.h"
+#include "messagehandler.h"
+#include "producttypeinfo.h"
+#include "reportlist.h"
+#include "singleinstance.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QPixmap>
+#include <QPrinterInfo>
+#include <QSplashScreen>
+#include <QTextCodec>
+#include <QTimer>
+#include <QTranslator>
+
+namespace {
+
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    MessageHandler::handle(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    if (ProductTypeInfo::productType() == ProductTypeInfo::UndefinedProductType) {
+        LV_LOG << "UndefinedProductType! Program aborted.";
+        return -1;
+    }
+
+    ReportList::init();
+
+#ifdef Q_OS_WIN
+    // Elsewhere the locale codec also turns file names into bytes, so it stays
+    // as it is; the debug log gets its CP1251 bytes from its own codec.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("CP1251"));
+#endif
+
+    QCoreApplication::setOrganizationName(DataPaths::organizationName());
+    QCoreApplication::setOrganizationDomain(QStringLiteral("lvsoftware.example"));
+    QCoreApplication::setApplicationName(ProductTypeInfo::productName());
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/default.png")));
+
+    // Qt's own dialogs in Russian; "qt_ru" is only a meta catalogue that
+    // names this one, so load the base catalogue directly.
+    QTranslator translator;
+    translator.load(QStringLiteral("qtbase_ru"),
+                    QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    QApplication::installTranslator(&translator);
+
+    QFont font;
+    font.fromString(QStringLiteral("MS Shell Dlg 2,8.25,-1,5,50,0,0,0,0,0"));
+    QApplication::setFont(font);
+
+    SingleInstance singleInstance(SingleInstance::keyFor(ProductTypeInfo::productName()));
+    if (!singleInstance.tryAcquire()) {
+        MessageBox::show(nullptr, QMessageBox::NoIcon, QString(),
+                         QStringLiteral("Приложение уже запущено на этом компьютере!\n"
+                                        "Одновременный запуск нескольких копий приложения "
+                                        "запрещён."),
+                         QMessageBox::Ok);
+        return 1;
+    }
+
+    const QPixmap splashPicture(QStringLiteral(":/icons/banner2.png"));
+    auto *splash = new QSplashScreen(splashPicture);
+    splash->show();
+    QApplication::processEvents();
+    splash->showMessage(QStringLiteral("Загрузка..."), Qt::AlignHCenter | Qt::AlignBottom, Qt::black);
+
+    if (!Database::createInstance(true))
+        return 0;
+
+    MessageHandler::setLogFilePath(QDir(Database::settingsPath()).filePath(QStringLiteral("debug.txt")));
+    MessageHandler::resetLogFile();
+    qInstallMessageHandler(messageHandler);
+
+    LV_LOG << "availablePrinters:" << QPrinterInfo::availablePrinters();
+
+    migrateIniVariables(QDir(Database::dataPath()).filePath(ProductTypeInfo::productName()
+                                                            + QStringLiteral(".ini")));
+
+    int result = 0;
+    {
+        MainWindow window;
+        QTimer::singleShot(4000, splash, &QSplashScreen::close);
+        QTimer::singleShot(4000, &window, &QWidget::show);
+        result = QApplication::exec();
+    }
+    // The main window's base has destroyed the database object. A window or
+    // dialog that wrote settings while it was torn down reopened a store;
+    // write that out too.
+    Database::destroyInstance();
+    return result;
 }

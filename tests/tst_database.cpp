@@ -1,0 +1,887 @@
+#include "database.h"
+#include "databasefixture.h"
+#include "datapaths.h"
+#include "modalanswerer.h"
+#include "producttypeinfo.h"
+#include "testenvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Collects the messages logged while it lives.
+class LogCollector
+{
+public:
+    LogCollector()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCollector::handle);
+    }
+    ~LogCollector() { qInstallMessageHandler(m_previous); }
+    QString text() const { return s_lines.join(QLatin1Char('\n')); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        s_lines << message;
+    }
+    static QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+QStringList LogCollector::s_lines;
+
+const QStringList kDocumentColumns = {
+    "zelId", "isTemplate", "isDuplicate", "isExcellent", "fio1", "fio2", "fio3", "fio1_",
+    "fio2_", "fio3_", "birthDate", "finishYear", "classNumber", "classLetter", "protocolNumber",
+    "protocolDate", "regNumber", "issueDate", "comment", "editDate", "zelNumber", "addInfo",
+    "customComment"};
+
+const QStringList kFrdoColumns = {
+    "zelId", "sexIsMale", "birthPlace", "citizenship", "snils", "yearElistment", "studyPeriod",
+    "docSerial", "docNumber", "docName", "docType", "educationLevel", "StateDuplicate",
+    "docNameOrig", "issueDateOrig", "docSerialOrig", "docNumberOrig", "regNumberOrig", "fio1orig",
+    "fio2orig", "fio3orig", "changingNumber", "studyForm", "studyForm2", "paySource",
+    "confirmation1", "confirmation2", "confirmation3"};
+
+QString product()
+{
+    return ProductTypeInfo::productName();
+}
+
+QString defaultDataDir()
+{
+    return DataPaths::defaultDataDirectory(DataPaths::organizationName(), product());
+}
+
+QString defaultDbPath()
+{
+    return QDir(defaultDataDir()).filePath(product() + ".db");
+}
+
+QString settingsDir()
+{
+    return DataPaths::settingsDirectory(DataPaths::organizationName(), product());
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Runs statements on a file through a connection of its own.
+bool runOnFile(const QString &path, const QStringList &statements, QString *error = nullptr)
+{
+    bool ok = true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-file");
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString &s : statements) {
+            if (!ok)
+                break;
+            QSqlQuery q(db);
+            if (!q.exec(s)) {
+                ok = false;
+                if (error)
+                    *error = q.lastError().text() + " in " + s;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("tst-file");
+    return ok;
+}
+
+// Values of the first column of a query on a file (connection of its own).
+QStringList valuesFromFile(const QString &path, const QString &sql)
+{
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-read");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                while (q.next())
+                    out << q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("tst-read");
+    return out;
+}
+
+// Every row of a query through the program's connection, columns joined by "|".
+QStringList rows(const QString &sql)
+{
+    QStringList out;
+    std::unique_ptr<QSqlQuery> q(Database::query(sql));
+    while (q->next()) {
+        QStringList cells;
+        for (int i = 0; i < q->record().count(); ++i)
+            cells << (q->value(i).isNull() ? QStringLiteral("NULL") : q->value(i).toString());
+        out << cells.join('|');
+    }
+    return out;
+}
+
+QStringList columnsOf(const QString &table)
+{
+    QStringList out;
+    for (const QString &row : rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        out << row.section('|', 1, 1);
+    return out;
+}
+
+QStringList schemaObjects(const QString &type)
+{
+    return rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = '%1' "
+                               "AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                    .arg(type));
+}
+
+// The schema an older version wrote: ZelDocuments without fio1_..fio3_ and
+// customComment, ZelFrdo without the newer columns.
+QStringList olderSchema(bool withChangingNumber)
+{
+    QStringList frdo = kFrdoColumns.mid(0, 21);
+    if (withChangingNumber)
+        frdo << "changingNumber";
+    QStringList frdoDefs;
+    for (const QString &c : frdo)
+        frdoDefs << c + (c == "zelId" ? " INTEGER NOT NULL UNIQUE" : " TEXT");
+    return {
+        "CREATE TABLE ZelDocuments (zelId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE, "
+        "isTemplate INTEGER, isDuplicate INTEGER, isExcellent INTEGER, fio1 TEXT, fio2 TEXT, "
+        "fio3 TEXT, birthDate TEXT, finishYear TEXT, classNumber TEXT, classLetter TEXT, "
+        "protocolNumber TEXT, protocolDate INTEGER, regNumber TEXT, issueDate TEXT, comment TEXT, "
+        "editDate TEXT, zelNumber TEXT, addInfo TEXT)",
+        "CREATE TABLE ZelDetails (detId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE, "
+        "zelId INTEGER NOT NULL, name TEXT, rate TEXT)",
+        "CREATE TABLE ZelCertificates (certId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE, "
+        "zelId INTEGER NOT NULL, name TEXT, yearRate TEXT, finalRate TEXT, gosRate TEXT)",
+        "CREATE TABLE ZelFrdo (" + frdoDefs.join(", ") + ", PRIMARY KEY(zelId))",
+        "INSERT INTO ZelDocuments (fio1, fio2, classNumber, regNumber) "
+        "VALUES ('Иванов', 'Иван', '11', 'R-1')",
+        "INSERT INTO ZelDocuments (fio1, fio2, classNumber, regNumber) "
+        "VALUES ('Петрова', 'Анна', '9', 'R-2')",
+        "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'Алгебра', '5')",
+        "INSERT INTO ZelCertificates (zelId, name, yearRate) VALUES (2, 'Физика', '4')",
+        "INSERT INTO ZelFrdo (zelId, snils, fio3orig) VALUES (1, '123-456-789 00', 'Иванович')",
+        "INSERT INTO ZelFrdo (zelId, snils) VALUES (2, '987-654-321 00')",
+    };
+}
+
+// Makes a directory immutable for the lifetime of the object (root only).
+class ImmutableDir
+{
+public:
+    explicit ImmutableDir(const QString &dir)
+        : m_dir(dir)
+    {
+        m_ok = QProcess::execute("chattr", {"+i", dir}) == 0;
+    }
+    ~ImmutableDir()
+    {
+        if (m_ok)
+            QProcess::execute("chattr", {"-i", m_dir});
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_dir;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartCreatesFoldersAndSchema();
+    void dataPathSettingNamesTheFolder();
+    void olderFileKeepsRowsAndGainsColumns_data();
+    void olderFileKeepsRowsAndGainsColumns();
+    void brokenFileCancelLeavesItUntouched_data();
+    void brokenFileCancelLeavesItUntouched();
+    void brokenFileOkIsSetAsideAndReplaced();
+    void zeroByteFileIsReplacedWithoutQuestion();
+    void backupNamesAreUnique();
+    void unmovableBrokenFileIsLeftAlone();
+    void unopenableDatabaseIsReported();
+    void startingTwiceKeepsFrdoRows();
+    void views_data();
+    void views();
+    void failedQueryIsLoggedAndStillReturned();
+    void tableModelsAreSharedByName();
+    void variableUsesLikeMatching();
+    void columnValues_data();
+    void columnValues();
+    void backupAndRestoreRoundTrip();
+    void backupRefusesTheDatabaseFileItself();
+    void backupReplacesOnlyWithACompleteCopy();
+    void restoreRefusesWhatIsNotARegister_data();
+    void restoreRefusesWhatIsNotARegister();
+    void legacyIniMovesIntoVariables();
+    void versionNotice_data();
+    void versionNotice();
+    void storesSurviveLateUseAfterDestroy();
+};
+
+void TestDatabase::init()
+{
+    lvtest::DatabaseFixture::reset();
+    QDir(defaultDataDir()).removeRecursively();
+    QDir(settingsDir()).removeRecursively();
+}
+
+void TestDatabase::cleanup()
+{
+    lvtest::DatabaseFixture::reset();
+}
+
+void TestDatabase::firstStartCreatesFoldersAndSchema()
+{
+    QVERIFY(!QFileInfo::exists(defaultDataDir()));
+    QVERIFY(!QFileInfo::exists(settingsDir()));
+
+    ModalAnswerer answerer;
+    QVERIFY(Database::createInstance(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    QVERIFY(QFileInfo(settingsDir()).isDir());
+    QVERIFY(QFileInfo(defaultDataDir()).isDir());
+    QCOMPARE(Database::dataPath(), defaultDataDir());
+    QCOMPARE(Database::settingsPath(), settingsDir());
+    QCOMPARE(Database::databaseFilePath(), defaultDbPath());
+    QVERIFY(QFileInfo(defaultDbPath()).isFile());
+    QVERIFY(Database::isOpen());
+
+    QCOMPARE(schemaObjects("table"),
+             QStringList({"ZelCertificates", "ZelDetails", "ZelDocuments", "ZelFrdo"}));
+    QCOMPARE(schemaObjects("view"),
+             QStringList({"ViewZelCertificates", "ViewZelDetails", "ViewZelDocuments"}));
+    QCOMPARE(columnsOf("ZelDocuments"), kDocumentColumns);
+    QCOMPARE(columnsOf("ZelFrdo"), kFrdoColumns);
+    QCOMPARE(columnsOf("ViewZelDocuments"),
+             QStringList({"zelId", "fio", "classNumber", "zelNumber", "issueDate", "isExcellent",
+                          "customComment"}));
+    QCOMPARE(columnsOf("ViewZelCertificates"),
+             QStringList({"zelId", "name", "yearRate", "finalRate", "gosRate", "rowNumber"}));
+
+    // Variables comes with the legacy move at start-up.
+    migrateIniVariables(Database::legacyIniPath());
+    QCOMPARE(schemaObjects("table").size(), 5);
+
+    // The stores name the files of the two folders; "dataPath" stays absent.
+    QCOMPARE(QFileInfo(Database::settings()->fileName()).absoluteFilePath(),
+             QDir(settingsDir()).filePath("settings.ini"));
+    QCOMPARE(Database::dataSettings()->fileName(), QDir(defaultDataDir()).filePath("settings.ini"));
+    Database::destroyInstance();
+    QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
+    QVERIFY(!user.contains(product() + "/dataPath"));
+}
+
+void TestDatabase::dataPathSettingNamesTheFolder()
+{
+    const QString chosen = lvtest::isolatedRoot() + "/chosen/Данные школы";
+    {
+        QDir().mkpath(settingsDir());
+        QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
+        user.setValue(product() + "/dataPath", chosen + "/");
+    }
+    QVERIFY(Database::createInstance(true));
+    QCOMPARE(Database::dataPath(), chosen);
+    QVERIFY(QFileInfo(chosen + "/" + product() + ".db").isFile());
+    QVERIFY(!QFileInfo::exists(defaultDbPath()));
+    QCOMPARE(Database::dataSettings()->fileName(), chosen + "/settings.ini");
+    QDir(lvtest::isolatedRoot() + "/chosen").removeRecursively();
+}
+
+void TestDatabase::olderFileKeepsRowsAndGainsColumns_data()
+{
+    QTest::addColumn<bool>("withChangingNumber");
+    QTest::newRow("without the six newest FRDO columns") << true;
+    QTest::newRow("without changingNumber too") << false;
+}
+
+void TestDatabase::olderFileKeepsRowsAndGainsColumns()
+{
+    QFETCH(bool, withChangingNumber);
+    QString error;
+    QVERIFY2(runOnFile(defaultDbPath(), olderSchema(withChangingNumber), &error), qPrintable(error));
+
+    ModalAnswerer answerer;
+    QVERIFY(Database::createInstance(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    QCOMPARE(columnsOf("ZelDocuments").size(), kDocumentColumns.size());
+    for (const QString &c : kDocumentColumns)
+        QVERIFY2(columnsOf("ZelDocuments").contains(c), qPrintable(c));
+    QCOMPARE(columnsOf("ZelFrdo"), kFrdoColumns);
+    QCOMPARE(rows("SELECT zelId, fio1, regNumber FROM ZelDocuments ORDER BY zelId"),
+             QStringList({"1|Иванов|R-1", "2|Петрова|R-2"}));
+    QCOMPARE(rows("SELECT zelId, snils, fio3orig FROM ZelFrdo ORDER BY zelId"),
+             QStringList({"1|123-456-789 00|Иванович", "2|987-654-321 00|NULL"}));
+    QCOMPARE(rows("SELECT zelId, name, rate FROM ViewZelDetails"), QStringList({"1|Алгебра|5 (отлично)"}));
+    QCOMPARE(rows("SELECT zelId, fio FROM ViewZelDocuments ORDER BY zelId"),
+             QStringList({"1|Иванов Иван ", "2|Петрова Анна "}));
+    // The upgrade left no temporary table behind.
+    QVERIFY(!schemaObjects("table").contains("sqlb_temp_table_001"));
+}
+
+void TestDatabase::brokenFileCancelLeavesItUntouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("register without regNumber") << "noRegNumber";
+    QTest::newRow("not a database at all") << "text";
+    QTest::newRow("database of another program") << "foreign";
+}
+
+void TestDatabase::brokenFileCancelLeavesItUntouched()
+{
+    QFETCH(QString, kind);
+    const QString path = defaultDbPath();
+    if (kind == "noRegNumber") {
+        QStringList schema = olderSchema(false);
+        schema[0].replace("regNumber TEXT, ", "");
+        schema[4].replace(", regNumber", "").replace(", 'R-1'", "");
+        schema[5].replace(", regNumber", "").replace(", 'R-2'", "");
+        QString error;
+        QVERIFY2(runOnFile(path, schema, &error), qPrintable(error));
+    } else if (kind == "text") {
+        writeBytes(path, QByteArray("This is a letter, not a register.\n").repeated(100));
+    } else {
+        QVERIFY(runOnFile(path, {"CREATE TABLE Other (a TEXT)", "INSERT INTO Other VALUES ('x')"}));
+    }
+    const QByteArray before = fileBytes(path);
+    const QStringList filesBefore = QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(!before.isEmpty());
+
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Cancel, "Неверный формат базы данных");
+    QVERIFY(!Database::createInstance(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Внимание!"));
+
+    QVERIFY(!Database::hasInstance());
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+}
+
+void TestDatabase::brokenFileOkIsSetAsideAndReplaced()
+{
+    const QString path = defaultDbPath();
+    writeBytes(path, QByteArray("not a register\n").repeated(50));
+    const QByteArray before = fileBytes(path);
+
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, "Неверный формат базы данных");
+    QVERIFY(Database::createInstance(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    const QStringList baks = QDir(defaultDataDir()).entryList({"*.bak"}, QDir::Files);
+    QCOMPARE(baks.size(), 1);
+    QVERIFY2(QRegularExpression("^LvZel_\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d{4}\\.bak$").match(baks.first()).hasMatch(),
+             qPrintable(baks.first()));
+    QCOMPARE(fileBytes(QDir(defaultDataDir()).filePath(baks.first())), before);
+    QCOMPARE(columnsOf("ZelDocuments"), kDocumentColumns);
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList({"0"}));
+}
+
+void TestDatabase::zeroByteFileIsReplacedWithoutQuestion()
+{
+    writeBytes(defaultDbPath(), QByteArray());
+    ModalAnswerer answerer;
+    QVERIFY(Database::createInstance(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    const QStringList baks = QDir(defaultDataDir()).entryList({"*.bak"}, QDir::Files);
+    QCOMPARE(baks.size(), 1);
+    QCOMPARE(QFileInfo(QDir(defaultDataDir()).filePath(baks.first())).size(), 0);
+    QCOMPARE(schemaObjects("view").size(), 3);
+    QCOMPARE(columnsOf("ZelFrdo").size(), 28);
+}
+
+void TestDatabase::backupNamesAreUnique()
+{
+    const QString dir = lvtest::isolatedRoot() + "/baknames";
+    QDir().mkpath(dir);
+    const QDateTime when(QDate(2024, 3, 7), QTime(9, 5, 41));
+    const QString first = DataPaths::timestampedBackupPath(dir, "LvZel", when);
+    QCOMPARE(first, dir + "/LvZel_09-05_07-03-2024.bak");
+    writeBytes(first, "a");
+    const QString second = DataPaths::timestampedBackupPath(dir, "LvZel", when);
+    QCOMPARE(second, dir + "/LvZel_09-05_07-03-2024_2.bak");
+    writeBytes(second, "b");
+    QCOMPARE(DataPaths::timestampedBackupPath(dir, "LvZel", when), dir + "/LvZel_09-05_07-03-2024_3.bak");
+}
+
+void TestDatabase::unmovableBrokenFileIsLeftAlone()
+{
+    const QString path = defaultDbPath();
+    writeBytes(path, QByteArray("not a register\n").repeated(50));
+    const QByteArray before = fileBytes(path);
+    ImmutableDir locked(defaultDataDir());
+    if (!locked.ok())
+        QSKIP("this file system cannot make a folder immutable (chattr +i)");
+
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, "Неверный формат базы данных");
+    answerer.expectMessageBox(QMessageBox::Ok, QDir::toNativeSeparators(path));
+    QVERIFY(!Database::createInstance(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Ошибка"));
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestDatabase::unopenableDatabaseIsReported()
+{
+    // A folder where the database file should be: it can be neither checked,
+    // moved aside nor opened.
+    QVERIFY(QDir().mkpath(defaultDbPath()));
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, QDir::toNativeSeparators(defaultDbPath()));
+    LogCollector log;
+    QVERIFY(Database::createInstance(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Ошибка"));
+    QVERIFY(!Database::isOpen());
+
+    // The program goes on: statements fail and are logged, nothing crashes.
+    std::unique_ptr<QSqlQuery> q(Database::query("SELECT * FROM ZelDocuments"));
+    QVERIFY(!q->isActive());
+    QCOMPARE(Database::variable("City"), QString());
+    QVERIFY(QFileInfo(defaultDbPath()).isDir());
+}
+
+void TestDatabase::startingTwiceKeepsFrdoRows()
+{
+    QVERIFY(Database::createInstance(true));
+    delete Database::query("INSERT INTO ZelFrdo (zelId, snils, confirmation3) VALUES (7, '111', 1)");
+    delete Database::query("INSERT INTO ZelFrdo (zelId, birthPlace) VALUES (9, 'г. Тверь')");
+    const QStringList before = rows("SELECT * FROM ZelFrdo ORDER BY zelId");
+    QCOMPARE(before.size(), 2);
+    for (int run = 0; run < 2; ++run) {
+        lvtest::DatabaseFixture::reset();
+        QVERIFY(Database::createInstance(true));
+        QCOMPARE(rows("SELECT * FROM ZelFrdo ORDER BY zelId"), before);
+    }
+}
+
+void TestDatabase::views_data()
+{
+    QTest::addColumn<QStringList>("inserts");
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString docs = "SELECT fio, classNumber FROM ViewZelDocuments ORDER BY zelId";
+    QTest::newRow("fio joins the three names")
+        << QStringList{"INSERT INTO ZelDocuments (fio1, fio2, fio3) VALUES ('Иванов', 'Иван', 'Иванович')"}
+        << docs << QStringList{"Иванов Иван Иванович|NULL"};
+    QTest::newRow("a missing surname leaves a leading blank")
+        << QStringList{"INSERT INTO ZelDocuments (fio2, fio3) VALUES ('Иван', 'Петрович')"} << docs
+        << QStringList{" Иван Петрович|NULL"};
+    QTest::newRow("class label with and without letter")
+        << QStringList{"INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('А', '11', 'Б')",
+                       "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('В', '9', '   ')",
+                       "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('Г', '9', NULL)",
+                       "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('Д', '11', '')"}
+        << docs << QStringList{"А  |11-Б", "В  |9", "Г  |9", "Д  |11"};
+    QTest::newRow("templates are not documents")
+        << QStringList{"INSERT INTO ZelDocuments (fio1, isTemplate) VALUES ('шаблон', 1)",
+                       "INSERT INTO ZelDocuments (fio1, isTemplate) VALUES ('нет', NULL)",
+                       "INSERT INTO ZelDocuments (fio1, isTemplate) VALUES ('ноль', 0)"}
+        << docs << QStringList{"нет  |NULL", "ноль  |NULL"};
+    QTest::newRow("mark words in the subjects")
+        << QStringList{"INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'a', '2')",
+                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'b', '3')",
+                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'c', '4')",
+                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'd', 5)",
+                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'e', 'зачтено')",
+                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'f', '1')",
+                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'g', NULL)"}
+        << "SELECT name, rate FROM ViewZelDetails"
+        << QStringList{"a|2 (неудовл.)", "b|3 (удовл.)", "c|4 (хорошо)", "d|5 (отлично)",
+                       "e|зачтено", "f|1", "g|NULL"};
+    QTest::newRow("certificate rows numbered per record")
+        << QStringList{"INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (1, 'a', '3', '4', '5')",
+                       "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (2, 'b', 'зачтено', '5', NULL)",
+                       "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (1, 'c', NULL, '2', '4')",
+                       "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (2, 'd', '5', '5', '5')",
+                       "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (1, 'e', '4', '4', '4')"}
+        << "SELECT zelId, name, yearRate, finalRate, gosRate, rowNumber FROM ViewZelCertificates"
+        << QStringList{"1|a|3 (удовл.)|4 (хорошо)|5|1", "2|b|зачтено|5 (отлично)|NULL|1",
+                       "1|c|NULL|2 (неудовл.)|4|2", "2|d|5 (отлично)|5 (отлично)|5|2",
+                       "1|e|4 (хорошо)|4 (хорошо)|4|3"};
+}
+
+void TestDatabase::views()
+{
+    QFETCH(QStringList, inserts);
+    QFETCH(QString, select);
+    QFETCH(QStringList, expected);
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    for (const QString &sql : inserts) {
+        std::unique_ptr<QSqlQuery> q(Database::query(sql));
+        QVERIFY2(q->isActive(), qPrintable(q->lastError().text()));
+    }
+    QCOMPARE(rows(select), expected);
+}
+
+void TestDatabase::failedQueryIsLoggedAndStillReturned()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    LogCollector log;
+    QSqlQuery *q = Database::query("SELEC zelId FRM ZelDocuments");
+    QVERIFY(q);
+    QVERIFY(!q->isActive());
+    QVERIFY(!q->next());
+    delete q;
+    QVERIFY2(log.text().contains("\"SELEC zelId FRM ZelDocuments\""), qPrintable(log.text()));
+    QVERIFY2(log.text().contains("syntax error"), qPrintable(log.text()));
+
+    QSqlQuery prepared;
+    prepared.prepare("INSERT INTO NoSuchTable (a) VALUES (:a)");
+    prepared.bindValue(":a", 1);
+    QVERIFY(!Database::exec(prepared));
+    QVERIFY2(log.text().contains("NoSuchTable"), qPrintable(log.text()));
+}
+
+void TestDatabase::tableModelsAreSharedByName()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    QSqlTableModel *a = Database::tableModel("ZelDocuments");
+    QVERIFY(a);
+    QCOMPARE(Database::tableModel("ZelDocuments"), a);
+    QSqlTableModel *b = Database::tableModel("zeldocuments");
+    QVERIFY(b && b != a);
+    QCOMPARE(a->tableName(), QStringLiteral("ZelDocuments"));
+    QVERIFY(a->select());
+    QCOMPARE(a->columnCount(), kDocumentColumns.size());
+}
+
+void TestDatabase::variableUsesLikeMatching()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    Database::setVariable("orgname_1", "Школа №1");
+    Database::setVariable("OrgName_2", "школы №1");
+    Database::setVariable("Boss", "О'Нил Л. Д.");
+    Database::setVariable("Boss", "Ивлева Т. А."); // replaces
+
+    QCOMPARE(Database::variable("OrgName_1"), QStringLiteral("Школа №1"));
+    QCOMPARE(Database::variable("ORGNAME_2"), QStringLiteral("школы №1"));
+    QCOMPARE(Database::variable("Boss"), QStringLiteral("Ивлева Т. А."));
+    QCOMPARE(rows("SELECT COUNT(*) FROM Variables WHERE Name = 'Boss'"), QStringList{"1"});
+    QCOMPARE(Database::variable("OrgName%").isEmpty(), false); // matches either of two
+    QCOMPARE(Database::variable("OrgName__"), QStringLiteral("Школа №1"));
+    QCOMPARE(Database::variable("City"), QString());
+
+    Database::setVariable("Region", "Кот-д'Ивуар'; DROP TABLE Variables; --");
+    QCOMPARE(Database::variable("Region"), QStringLiteral("Кот-д'Ивуар'; DROP TABLE Variables; --"));
+    QCOMPARE(Database::variable("' OR 1=1 --"), QString());
+
+    // Without the table (an older restored file before the next start).
+    delete Database::query("DROP TABLE Variables");
+    LogCollector log;
+    QCOMPARE(Database::variable("Boss"), QString());
+    QVERIFY(log.text().contains("Variables"));
+}
+
+void TestDatabase::columnValues_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("alphabetical");
+    QTest::addColumn<QStringList>("expected");
+    // Stored: "Смирнов" three ways, "Яковлев" once, "Абрамов" twice, blanks and NULL.
+    QTest::newRow("by frequency") << 0 << false
+                                  << QStringList{"Смирнов", "Абрамов", "смирнов", "Яковлев"};
+    QTest::newRow("by frequency, limit 1") << 1 << false << QStringList{"Смирнов"};
+    QTest::newRow("negative limit is no limit") << -3 << false
+                                                << QStringList{"Смирнов", "Абрамов", "смирнов", "Яковлев"};
+    QTest::newRow("alphabetical, limit 3") << 3 << true << QStringList{"Абрамов", "Смирнов", "смирнов"};
+}
+
+void TestDatabase::columnValues()
+{
+    QFETCH(int, limit);
+    QFETCH(bool, alphabetical);
+    QFETCH(QStringList, expected);
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    for (const char *sql : {"INSERT INTO ZelDocuments (fio1, fio3) VALUES (' Смирнов', 'Абрамов')",
+                            "INSERT INTO ZelDocuments (fio1, fio3) VALUES ('Смирнов', NULL)",
+                            "INSERT INTO ZelDocuments (fio1, fio3) VALUES ('смирнов ', '  ')",
+                            "INSERT INTO ZelDocuments (fio1, fio3) VALUES ('Яковлев', '')",
+                            "INSERT INTO ZelDocuments (fio1, fio3) VALUES (NULL, 'Абрамов')"})
+        delete Database::query(QString::fromUtf8(sql));
+
+    QStringList got = Database::columnsValues("ZelDocuments", {"fio1", "fio3"}, limit, alphabetical);
+    if (!alphabetical && limit <= 0) {
+        // "смирнов" and "Яковлев" are counted once each: their order is free.
+        QCOMPARE(got.mid(0, 2), expected.mid(0, 2));
+        QCOMPARE(QSet<QString>(got.begin() + 2, got.end()), QSet<QString>(expected.begin() + 2, expected.end()));
+        QCOMPARE(got.size(), expected.size());
+    } else if (alphabetical) {
+        QCOMPARE(got.mid(0, 1), expected.mid(0, 1));
+        QCOMPARE(QSet<QString>(got.begin(), got.end()), QSet<QString>(expected.begin(), expected.end()));
+    } else {
+        QCOMPARE(got, expected);
+    }
+    const QStringList one = Database::columnValues("ZelDocuments", "fio1", 0, true);
+    QCOMPARE(QSet<QString>(one.begin(), one.begin() + 2), QSet<QString>({"Смирнов", "смирнов"}));
+    QCOMPARE(one.mid(2), QStringList{"Яковлев"});
+}
+
+void TestDatabase::backupAndRestoreRoundTrip()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Сохранённый', '1')");
+    Database::setVariable("City", "Тверь");
+    QSqlTableModel *model = Database::tableModel("ZelDocuments");
+
+    const QString copy = lvtest::isolatedRoot() + "/Документы/копия базы.db";
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QVERIFY(Database::backup(copy));
+    QVERIFY(!QFileInfo::exists(defaultDbPath() + "-journal") || Database::isOpen());
+    QCOMPARE(valuesFromFile(copy, "SELECT fio1 FROM ZelDocuments"), QStringList{"Сохранённый"});
+    QVERIFY(checkDbStructure(copy));
+
+    // The program keeps working on its file after the backup.
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Позже', '2')");
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList{"2"});
+
+    QVERIFY(Database::restore(copy));
+    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList{"Сохранённый"});
+    QCOMPARE(Database::variable("City"), QStringLiteral("Тверь"));
+    QCOMPARE(schemaObjects("view").size(), 3);
+    // The model handed out before still works on the same connection.
+    QVERIFY(model->select());
+    QCOMPARE(model->rowCount(), 1);
+    QVERIFY(Database::tableModel("ZelDocuments") != model);
+    // The replaced file is kept.
+    const QStringList baks = QDir(defaultDataDir()).entryList({"*.bak"}, QDir::Files);
+    QCOMPARE(baks.size(), 1);
+    QCOMPARE(valuesFromFile(QDir(defaultDataDir()).filePath(baks.first()),
+                            "SELECT fio1 FROM ZelDocuments ORDER BY zelId"),
+             QStringList({"Сохранённый", "Позже"}));
+    // Nothing staged is left beside the database.
+    QCOMPARE(QDir(defaultDataDir()).entryList({"*restore*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestDatabase::backupRefusesTheDatabaseFileItself()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Один', '1')");
+    const QByteArray before = fileBytes(defaultDbPath());
+    const QString link = lvtest::isolatedRoot() + "/link-to-db.db";
+    QFile::remove(link);
+    QVERIFY(QFile::link(defaultDbPath(), link));
+
+    for (const QString &target : {defaultDbPath(), defaultDataDir() + "/./" + product() + ".db", link}) {
+        QVERIFY2(!Database::backup(target), qPrintable(target));
+        QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList{"Один"});
+    }
+    QCOMPARE(fileBytes(defaultDbPath()), before);
+    QVERIFY(!Database::restore(defaultDbPath()));
+    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList{"Один"});
+}
+
+void TestDatabase::backupReplacesOnlyWithACompleteCopy()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Новый', '1')");
+    const QString dir = lvtest::isolatedRoot() + "/backups";
+    QDir().mkpath(dir);
+
+    // An existing destination is replaced by the new copy.
+    const QString dest = dir + "/old.db";
+    writeBytes(dest, "an older backup");
+    QVERIFY(Database::backup(dest));
+    QCOMPARE(valuesFromFile(dest, "SELECT fio1 FROM ZelDocuments"), QStringList{"Новый"});
+
+    // When no copy can be made the destination stays as it was.
+    writeBytes(dest, "keep me");
+    Database::close();
+    QVERIFY(!Database::backup(dest));
+    QCOMPARE(fileBytes(dest), QByteArray("keep me"));
+    QVERIFY(!Database::backup(lvtest::isolatedRoot() + "/no/such/folder/x.db"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"old.db"}));
+}
+
+void TestDatabase::restoreRefusesWhatIsNotARegister_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::newRow("text file") << QByteArray("text");
+    QTest::newRow("empty file") << QByteArray("empty");
+    QTest::newRow("another database") << QByteArray("foreign");
+    QTest::newRow("missing file") << QByteArray("missing");
+    QTest::newRow("a folder") << QByteArray("folder");
+}
+
+void TestDatabase::restoreRefusesWhatIsNotARegister()
+{
+    QFETCH(QByteArray, kind);
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Текущий', '1')");
+    const QString source = lvtest::isolatedRoot() + "/restore-source-" + QString::fromLatin1(kind);
+    QFile::remove(source);
+    QDir(source).removeRecursively();
+    if (kind == "text")
+        writeBytes(source, "это не база данных\n");
+    else if (kind == "empty")
+        writeBytes(source, QByteArray());
+    else if (kind == "foreign")
+        QVERIFY(runOnFile(source, {"CREATE TABLE Other (a TEXT)"}));
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(source));
+
+    QVERIFY(!Database::restore(source));
+    QVERIFY(Database::isOpen());
+    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList{"Текущий"});
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Ещё', '2')");
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList{"2"});
+    QCOMPARE(QDir(defaultDataDir()).entryList({"*.bak", "*restore*"}, QDir::Files | QDir::Hidden),
+             QStringList());
+}
+
+void TestDatabase::legacyIniMovesIntoVariables()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    const QString ini = Database::legacyIniPath();
+    {
+        QSettings legacy(ini, QSettings::IniFormat);
+        legacy.setValue("Other/keep", "stays");
+        legacy.setValue("Data/City", "Тверь");
+        legacy.setValue("Data/Boss", "Иванова И. И.");
+    }
+    Database::setVariable("City", "Старое значение");
+
+    migrateIniVariables(ini);
+    QCOMPARE(Database::variable("City"), QStringLiteral("Тверь"));
+    QCOMPARE(Database::variable("Boss"), QStringLiteral("Иванова И. И."));
+    {
+        QSettings legacy(ini, QSettings::IniFormat);
+        QVERIFY(legacy.childGroups().contains("Other"));
+        QVERIFY(!legacy.childGroups().contains("Data"));
+    }
+    QVERIFY(!fileBytes(ini).contains("[Data]"));
+
+    // A second start changes nothing.
+    const QStringList before = rows("SELECT Name, Value FROM Variables ORDER BY Name");
+    migrateIniVariables(ini);
+    QCOMPARE(rows("SELECT Name, Value FROM Variables ORDER BY Name"), before);
+
+    // A key that cannot be stored stays in the file for the next start.
+    {
+        QSettings legacy(ini, QSettings::IniFormat);
+        legacy.setValue("Data/Region", "Тверская обл.");
+    }
+    delete Database::query("PRAGMA query_only = 1");
+    migrateIniVariables(ini);
+    delete Database::query("PRAGMA query_only = 0");
+    QVERIFY(fileBytes(ini).contains("[Data]"));
+    migrateIniVariables(ini);
+    QCOMPARE(Database::variable("Region"), QStringLiteral("Тверская обл."));
+
+    // A UTF-8 file written by hand reads as UTF-8.
+    writeBytes(ini, QByteArray("[Data]\nOrgName_1=МБОУ Школа № 5\n"));
+    migrateIniVariables(ini);
+    QCOMPARE(Database::variable("OrgName_1"), QStringLiteral("МБОУ Школа № 5"));
+}
+
+void TestDatabase::versionNotice_data()
+{
+    QTest::addColumn<QString>("dataPath");
+    QTest::addColumn<QString>("lastVersion");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("first start, default folder") << QString() << QString() << false;
+    QTest::newRow("first start, own folder") << "own" << QString() << true;
+    QTest::newRow("older version, own folder") << "own" << "0.5.6" << true;
+    QTest::newRow("same version, own folder") << "own" << ProductTypeInfo::version() << false;
+}
+
+void TestDatabase::versionNotice()
+{
+    QFETCH(QString, dataPath);
+    QFETCH(QString, lastVersion);
+    QFETCH(bool, notice);
+    {
+        QDir().mkpath(settingsDir());
+        QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
+        if (!dataPath.isEmpty())
+            user.setValue(product() + "/dataPath", lvtest::isolatedRoot() + "/" + dataPath);
+        if (!lastVersion.isEmpty())
+            user.setValue(product() + "/last_started_version", lastVersion);
+    }
+    QVERIFY(Database::createInstance(true));
+    ModalAnswerer answerer;
+    if (notice)
+        answerer.expectMessageBox(QMessageBox::Ok, "Похоже, что вы установили новую версию");
+    Database::checkLastStartedVersion();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    if (notice)
+        QCOMPARE(answerer.seen().first().title, QStringLiteral("Внимание!"));
+
+    // The mark is written; the next start says nothing.
+    Database::checkLastStartedVersion();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    Database::destroyInstance();
+    QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(user.value(product() + "/last_started_version").toString(), ProductTypeInfo::version());
+    QDir(lvtest::isolatedRoot() + "/own").removeRecursively();
+}
+
+void TestDatabase::storesSurviveLateUseAfterDestroy()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    Database::settings()->setValue("LvZel/showBanner", false);
+    Database::dataSettings()->setValue("HideZeroInDate", true);
+    Database::destroyInstance();
+    QVERIFY(!Database::hasInstance());
+    QVERIFY(!Database::instance()); // not created again during shut-down
+
+    // A window torn down after the database object writes its geometry.
+    QSettings *late = Database::settings();
+    QVERIFY(late);
+    late->setValue("LvZel/LateDialogGeometry", QByteArray("geometry"));
+    QVERIFY(Database::dataSettings());
+    std::unique_ptr<QSqlQuery> q(Database::query("SELECT 1"));
+    QVERIFY(!q->isActive());
+    QVERIFY(!Database::tableModel("ZelDocuments"));
+    Database::destroyInstance();
+
+    QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(user.value("LvZel/showBanner").toBool(), false);
+    QCOMPARE(user.value("LvZel/LateDialogGeometry").toByteArray(), QByteArray("geometry"));
+    QSettings data(QDir(defaultDataDir()).filePath("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(data.value("HideZeroInDate").toBool(), true);
+}
+
+LV_TEST_MAIN(TestDatabase)
+#include "tst_database.moc"
