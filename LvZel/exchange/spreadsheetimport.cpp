@@ -1,0 +1,298 @@
+#include "spreadsheetimport.h"
+
+#include "database.h"
+#include "lvlog.h"
+#include "messagebox.h"
+#include "widgethelpers.h"
+#include "workbookreader.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTextCodec>
+#include <QTextStream>
+#include <QUrl>
+
+namespace {
+
+const char *const DateFormat = "yyyy-MM-dd";
+
+QString errorLine(int row, const QString &column, const QString &text)
+{
+    return QStringLiteral("В строке %1 не удалось распознать столбец '%2' [%3]\n")
+        .arg(row)
+        .arg(column, text);
+}
+
+QString markErrorLine(int row, const QString &subject)
+{
+    return QStringLiteral("В строке %1 не удалось распознать оценку для предмета '%2'\n")
+        .arg(row)
+        .arg(subject);
+}
+
+QString recordFailedLine(int row)
+{
+    return QStringLiteral("В строке %1 не удалось сохранить запись в базе данных\n").arg(row);
+}
+
+QString subjectFailedLine(int row, const QString &subject)
+{
+    return QStringLiteral("В строке %1 не удалось сохранить предмет '%2' в базе данных\n")
+        .arg(row)
+        .arg(subject);
+}
+
+// A date column: the date as "yyyy-MM-dd", or NULL with an error line when
+// the text is not a date (an empty cell included).
+QVariant dateValue(const QString &text, int row, const QString &column, QStringList *errors)
+{
+    const QDate date = parseDate(text);
+    if (date.isValid())
+        return date.toString(QLatin1String(DateFormat));
+    errors->append(errorLine(row, column, text));
+    return QVariant(QVariant::String);
+}
+
+// Commits every RowsPerCommit records; a transaction that cannot begin
+// leaves each statement to commit by itself.
+class Batch
+{
+public:
+    Batch() { begin(); }
+    ~Batch() { commit(); }
+    void rowDone()
+    {
+        if (++m_rows % SpreadsheetImport::RowsPerCommit == 0) {
+            commit();
+            begin();
+        }
+    }
+
+private:
+    void begin() { m_open = QSqlDatabase::database().transaction(); }
+    void commit()
+    {
+        if (m_open && !QSqlDatabase::database().commit())
+            LV_LOG << "commit failed" << QSqlDatabase::database().lastError().text();
+        m_open = false;
+    }
+    int m_rows = 0;
+    bool m_open = false;
+};
+
+} // namespace
+
+QString SpreadsheetImport::currentLayoutMarker()
+{
+    return QStringLiteral("Доп. сведения");
+}
+
+bool SpreadsheetImport::isCurrentLayout(const QString &headerText)
+{
+    return headerText.simplified() == currentLayoutMarker();
+}
+
+QString SpreadsheetImport::cellText(const WorkbookReader &sheet, int row, int column)
+{
+    if (!sheet.hasCell(row, column))
+        return QString();
+    const WorkbookCell cell = sheet.cell(row, column);
+    if (cell.isDate && cell.dateTime.isValid()) {
+        const QString text = cell.dateTime.toString(QLatin1String(DateFormat));
+        LV_LOG << cell.text << cell.dateTime << column;
+        return text;
+    }
+    return cell.text;
+}
+
+QStringList SpreadsheetImport::readRow(const WorkbookReader &sheet, int row, int fixedColumns)
+{
+    QStringList values;
+    for (int c = 1; c <= fixedColumns; ++c)
+        values << cellText(sheet, row, c);
+    int c = fixedColumns;
+    while (c < sheet.lastColumn() + 1) {
+        const QString next = cellText(sheet, row, c + 1);
+        if (values.last().isEmpty() && next.isEmpty())
+            break;
+        values << next;
+        ++c;
+    }
+    return values;
+}
+
+SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
+{
+    Result result;
+    WorkbookReader sheet;
+    if (!sheet.open(path)) {
+        result.readError = sheet.errorString();
+        return result;
+    }
+    result.readable = true;
+    result.currentLayout = isCurrentLayout(cellText(sheet, 1, CurrentFixedColumns));
+    const int fixed = result.currentLayout ? CurrentFixedColumns : OlderFixedColumns;
+
+    QString documentSql = QStringLiteral(
+        "INSERT INTO ZelDocuments (fio1, fio2, fio3, birthDate, zelNumber, finishYear, issueDate, "
+        "classNumber, protocolDate, protocolNumber, regNumber, isTemplate, isDuplicate, isExcellent");
+    QString documentValues = QStringLiteral(
+        ") VALUES (:fio1, :fio2, :fio3, :birthDate, :zelNumber, :finishYear, :issueDate, "
+        ":classNumber, :protocolDate, :protocolNumber, :regNumber, 0, 0, 0");
+    if (result.currentLayout) {
+        documentSql += QStringLiteral(", classLetter, addInfo");
+        documentValues += QStringLiteral(", :classLetter, :addInfo");
+    }
+    QSqlQuery document(QSqlDatabase::database());
+    document.prepare(documentSql + documentValues + QLatin1Char(')'));
+    QSqlQuery subject(QSqlDatabase::database());
+    subject.prepare(QStringLiteral(
+        "INSERT INTO ZelDetails (zelId, name, rate) VALUES (:zelId, :name, :rate)"));
+
+    const QString zachteno = QStringLiteral("зачтено");
+    Batch batch;
+    // Rows below the last one that exists are empty, so the loop ends there
+    // at the latest.
+    for (int r = 2;; ++r) {
+        const QStringList values = readRow(sheet, r, fixed);
+        bool empty = true;
+        for (const QString &v : values)
+            empty = empty && v.isEmpty();
+        if (empty)
+            break;
+
+        int i = 0;
+        auto take = [&values, &i]() { return values.at(i++); };
+        document.bindValue(QStringLiteral(":fio1"), take());
+        document.bindValue(QStringLiteral(":fio2"), take());
+        document.bindValue(QStringLiteral(":fio3"), take());
+        document.bindValue(QStringLiteral(":birthDate"),
+                           dateValue(take(), r, QStringLiteral("Дата рождения"), &result.errorLines));
+        document.bindValue(QStringLiteral(":zelNumber"), take());
+        document.bindValue(QStringLiteral(":finishYear"), take());
+        document.bindValue(QStringLiteral(":issueDate"),
+                           dateValue(take(), r, QStringLiteral("Дата выдачи"), &result.errorLines));
+        const QString classText = take();
+        bool classOk = false;
+        const int classNumber = classText.simplified().toInt(&classOk, 10);
+        if (!classOk && !classText.simplified().isEmpty())
+            result.errorLines << errorLine(r, QStringLiteral("Класс"), classText);
+        document.bindValue(QStringLiteral(":classNumber"), classOk ? classNumber : 0);
+        if (result.currentLayout)
+            document.bindValue(QStringLiteral(":classLetter"), take());
+        document.bindValue(QStringLiteral(":protocolDate"),
+                           dateValue(take(), r, QStringLiteral("Дата приказа"), &result.errorLines));
+        document.bindValue(QStringLiteral(":protocolNumber"), take());
+        document.bindValue(QStringLiteral(":regNumber"), take());
+        if (result.currentLayout)
+            document.bindValue(QStringLiteral(":addInfo"), take());
+
+        if (!Database::exec(document)) {
+            // No record, so no subjects: they would belong to nobody.
+            ++result.recordsFailed;
+            result.errorLines << recordFailedLine(r);
+            batch.rowDone();
+            continue;
+        }
+        const int zelId = document.lastInsertId().toInt();
+        ++result.recordsStored;
+
+        while (values.size() - i >= 2) {
+            const QString name = take();
+            const QString mark = take();
+            bool markOk = false;
+            const int rate = mark.toInt(&markOk, 10);
+            QVariant rateValue(QVariant::String);
+            if (markOk && rate >= 2 && rate <= 5)
+                rateValue = rate;
+            else if (mark == zachteno)
+                rateValue = mark;
+            else if (!mark.isEmpty())
+                result.errorLines << markErrorLine(r, name);
+            subject.bindValue(QStringLiteral(":zelId"), zelId);
+            subject.bindValue(QStringLiteral(":name"), name);
+            subject.bindValue(QStringLiteral(":rate"), rateValue);
+            if (Database::exec(subject))
+                ++result.subjectsStored;
+            else
+                result.errorLines << subjectFailedLine(r, name);
+        }
+        batch.rowDone();
+    }
+    return result;
+}
+
+QString SpreadsheetImport::logPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+        + QStringLiteral("/LvZel-import.log");
+}
+
+bool SpreadsheetImport::writeLog(const QString &logFile, const QString &importedFile,
+                                 const QStringList &errorLines)
+{
+    QDir().mkpath(QFileInfo(logFile).absolutePath());
+    QFile file(logFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        LV_LOG << "cannot write the import log" << logFile << file.errorString();
+        return false;
+    }
+    QTextStream out(&file);
+    out.setCodec(QTextCodec::codecForName("CP1251"));
+    out << QStringLiteral("Ошибки, возникшие при импорте файла ")
+        << QDir::toNativeSeparators(importedFile) << "\n\n";
+    for (const QString &line : errorLines)
+        out << line;
+    out.flush();
+    return file.error() == QFile::NoError;
+}
+
+QString SpreadsheetImport::resultText(const Result &result)
+{
+    if (!result.readable)
+        return QStringLiteral("Не удалось прочитать файл как книгу Excel. Записи не добавлены.");
+    return result.hasErrors() ? QStringLiteral("Импорт завершён с ошибками.")
+                              : QStringLiteral("Импорт завершён успешно.");
+}
+
+void SpreadsheetImport::run(QWidget *parent, const QString &startDirectory,
+                            const std::function<void()> &refreshRegister)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Импорт из Excel"),
+                                                      startDirectory,
+                                                      QStringLiteral("Excel files (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    runFile(parent, path, refreshRegister);
+}
+
+SpreadsheetImport::Result SpreadsheetImport::runFile(QWidget *parent, const QString &path,
+                                                     const std::function<void()> &refreshRegister)
+{
+    const Result result = importFile(path);
+    LV_LOG << "import" << path << "stored" << result.recordsStored << "failed"
+           << result.recordsFailed << "errors" << result.errorLines.size();
+    if (!result.readable) {
+        MessageBox::warning(parent, QStringLiteral("Импорт."),
+                            resultText(result) + QStringLiteral("\n")
+                                + QDir::toNativeSeparators(path));
+        return result;
+    }
+    if (refreshRegister)
+        refreshRegister();
+    MessageBox::show(parent, QMessageBox::NoIcon, QStringLiteral("Импорт."), resultText(result),
+                     QMessageBox::Ok);
+    if (result.hasErrors()) {
+        const QString log = logPath();
+        if (writeLog(log, path, result.errorLines))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(log));
+    }
+    return result;
+}

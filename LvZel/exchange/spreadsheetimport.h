@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+class WorkbookReader;
+
+// The import of records from a clerk's workbook (the record sheet: 13 fixed
+// columns, or 11 in the older layout, then subject and mark pairs) into
+// ZelDocuments and ZelDetails, with the import log for unreadable values.
+//
+// The main window's Import action calls run(); tests and the benchmark call
+// importFile() and runFile().
+class SpreadsheetImport
+{
+public:
+    SpreadsheetImport() = delete;
+
+    // The header of column 13 that marks the current layout.
+    static QString currentLayoutMarker(); // "Доп. сведения"
+    // Fixed columns: 13 in the current layout, 11 in the older one.
+    static constexpr int CurrentFixedColumns = 13;
+    static constexpr int OlderFixedColumns = 11;
+    // Records written between two commits.
+    static constexpr int RowsPerCommit = 1000;
+
+    struct Result
+    {
+        bool readable = false;  // the file could be read as a workbook
+        QString readError;      // why not
+        bool currentLayout = false;
+        int recordsStored = 0;
+        int recordsFailed = 0;  // rows whose record could not be stored
+        int subjectsStored = 0;
+        QStringList errorLines; // each ends with "\n", in the order they arose
+
+        bool hasErrors() const { return !errorLines.isEmpty(); }
+    };
+
+    // Reads the workbook at path and stores its records. Shows nothing.
+    static Result importFile(const QString &path);
+
+    // Whether the text of cell (1, 13) selects the current layout.
+    static bool isCurrentLayout(const QString &headerText);
+
+    // The values of row `row` that the import reads: columns 1 to
+    // fixedColumns, then pairs until the first two adjacent empty cells
+    // (the list ends with the first of them). A cell that does not exist
+    // gives a null text.
+    static QStringList readRow(const WorkbookReader &sheet, int row, int fixedColumns);
+    // The text the import reads from one cell: a date-formatted number as
+    // "yyyy-MM-dd", anything else as read.
+    static QString cellText(const WorkbookReader &sheet, int row, int column);
+
+    // "<documents folder>/LvZel-import.log"
+    static QString logPath();
+    // Writes the import log (CP1251), creating the folder when missing.
+    static bool writeLog(const QString &logFile, const QString &importedFile,
+                         const QStringList &errorLines);
+
+    // The message the box shows for a result.
+    static QString resultText(const Result &result);
+
+    // The whole command: asks for a file (starting in startDirectory), then
+    // runFile(). refreshRegister is called when records may have changed.
+    static void run(QWidget *parent, const QString &startDirectory,
+                    const std::function<void()> &refreshRegister);
+    // Imports path, refreshes the register, shows the outcome and, when
+    // values were unreadable, writes the import log and opens it.
+    static Result runFile(QWidget *parent, const QString &path,
+                          const std::function<void()> &refreshRegister);
+};

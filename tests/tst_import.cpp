@@ -1,0 +1,460 @@
+// The spreadsheet import: workbooks made by openpyxl imported into a fresh
+// register database.
+
+#include "databasefixture.h"
+#include "modalanswerer.h"
+#include "spreadsheetimport.h"
+#include "testenvironment.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+// A sheet description for make_workbook.py.
+struct SheetSpec
+{
+    QString name = QStringLiteral("Лист");
+    QJsonArray cells;
+
+    SheetSpec &text(int row, int column, const QString &value)
+    {
+        cells.append(QJsonArray{row, column, value, QStringLiteral("s"), QString()});
+        return *this;
+    }
+    SheetSpec &number(int row, int column, double value, const QString &format = QString())
+    {
+        cells.append(QJsonArray{row, column, value, QStringLiteral("n"), format});
+        return *this;
+    }
+    SheetSpec &date(int row, int column, const QString &iso,
+                    const QString &format = QStringLiteral("DD.MM.YYYY"))
+    {
+        cells.append(QJsonArray{row, column, iso, QStringLiteral("d"), format});
+        return *this;
+    }
+    // Texts from column 1 on; empty strings leave the cell out.
+    SheetSpec &row(int r, const QStringList &texts)
+    {
+        for (int c = 0; c < texts.size(); ++c) {
+            if (!texts.at(c).isEmpty())
+                text(r, c + 1, texts.at(c));
+        }
+        return *this;
+    }
+};
+
+QStringList currentHeader()
+{
+    return {"Фамилия", "Имя", "Отчество", "Дата рождения", "Номер бланка", "Год окончания",
+            "Дата выдачи", "Класс", "Буква класса", "Дата приказа", "Номер приказа",
+            "Рег. номер", "Доп. сведения", "Предмет", "Оценка"};
+}
+
+QStringList olderHeader()
+{
+    return {"Фамилия", "Имя", "Отчество", "Дата рождения", "Номер бланка", "Год окончания",
+            "Дата выдачи", "Класс", "Дата приказа", "Номер приказа", "Рег. номер", "Предмет",
+            "Оценка"};
+}
+
+// Rows of a query as lists of texts; NULL shows as "<NULL>".
+QList<QStringList> rows(const QString &sql)
+{
+    QList<QStringList> result;
+    QSqlQuery q(QSqlDatabase::database());
+    if (!q.exec(sql))
+        return result;
+    while (q.next()) {
+        QStringList r;
+        for (int i = 0; i < q.record().count(); ++i)
+            r << (q.isNull(i) ? QStringLiteral("<NULL>") : q.value(i).toString());
+        result << r;
+    }
+    return result;
+}
+
+int count(const QString &table)
+{
+    return rows(QStringLiteral("SELECT COUNT(*) FROM ") + table).value(0).value(0).toInt();
+}
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QList<QUrl> m_opened;
+    int m_refreshed = 0;
+    int m_fileCounter = 0;
+
+    QString makeWorkbook(const QList<SheetSpec> &sheets, int active = 0)
+    {
+        QJsonArray list;
+        for (const SheetSpec &s : sheets)
+            list.append(QJsonObject{{"name", s.name}, {"cells", s.cells}});
+        const QJsonObject spec{{"active", active}, {"sheets", list}};
+        const QString path = m_dir.filePath(QStringLiteral("import-%1.xlsx").arg(++m_fileCounter));
+        QFile script(lvtest::testData(QStringLiteral("xlsx/make_workbook.py")));
+        if (!script.open(QIODevice::ReadOnly))
+            return QString();
+        QByteArray err;
+        const int rc = lvtest::runPython(QString::fromUtf8(script.readAll()),
+                                         {path, QString::fromUtf8(QJsonDocument(spec).toJson())},
+                                         nullptr, &err);
+        if (rc != 0)
+            qWarning("%s", err.constData());
+        return rc == 0 ? path : QString();
+    }
+
+    // Runs the import as the Import action does once the file is chosen,
+    // answering the box that must appear.
+    SpreadsheetImport::Result runImport(const QString &path, const QString &expectedBoxText)
+    {
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Ok, expectedBoxText);
+        const SpreadsheetImport::Result result
+            = SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
+        if (!answerer.allAnswered())
+            qWarning("%s", qPrintable(answerer.report()));
+        [&] { QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report())); }();
+        return result;
+    }
+
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+
+    void init()
+    {
+        QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+        m_opened.clear();
+        m_refreshed = 0;
+        QFile::remove(SpreadsheetImport::logPath());
+    }
+
+    void currentLayout()
+    {
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.text(1, 13, QStringLiteral("  Доп.   сведения ")); // blanks do not matter
+        s.row(2, {"Иванов", "Иван", "Иванович", "", "А-123456", "2021", "05.03.2021", " 9 ", "Б",
+                  "", "15-у", "77", "Похвальный лист", "Алгебра", "5", "Физика", "", "Химия",
+                  "4", "Музыка", "зачтено"});
+        s.date(2, 4, QStringLiteral("2005-11-30"));   // a date cell
+        s.number(2, 10, 44316);                       // a serial number as a plain number
+        s.text(2, 24, QStringLiteral("за двумя пустыми")); // after the row's end
+        s.row(3, {"Петрова", "Анна"});
+        s.text(3, 14, QStringLiteral("Литература"));
+        s.number(3, 15, 4);
+        const QString path = makeWorkbook({s});
+        QVERIFY(!path.isEmpty());
+
+        const auto result = runImport(path, QStringLiteral("Импорт завершён с ошибками."));
+        QVERIFY(result.currentLayout);
+        QCOMPARE(result.recordsStored, 2);
+        QCOMPARE(m_refreshed, 1);
+
+        const auto docs = rows(QStringLiteral(
+            "SELECT fio1, fio2, fio3, birthDate, zelNumber, finishYear, issueDate, classNumber, "
+            "classLetter, protocolDate, protocolNumber, regNumber, addInfo, isTemplate, "
+            "isDuplicate, isExcellent, fio1_, comment, editDate FROM ZelDocuments ORDER BY zelId"));
+        QCOMPARE(docs.size(), 2);
+        QCOMPARE(docs.at(0), QStringList({"Иванов", "Иван", "Иванович", "2005-11-30", "А-123456",
+                                          "2021", "2021-03-05", "9", "Б", "2021-04-30", "15-у",
+                                          "77", "Похвальный лист", "0", "0", "0", "<NULL>",
+                                          "<NULL>", "<NULL>"}));
+        // The second row has no dates and no class: NULL dates and three
+        // error lines, class 0 without one.
+        QCOMPARE(docs.at(1).mid(0, 13),
+                 QStringList({"Петрова", "Анна", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>",
+                              "0", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>"}));
+        QCOMPARE(result.errorLines,
+                 QStringList({"В строке 3 не удалось распознать столбец 'Дата рождения' []\n",
+                              "В строке 3 не удалось распознать столбец 'Дата выдачи' []\n",
+                              "В строке 3 не удалось распознать столбец 'Дата приказа' []\n"}));
+
+        const auto subjects = rows(QStringLiteral(
+            "SELECT d.zelId = z.zelId, z.fio1, d.name, d.rate FROM ZelDetails d "
+            "LEFT JOIN ZelDocuments z ON z.zelId = d.zelId ORDER BY d.detId"));
+        QCOMPARE(subjects,
+                 QList<QStringList>({{"1", "Иванов", "Алгебра", "5"},
+                                     {"1", "Иванов", "Физика", "<NULL>"},
+                                     {"1", "Иванов", "Химия", "4"},
+                                     {"1", "Иванов", "Музыка", "зачтено"},
+                                     {"1", "Петрова", "Литература", "4"}}));
+        // The log was written and opened.
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(SpreadsheetImport::logPath())});
+    }
+
+    void olderLayout()
+    {
+        SheetSpec s;
+        s.row(1, olderHeader());
+        s.text(1, 13, QStringLiteral("доп. сведения")); // other letter case: the older layout
+        s.row(2, {"Сидоров", "Олег", "", "01.02.2004", "Б-1", "2020", "2020-06-30", "11",
+                  "2020/06/25", "3", "12", "Русский язык", "3", "", "", "Лишний", "5"});
+        const QString path = makeWorkbook({s});
+        const auto result = runImport(path, QStringLiteral("Импорт завершён успешно."));
+        QVERIFY(!result.currentLayout);
+        QVERIFY(!result.hasErrors());
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!QFile::exists(SpreadsheetImport::logPath()));
+        QCOMPARE(rows(QStringLiteral(
+                     "SELECT fio1, fio3, birthDate, issueDate, classNumber, classLetter, "
+                     "protocolDate, protocolNumber, regNumber, addInfo FROM ZelDocuments")),
+                 QList<QStringList>({{"Сидоров", "<NULL>", "2004-02-01", "2020-06-30", "11",
+                                      "<NULL>", "2020-06-25", "3", "12", "<NULL>"}}));
+        QCOMPARE(rows(QStringLiteral("SELECT name, rate FROM ZelDetails")),
+                 QList<QStringList>({{"Русский язык", "3"}}));
+    }
+
+    void unreadableValues_data()
+    {
+        QTest::addColumn<QString>("classText");
+        QTest::addColumn<QString>("dateText");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("storedClass");
+        QTest::addColumn<QString>("storedDate");
+        QTest::addColumn<QString>("storedRate");
+        QTest::addColumn<QStringList>("errors");
+
+        QTest::newRow("all readable") << "11" << "05.03.2007" << "2" << "11" << "2007-03-05" << "2"
+                                      << QStringList();
+        QTest::newRow("serial date text") << "9" << "39146" << "зачтено" << "9" << "2007-03-05"
+                                          << "зачтено" << QStringList();
+        QTest::newRow("class with a letter")
+            << "11А" << "05.03.2007" << "4" << "0" << "2007-03-05" << "4"
+            << QStringList{"В строке 2 не удалось распознать столбец 'Класс' [11А]\n"};
+        QTest::newRow("impossible date")
+            << "9" << "31.02.2007" << "4" << "9" << "<NULL>" << "4"
+            << QStringList{"В строке 2 не удалось распознать столбец 'Дата рождения' [31.02.2007]\n"};
+        QTest::newRow("capitalised mark") << "9" << "05.03.2007" << "Зачтено" << "9" << "2007-03-05"
+                                          << "<NULL>"
+                                          << QStringList{"В строке 2 не удалось распознать оценку для предмета 'Алгебра'\n"};
+        QTest::newRow("mark word") << "9" << "05.03.2007" << "отлично" << "9" << "2007-03-05" << "<NULL>"
+                                   << QStringList{"В строке 2 не удалось распознать оценку для предмета 'Алгебра'\n"};
+        QTest::newRow("mark 5+") << "9" << "05.03.2007" << "5+" << "9" << "2007-03-05" << "<NULL>"
+                                 << QStringList{"В строке 2 не удалось распознать оценку для предмета 'Алгебра'\n"};
+        QTest::newRow("mark 6") << "9" << "05.03.2007" << "6" << "9" << "2007-03-05" << "<NULL>"
+                                << QStringList{"В строке 2 не удалось распознать оценку для предмета 'Алгебра'\n"};
+    }
+
+    void unreadableValues()
+    {
+        QFETCH(QString, classText);
+        QFETCH(QString, dateText);
+        QFETCH(QString, mark);
+        QFETCH(QString, storedClass);
+        QFETCH(QString, storedDate);
+        QFETCH(QString, storedRate);
+        QFETCH(QStringList, errors);
+
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2, {"Иванов", "Иван", "Иванович", dateText, "1", "2007", "01.07.2007", classText, "",
+                  "30.06.2007", "1", "1", "", "Алгебра", mark});
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({s}));
+        QCOMPARE(result.errorLines, errors);
+        QCOMPARE(rows(QStringLiteral("SELECT classNumber, birthDate FROM ZelDocuments")),
+                 QList<QStringList>({{storedClass, storedDate}}));
+        QCOMPARE(rows(QStringLiteral("SELECT rate FROM ZelDetails")),
+                 QList<QStringList>({{storedRate}}));
+    }
+
+    void rowEnd_data()
+    {
+        QTest::addColumn<QStringList>("behind"); // cells from column 14 on
+        QTest::addColumn<QList<QStringList>>("subjects");
+        QTest::newRow("nothing") << QStringList() << QList<QStringList>();
+        QTest::newRow("pair") << QStringList{"Алгебра", "5"} << QList<QStringList>{{"Алгебра", "5"}};
+        QTest::newRow("empty mark inside")
+            << QStringList{"Алгебра", "", "Химия", "4"}
+            << QList<QStringList>{{"Алгебра", "<NULL>"}, {"Химия", "4"}};
+        QTest::newRow("empty name inside")
+            << QStringList{"Алгебра", "5", "", "3", "Химия", "4"}
+            << QList<QStringList>{{"Алгебра", "5"}, {"", "3"}, {"Химия", "4"}};
+        QTest::newRow("two empty cells end the row")
+            << QStringList{"Алгебра", "5", "", "", "Химия", "4"} << QList<QStringList>{{"Алгебра", "5"}};
+        QTest::newRow("name without mark at the end")
+            << QStringList{"Алгебра", "5", "Химия"} << QList<QStringList>{{"Алгебра", "5"}, {"Химия", "<NULL>"}};
+    }
+
+    void rowEnd()
+    {
+        QFETCH(QStringList, behind);
+        QFETCH(QList<QStringList>, subjects);
+        SheetSpec s;
+        s.row(1, currentHeader());
+        QStringList row{"Иванов", "Иван", "Иванович", "01.01.2005", "1", "2021", "01.07.2021",
+                        "11", "А", "30.06.2021", "1", "1", "сведения"};
+        row << behind;
+        s.row(2, row);
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({s}));
+        QVERIFY(!result.hasErrors());
+        QCOMPARE(rows(QStringLiteral("SELECT COALESCE(name, ''), rate FROM ZelDetails ORDER BY detId")),
+                 subjects);
+    }
+
+    void emptySecondRowEndsTheImport()
+    {
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(3, {"Иванов", "Иван"});
+        const auto result = runImport(makeWorkbook({s}), QStringLiteral("Импорт завершён успешно."));
+        QVERIFY(result.readable);
+        QCOMPARE(result.recordsStored, 0);
+        QCOMPARE(count(QStringLiteral("ZelDocuments")), 0);
+        QCOMPARE(m_refreshed, 1);
+    }
+
+    void subjectCellAloneMakesARecord()
+    {
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.text(2, 14, QStringLiteral("Алгебра"));
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({s}));
+        QCOMPARE(result.recordsStored, 1);
+        QCOMPARE(result.errorLines.size(), 3);
+        QCOMPARE(rows(QStringLiteral("SELECT fio1, birthDate, issueDate, protocolDate, classNumber FROM ZelDocuments")),
+                 QList<QStringList>({{"<NULL>", "<NULL>", "<NULL>", "<NULL>", "0"}}));
+        QCOMPARE(count(QStringLiteral("ZelDetails")), 1);
+    }
+
+    void activeSheetIsRead()
+    {
+        SheetSpec first;
+        first.name = QStringLiteral("Справка");
+        first.row(1, currentHeader()).row(2, {"Не", "Этот"});
+        SheetSpec second;
+        second.name = QStringLiteral("Выпуск");
+        second.row(1, currentHeader()).row(2, {"Этот", "Лист"});
+        SpreadsheetImport::importFile(makeWorkbook({first, second}, 1));
+        QCOMPARE(rows(QStringLiteral("SELECT fio1 FROM ZelDocuments")), QList<QStringList>({{"Этот"}}));
+    }
+
+    void unreadableFileAddsNothing_data()
+    {
+        QTest::addColumn<QString>("content"); // empty: the file does not exist
+        QTest::newRow("missing") << QString();
+        QTest::newRow("text file") << QStringLiteral("Фамилия;Имя\nИванов;Иван\n");
+        QTest::newRow("damaged zip") << QStringLiteral("PK\x03\x04 broken");
+    }
+
+    void unreadableFileAddsNothing()
+    {
+        QFETCH(QString, content);
+        const QString path = m_dir.filePath(QStringLiteral("unreadable.xlsx"));
+        QFile::remove(path);
+        if (!content.isNull()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content.toUtf8());
+        }
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось прочитать файл"));
+        const auto result = SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QVERIFY(!answerer.seenTexts().join(' ').contains(QStringLiteral("успешно")));
+        QVERIFY(!result.readable);
+        QCOMPARE(count(QStringLiteral("ZelDocuments")), 0);
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!QFile::exists(SpreadsheetImport::logPath()));
+    }
+
+    void failedInsertIsAnError()
+    {
+        // A trigger refuses one record and one subject of another record.
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE TEMP TRIGGER refuseRecord BEFORE INSERT ON ZelDocuments WHEN NEW.fio1 = 'Сбой' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE TEMP TRIGGER refuseSubject BEFORE INSERT ON ZelDetails WHEN NEW.name = 'Сбой' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2, {"Первый", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021",
+                  "", "", "", "Алгебра", "5"});
+        s.row(3, {"Сбой", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021", "",
+                  "", "", "Алгебра", "5", "Физика", "4"});
+        s.row(4, {"Третий", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021",
+                  "", "", "", "Сбой", "5", "Химия", "3"});
+        const auto result = runImport(makeWorkbook({s}), QStringLiteral("Импорт завершён с ошибками."));
+        QCOMPARE(result.recordsStored, 2);
+        QCOMPARE(result.recordsFailed, 1);
+        QCOMPARE(result.errorLines,
+                 QStringList({"В строке 3 не удалось сохранить запись в базе данных\n",
+                              "В строке 4 не удалось сохранить предмет 'Сбой' в базе данных\n"}));
+        QCOMPARE(rows(QStringLiteral("SELECT z.fio1, d.name FROM ZelDetails d LEFT JOIN ZelDocuments z "
+                                     "ON z.zelId = d.zelId ORDER BY d.detId")),
+                 QList<QStringList>({{"Первый", "Алгебра"}, {"Третий", "Химия"}}));
+        QCOMPARE(m_opened.size(), 1);
+    }
+
+    void logBytes()
+    {
+        // The documents folder does not exist yet: it is created for the log.
+        const QString documents = QFileInfo(SpreadsheetImport::logPath()).absolutePath();
+        QDir(documents).removeRecursively();
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2, {"Иванов", "", "", "31.02.2007", "1", "", "01.07.2021", "11А", "", "01.07.2021",
+                  "", "", "", "Алгебра", "отл"});
+        const QString path = makeWorkbook({s});
+        runImport(path, QStringLiteral("Импорт завершён с ошибками."));
+
+        QFile log(SpreadsheetImport::logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString expected = QStringLiteral("Ошибки, возникшие при импорте файла ") + path
+            + QStringLiteral("\n\n"
+                             "В строке 2 не удалось распознать столбец 'Дата рождения' [31.02.2007]\n"
+                             "В строке 2 не удалось распознать столбец 'Класс' [11А]\n"
+                             "В строке 2 не удалось распознать оценку для предмета 'Алгебра'\n");
+        QCOMPARE(log.readAll(), QTextCodec::codecForName("CP1251")->fromUnicode(expected));
+        log.close();
+
+        // A later import without errors leaves the log as it was.
+        const QByteArray before = [&] { log.open(QIODevice::ReadOnly); return log.readAll(); }();
+        log.close();
+        SheetSpec clean;
+        clean.row(1, currentHeader());
+        clean.row(2, {"Петров", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021"});
+        runImport(makeWorkbook({clean}), QStringLiteral("Импорт завершён успешно."));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), before);
+    }
+
+    void dialogCancelDoesNothing()
+    {
+        ModalAnswerer answerer;
+        answerer.expectDialog([](QWidget *w) { static_cast<QDialog *>(w)->reject(); }, "QFileDialog");
+        SpreadsheetImport::run(nullptr, QDir::homePath(), [this] { ++m_refreshed; });
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(m_refreshed, 0);
+    }
+};
+
+LV_TEST_MAIN(TestImport)
+#include "tst_import.moc"
