@@ -1,0 +1,837 @@
+// The register table against a real database file: the whole register is
+// seen, the record operations (copy, delete, fill from a template, the blank
+// check), the context menu, printing hand-over and the column widths.
+
+#include "testenvironment.h"
+#include "databasefixture.h"
+#include "modalanswerer.h"
+
+#include "database.h"
+#include "documentstable.h"
+#include "myfiltermodel.h"
+#include "printdialog.h"
+#include "producttypeinfo.h"
+#include "reportlist.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+
+// Inserts a row with the given columns; returns its id.
+int insertRow(const QString &table, const QVariantMap &columns)
+{
+    QStringList names, holders;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        names << it.key();
+        holders << QLatin1Char(':') + it.key();
+    }
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, names.join(QLatin1Char(',')), holders.join(QLatin1Char(','))));
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec()) {
+        qWarning() << q.lastError().text();
+        return -1;
+    }
+    return q.lastInsertId().toInt();
+}
+
+int insertRecord(const QString &surname, const QVariantMap &more = {})
+{
+    QVariantMap columns{{"fio1", surname}, {"fio2", QStringLiteral("Иван")},
+                        {"fio3", QStringLiteral("Иванович")}, {"classNumber", "11"},
+                        {"issueDate", "2020-06-25"}, {"isExcellent", 0}, {"isTemplate", 0}};
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        columns.insert(it.key(), it.value());
+    return insertRow(QStringLiteral("ZelDocuments"), columns);
+}
+
+QVariantMap rowOf(const QString &table, const QString &where)
+{
+    QSqlQuery q(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where));
+    QVariantMap row;
+    if (q.next()) {
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            row.insert(r.fieldName(i), r.value(i));
+    }
+    return row;
+}
+
+QList<QStringList> rowsOf(const QString &sql)
+{
+    QSqlQuery q(sql);
+    QList<QStringList> rows;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+int countOf(const QString &sql)
+{
+    QSqlQuery q(sql);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+const QStringList frdoCopied{"sexIsMale",     "birthPlace",    "citizenship",  "snils",
+                             "yearElistment", "studyPeriod",   "docSerial",    "docNumber",
+                             "docName",       "docType",       "educationLevel", "StateDuplicate",
+                             "docNameOrig",   "issueDateOrig", "docSerialOrig", "docNumberOrig",
+                             "regNumberOrig", "fio1orig",      "fio2orig",     "fio3orig"};
+const QStringList frdoNotCopied{"changingNumber", "studyForm",     "studyForm2",   "paySource",
+                                "confirmation1",  "confirmation2", "confirmation3"};
+
+// A record with two subjects, one study-certificate row and a full FRDO row.
+int insertFullRecord(const QString &surname, const QVariantMap &more = {})
+{
+    const int id = insertRecord(surname, more);
+    insertRow("ZelDetails", {{"zelId", id}, {"name", "Алгебра"}, {"rate", "5"}});
+    insertRow("ZelDetails", {{"zelId", id}, {"name", "История"}, {"rate", "4"}});
+    insertRow("ZelCertificates", {{"zelId", id}, {"name", "Химия"}, {"yearRate", "4"},
+                                  {"finalRate", "4"}, {"gosRate", "зачтено"}});
+    QVariantMap frdo{{"zelId", id}};
+    for (const QString &c : frdoCopied)
+        frdo.insert(c, c == "sexIsMale" || c == "StateDuplicate" ? QVariant(1)
+                                                                 : QVariant(c + "-" + surname));
+    for (const QString &c : frdoNotCopied)
+        frdo.insert(c, c.startsWith("confirmation") ? QVariant(1) : QVariant(c));
+    insertRow("ZelFrdo", frdo);
+    return id;
+}
+
+QList<int> shownIds(const DocumentsTable &table)
+{
+    QList<int> ids;
+    for (int r = 0; r < table.proxy()->rowCount(); ++r)
+        ids << table.proxy()->index(r, 0).data().toInt();
+    return ids;
+}
+
+int rowOfId(const DocumentsTable &table, int id)
+{
+    for (int r = 0; r < table.proxy()->rowCount(); ++r)
+        if (table.proxy()->index(r, 0).data().toInt() == id)
+            return r;
+    return -1;
+}
+
+void selectIds(DocumentsTable &table, const QList<int> &ids)
+{
+    table.clearSelection();
+    for (int id : ids) {
+        const int row = rowOfId(table, id);
+        QVERIFY(row >= 0);
+        table.selectionModel()->select(table.proxy()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+QPoint cellCentre(const DocumentsTable &table, int row)
+{
+    return table.visualRect(table.proxy()->index(row, 1)).center();
+}
+
+} // namespace
+
+class TestRegister : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void columns();
+    void wholeRegisterIsSeen();
+    void filterClearsSelection();
+    void headerClickReappliesFilter();
+    void updateDataSeesNewRecords();
+    void copyRecordWithDependentRows();
+    void copyWithoutSurname();
+    void copyThatInsertsNothingOpensNothing();
+    void editAndCopyActOnTheSelectedRow();
+    void deleteAfterConfirmation_data();
+    void deleteAfterConfirmation();
+    void deleteRecordsFromAllTables();
+    void fillFromTemplate();
+    void fillIgnoresForeignColumns();
+    void fillWithUnknownTemplateKeepsIds();
+    void blankCheck_data();
+    void blankCheck();
+    void printHandsOverSelection_data();
+    void printHandsOverSelection();
+    void printStopsAtFirstRefusal();
+    void contextMenuEntries_data();
+    void contextMenuEntries();
+    void menuOrderAndSignals();
+    void columnWidthsKeptBetweenRuns();
+
+private:
+    std::unique_ptr<DocumentsTable> makeTable();
+};
+
+void TestRegister::initTestCase()
+{
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    ReportList::init();
+}
+
+void TestRegister::init()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+}
+
+std::unique_ptr<DocumentsTable> TestRegister::makeTable()
+{
+    auto table = std::make_unique<DocumentsTable>();
+    table->resize(900, 500);
+    table->show();
+    if (!QTest::qWaitForWindowExposed(table.get()))
+        qWarning("table not exposed");
+    return table;
+}
+
+void TestRegister::columns()
+{
+    insertRecord("Иванов");
+    auto table = makeTable();
+    QStringList visible;
+    for (int c = 0; c < table->proxy()->columnCount(); ++c)
+        if (!table->isColumnHidden(c))
+            visible << table->proxy()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(visible, QStringList({"ФИО", "Класс", "Номер бланка", "Дата выдачи", "Примечание"}));
+    table->updateData();
+    QVERIFY(table->isColumnHidden(0));
+    QVERIFY(table->isColumnHidden(5));
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestRegister::wholeRegisterIsSeen()
+{
+    // Far more rows than the SQL model fetches at once.
+    const int count = 700;
+    QSqlDatabase::database().transaction();
+    for (int i = 0; i < count; ++i)
+        insertRecord(QStringLiteral("Ученик%1").arg(i, 4, 10, QLatin1Char('0')),
+                     {{"isExcellent", i % 100 == 99 ? 1 : 0}});
+    QSqlDatabase::database().commit();
+
+    auto table = makeTable();
+    auto tester = std::make_unique<QAbstractItemModelTester>(
+        table->proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(table->proxy()->rowCount(), count);
+
+    table->onFiltersChanged({qMakePair(QStringLiteral("fio"), QVariant("ученик0699"))});
+    QCOMPARE(table->proxy()->rowCount(), 1);
+    table->onFiltersChanged({qMakePair(QStringLiteral("isExcellent"), QVariant(1))});
+    QCOMPARE(table->proxy()->rowCount(), 7);
+    table->onFiltersChanged({});
+    QCOMPARE(table->proxy()->rowCount(), count);
+
+    table->sortByColumn(1, Qt::DescendingOrder);
+    QCOMPARE(table->proxy()->index(0, 1).data().toString().left(11), QStringLiteral("Ученик0699 "));
+    table->sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(table->proxy()->index(0, 1).data().toString().left(11), QStringLiteral("Ученик0000 "));
+
+    table->updateData();
+    QCOMPARE(table->proxy()->rowCount(), count);
+    QVERIFY(table->isColumnHidden(0) && table->isColumnHidden(5));
+
+    // "Выделить всё" selects every record, not only the rows loaded so far.
+    tester.reset(); // the tester fetches rows on its own
+    table->source()->select(); // back to one batch, as a plain re-query leaves it
+    QVERIFY(table->proxy()->rowCount() < count);
+    table->onSelectAllAction();
+    QCOMPARE(table->selectedIds().size(), count);
+}
+
+void TestRegister::filterClearsSelection()
+{
+    for (int i = 0; i < 3; ++i)
+        insertRecord(QStringLiteral("Петров%1").arg(i));
+    auto table = makeTable();
+    QSignalSpy unselect(table.get(), &DocumentsTableAbstract::unselect);
+    table->selectAll();
+    QCOMPARE(table->selectedIds().size(), 3);
+    table->onFiltersChanged({});
+    QCOMPARE(unselect.count(), 1);
+    QVERIFY(table->selectedIds().isEmpty());
+    table->selectAll();
+    table->onFiltersChanged({}); // the same list again
+    QCOMPARE(unselect.count(), 2);
+    QVERIFY(table->selectedIds().isEmpty());
+}
+
+void TestRegister::headerClickReappliesFilter()
+{
+    for (const char *name : {"Борисов", "Жуков", "Алексеев", "Волков"})
+        insertRecord(QString::fromUtf8(name));
+    auto table = makeTable();
+    const FilterListType filter{qMakePair(QStringLiteral("fio"), QVariant("КОВ"))};
+    table->onFiltersChanged(filter);
+    QCOMPARE(table->proxy()->rowCount(), 2);
+    table->selectAll();
+    QSignalSpy unselect(table.get(), &DocumentsTableAbstract::unselect);
+
+    QHeaderView *header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QTRY_COMPARE(unselect.count(), 1);
+    QVERIFY(table->selectedIds().isEmpty());
+    QCOMPARE(table->filterList(), filter);
+    QCOMPARE(table->proxy()->rowCount(), 2);
+}
+
+void TestRegister::updateDataSeesNewRecords()
+{
+    insertRecord("Первый");
+    auto table = makeTable();
+    QSignalSpy reselected(table.get(), &DocumentsTableAbstract::reselected);
+    QCOMPARE(table->proxy()->rowCount(), 1);
+    const int second = insertRecord("Второй");
+    table->updateData();
+    QCOMPARE(reselected.count(), 1);
+    QVERIFY(shownIds(*table).contains(second));
+}
+
+void TestRegister::copyRecordWithDependentRows()
+{
+    const int source = insertFullRecord("Иванов", {{"zelNumber", "123456"},
+                                                   {"comment", "к"},
+                                                   {"customComment", "заметка"},
+                                                   {"fio1_", "Иванову"},
+                                                   {"birthDate", "2004-05-06"},
+                                                   {"protocolNumber", "15"},
+                                                   {"protocolDate", "2020-06-20"},
+                                                   {"regNumber", "77"},
+                                                   {"finishYear", "2020"},
+                                                   {"classLetter", "А"},
+                                                   {"addInfo", "доп"},
+                                                   {"isDuplicate", 1},
+                                                   {"editDate", "2020-06-21 10:11:12"}});
+    auto table = makeTable();
+    QSignalSpy clicked(table.get(), &DocumentsTableAbstract::documentClicked);
+    selectIds(*table, {source});
+    table->onCopyRecordAction();
+    QCOMPARE(clicked.count(), 1);
+    const int copy = clicked.first().at(0).toInt();
+    QVERIFY(copy > source);
+    QVERIFY(shownIds(*table).contains(copy)); // the table was refreshed
+
+    const QVariantMap original = rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(source));
+    const QVariantMap copied = rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(copy));
+    QCOMPARE(copied.value("fio1").toString(), QStringLiteral("КОПИЯ Иванов"));
+    for (const char *empty : {"fio2", "fio3", "fio1_", "fio2_", "fio3_", "comment", "zelNumber",
+                              "customComment"})
+        QVERIFY2(copied.value(empty).isNull(), empty);
+    for (const char *same : {"isTemplate", "isDuplicate", "isExcellent", "protocolDate",
+                             "protocolNumber", "regNumber", "issueDate", "birthDate", "editDate",
+                             "finishYear", "classNumber", "classLetter", "addInfo"})
+        QVERIFY2(copied.value(same) == original.value(same), same);
+
+    const QString details("SELECT name, rate FROM ZelDetails WHERE zelId=%1 ORDER BY detId");
+    QCOMPARE(rowsOf(details.arg(copy)), rowsOf(details.arg(source)));
+    QCOMPARE(rowsOf(details.arg(copy)).size(), 2);
+    const QString certs("SELECT name, yearRate, finalRate, gosRate FROM ZelCertificates "
+                        "WHERE zelId=%1 ORDER BY certId");
+    QCOMPARE(rowsOf(certs.arg(copy)), rowsOf(certs.arg(source)));
+    const QVariantMap frdo = rowOf("ZelFrdo", QStringLiteral("zelId=%1").arg(copy));
+    const QVariantMap frdoSource = rowOf("ZelFrdo", QStringLiteral("zelId=%1").arg(source));
+    for (const QString &c : frdoCopied)
+        QVERIFY2(frdo.value(c) == frdoSource.value(c), qPrintable(c));
+    for (const QString &c : frdoNotCopied)
+        QVERIFY2(frdo.value(c).isNull(), qPrintable(c));
+}
+
+void TestRegister::copyWithoutSurname()
+{
+    const int source = insertRecord(QString(), {{"fio1", QVariant(QVariant::String)}});
+    const int copy = copyDocumentRecord(source);
+    QVERIFY(copy > 0);
+    QCOMPARE(rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(copy)).value("fio1").toString(),
+             QStringLiteral("КОПИЯ "));
+}
+
+void TestRegister::copyThatInsertsNothingOpensNothing()
+{
+    const int earlier = insertFullRecord("Ранний");
+    const int target = insertRecord("Копируемый");
+    auto table = makeTable();
+    // The record disappears behind the table's back, after the last insert
+    // of the connection: the driver would report `earlier`-like ids.
+    insertRow("ZelDetails", {{"zelId", earlier}, {"name", "Физика"}, {"rate", "3"}});
+    selectIds(*table, {target});
+    QSqlQuery(QStringLiteral("DELETE FROM ZelDocuments WHERE zelId=%1").arg(target));
+    QCOMPARE(copyDocumentRecord(target), -1);
+
+    const int documents = countOf("SELECT COUNT(*) FROM ZelDocuments");
+    const int details = countOf("SELECT COUNT(*) FROM ZelDetails");
+    QSignalSpy clicked(table.get(), &DocumentsTableAbstract::documentClicked);
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось создать копию записи."));
+    table->onCopyRecordAction();
+    QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(countOf("SELECT COUNT(*) FROM ZelDocuments"), documents);
+    QCOMPARE(countOf("SELECT COUNT(*) FROM ZelDetails"), details);
+
+    // A failing insert (read-only connection) gives no id either.
+    QSqlQuery(QStringLiteral("PRAGMA query_only = 1"));
+    QCOMPARE(copyDocumentRecord(earlier), -1);
+    QSqlQuery(QStringLiteral("PRAGMA query_only = 0"));
+}
+
+void TestRegister::editAndCopyActOnTheSelectedRow()
+{
+    const int first = insertFullRecord("Альфа");
+    const int second = insertFullRecord("Бета");
+    auto table = makeTable();
+    QSignalSpy clicked(table.get(), &DocumentsTableAbstract::documentClicked);
+
+    // The current cell is on one row, the selection on another.
+    table->setCurrentIndex(table->proxy()->index(rowOfId(*table, first), 1));
+    selectIds(*table, {second});
+    QCOMPARE(table->selectedIds(), QList<int>{second});
+    table->onEditAction();
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.takeFirst().at(0).toInt(), second);
+
+    table->setCurrentIndex(table->proxy()->index(rowOfId(*table, first), 1));
+    selectIds(*table, {second});
+    table->onCopyRecordAction();
+    QCOMPARE(clicked.count(), 1);
+    const int copy = clicked.takeFirst().at(0).toInt();
+    QCOMPARE(rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(copy)).value("fio1").toString(),
+             QStringLiteral("КОПИЯ Бета"));
+
+    // Several rows, or none: neither acts.
+    selectIds(*table, {first, second});
+    table->onEditAction();
+    table->onCopyRecordAction();
+    table->clearSelection();
+    table->onEditAction();
+    QCOMPARE(clicked.count(), 0);
+
+    // A double click opens the row clicked.
+    const QRect cell = table->visualRect(table->proxy()->index(rowOfId(*table, first), 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.takeFirst().at(0).toInt(), first);
+}
+
+void TestRegister::deleteAfterConfirmation_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    const QString one = QStringLiteral("Вы уверены, что хотите удалить выделеннный документ?");
+    const QString many = QStringLiteral("Вы уверены, что хотите удалить выделеннные документы?");
+    QTest::newRow("one, OK") << 1 << int(QMessageBox::Ok) << one;
+    QTest::newRow("three, OK") << 3 << int(QMessageBox::Ok) << many;
+    QTest::newRow("three, Cancel") << 3 << int(QMessageBox::Cancel) << many;
+}
+
+void TestRegister::deleteAfterConfirmation()
+{
+    QFETCH(int, selected);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QList<int> ids;
+    for (int i = 0; i < 4; ++i)
+        ids << insertFullRecord(QStringLiteral("Удаляемый%1").arg(i));
+    auto table = makeTable();
+    QAbstractItemModelTester tester(table->proxy(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<int> chosen = ids.mid(0, selected);
+    selectIds(*table, chosen);
+    QSignalSpy unselect(table.get(), &DocumentsTableAbstract::unselect);
+
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::StandardButton(answer), question);
+    table->onDeleteAction();
+    QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Внимание!"));
+
+    const bool deleted = answer == QMessageBox::Ok;
+    QCOMPARE(table->proxy()->rowCount(), deleted ? 4 - selected : 4);
+    QCOMPARE(unselect.count(), deleted ? 1 : 0);
+    for (int id : chosen)
+        for (const char *t : {"ZelDocuments", "ZelDetails", "ZelCertificates", "ZelFrdo"})
+            QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE zelId=%2").arg(t).arg(id)),
+                     deleted ? 0 : (QByteArray(t) == "ZelDetails" ? 2 : 1));
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails WHERE zelId=%1").arg(ids.last())),
+             2);
+}
+
+void TestRegister::deleteRecordsFromAllTables()
+{
+    QList<int> ids;
+    for (int i = 0; i < 8; ++i)
+        ids << insertFullRecord(QStringLiteral("Запись%1").arg(i));
+    deleteDocumentRecords({ids.at(2), ids.at(6)});
+    for (const char *t : {"ZelDocuments", "ZelDetails", "ZelCertificates", "ZelFrdo"}) {
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE zelId IN (%2, %3)")
+                             .arg(t).arg(ids.at(2)).arg(ids.at(6))),
+                 0);
+        QVERIFY(countOf(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)) > 0);
+    }
+    QCOMPARE(countOf("SELECT COUNT(*) FROM ZelDocuments"), 6);
+    deleteDocumentRecords({});
+    QCOMPARE(countOf("SELECT COUNT(*) FROM ZelDocuments"), 6);
+}
+
+void TestRegister::fillFromTemplate()
+{
+    const int templ = insertFullRecord("Шаблон 9А", {{"isTemplate", 1},
+                                                     {"classNumber", "9"},
+                                                     {"classLetter", "А"},
+                                                     {"issueDate", "2021-06-30"},
+                                                     {"isExcellent", 0},
+                                                     {"protocolNumber", "12-п"},
+                                                     {"comment", ""},
+                                                     {"birthDate", "2000-01-01"},
+                                                     {"editDate", "2021-01-01 00:00:00"}});
+    // One record with subjects, a study-certificate row and FRDO data of its own...
+    const int withFrdo = insertFullRecord("Смирнов", {{"isExcellent", 1},
+                                                      {"comment", "своё"},
+                                                      {"birthDate", "2005-02-03"},
+                                                      {"editDate", "2021-05-05 05:05:05"}});
+    // ...and one without any dependent rows.
+    const int bare = insertRecord("Кузнецов", {{"birthDate", "2006-07-08"}});
+    const int untouched = insertFullRecord("Посторонний");
+    const QVariantMap untouchedBefore = rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(untouched));
+
+    auto table = makeTable();
+    QSignalSpy fillAsked(table.get(), &DocumentsTableAbstract::documetsForFillSelected);
+    selectIds(*table, {withFrdo, bare});
+    table->onFillFromTemplateAction();
+    QCOMPARE(fillAsked.count(), 1);
+    QCOMPARE(table->idsForFillFromTemplate(), QList<int>({withFrdo, bare}));
+    table->onTemplateForFillSelected(templ);
+    QVERIFY(table->idsForFillFromTemplate().isEmpty());
+
+    const QVariantMap a = rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(withFrdo));
+    const QVariantMap b = rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(bare));
+    for (const QVariantMap &r : {a, b}) {
+        QCOMPARE(r.value("classNumber").toString(), QStringLiteral("9"));
+        QCOMPARE(r.value("classLetter").toString(), QStringLiteral("А"));
+        QCOMPARE(r.value("issueDate").toString(), QStringLiteral("2021-06-30"));
+        QCOMPARE(r.value("isExcellent").toInt(), 0);
+        QCOMPARE(r.value("protocolNumber").toString(), QStringLiteral("12-п"));
+        QCOMPARE(r.value("isTemplate").toInt(), 0);
+    }
+    // Names, birth date and edit time stay; an empty template value is not copied.
+    QCOMPARE(a.value("fio1").toString(), QStringLiteral("Смирнов"));
+    QCOMPARE(b.value("fio1").toString(), QStringLiteral("Кузнецов"));
+    QCOMPARE(a.value("birthDate").toString(), QStringLiteral("2005-02-03"));
+    QCOMPARE(b.value("birthDate").toString(), QStringLiteral("2006-07-08"));
+    QCOMPARE(a.value("editDate").toString(), QStringLiteral("2021-05-05 05:05:05"));
+    QCOMPARE(a.value("comment").toString(), QStringLiteral("своё"));
+
+    // Subjects replaced by the template's, study-certificate rows added.
+    const QString details("SELECT name, rate FROM ZelDetails WHERE zelId=%1 ORDER BY detId");
+    QCOMPARE(rowsOf(details.arg(withFrdo)), rowsOf(details.arg(templ)));
+    QCOMPARE(rowsOf(details.arg(bare)), rowsOf(details.arg(templ)));
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelCertificates WHERE zelId=%1").arg(withFrdo)), 2);
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelCertificates WHERE zelId=%1").arg(bare)), 1);
+    // FRDO: the record that had data keeps it; the other gets the template's.
+    QCOMPARE(rowOf("ZelFrdo", QStringLiteral("zelId=%1").arg(withFrdo)).value("birthPlace").toString(),
+             QStringLiteral("birthPlace-Смирнов"));
+    QCOMPARE(rowOf("ZelFrdo", QStringLiteral("zelId=%1").arg(bare)).value("birthPlace").toString(),
+             QStringLiteral("birthPlace-Шаблон 9А"));
+    // Other records and the template itself are left alone.
+    QCOMPARE(rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(untouched)), untouchedBefore);
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails WHERE zelId=%1").arg(templ)), 2);
+}
+
+void TestRegister::fillIgnoresForeignColumns()
+{
+    // A restored file may carry columns the program does not know; their
+    // names never reach a statement, and their values are not copied.
+    QVERIFY(QSqlQuery().exec(
+        QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN \"x=1 WHERE 0; --\" TEXT")));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN extraNote TEXT")));
+    const int templ = insertRecord("Шаблон", {{"isTemplate", 1}, {"finishYear", "2022"},
+                                              {"extraNote", "чужое"}});
+    QVERIFY(QSqlQuery().exec(
+        QStringLiteral("UPDATE ZelDocuments SET \"x=1 WHERE 0; --\" = 'y' WHERE zelId=%1").arg(templ)));
+    const int target = insertRecord("Цель");
+    QVERIFY(fillDocumentsFromTemplate(templ, {target}));
+    const QVariantMap row = rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(target));
+    QCOMPARE(row.value("finishYear").toString(), QStringLiteral("2022"));
+    QVERIFY(row.value("extraNote").isNull());
+    QVERIFY(row.value("x=1 WHERE 0; --").isNull());
+    QVERIFY(!templateFillColumns().contains("fio1"));
+    QVERIFY(!templateFillColumns().contains("birthDate"));
+}
+
+void TestRegister::fillWithUnknownTemplateKeepsIds()
+{
+    const int target = insertFullRecord("Цель");
+    auto table = makeTable();
+    selectIds(*table, {target});
+    table->onFillFromTemplateAction();
+    table->onTemplateForFillSelected(987654);
+    QCOMPARE(table->idsForFillFromTemplate(), QList<int>{target});
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails WHERE zelId=%1").arg(target)), 2);
+}
+
+void TestRegister::blankCheck_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("honours");
+    QTest::addColumn<QString>("classNumber");
+    QTest::addColumn<QString>("detail"); // empty: no question
+
+    QTest::newRow("501 fits class 9") << 501 << 0 << "9" << "";
+    QTest::newRow("501 honours record") << 501 << 1 << "9" << "Выбран бланк аттестата без отличия.";
+    QTest::newRow("501 class 11 honours: class only") << 501 << 1 << "11"
+                                                      << "Выбран бланк для 9 класса.";
+    QTest::newRow("502 without honours") << 502 << 0 << "9" << "Выбран бланк аттестата с отличием.";
+    QTest::newRow("502 fits") << 502 << 1 << "9" << "";
+    QTest::newRow("503 class 9") << 503 << 1 << "9" << "";
+    QTest::newRow("503 class 11") << 503 << 0 << "11" << "Выбран бланк для 9 класса.";
+    QTest::newRow("504 class 9") << 504 << 0 << "9" << "Выбран бланк для 11 класса.";
+    QTest::newRow("504 honours record") << 504 << 1 << "11" << "Выбран бланк аттестата без отличия.";
+    QTest::newRow("505 fits") << 505 << 1 << "11" << "";
+    QTest::newRow("505 without honours") << 505 << 0 << "11" << "Выбран бланк аттестата с отличием.";
+    QTest::newRow("506 class 9") << 506 << 1 << "9" << "Выбран бланк для 11 класса.";
+    QTest::newRow("506 class 10") << 506 << 0 << "10" << "";
+    QTest::newRow("507 never asks") << 507 << 1 << "9" << "";
+    QTest::newRow("508 never asks") << 508 << 0 << "11" << "";
+    QTest::newRow("class not a number") << 501 << 0 << "девятый" << "";
+}
+
+void TestRegister::blankCheck()
+{
+    QFETCH(int, type);
+    QFETCH(int, honours);
+    QFETCH(QString, classNumber);
+    QFETCH(QString, detail);
+    const int id = insertRecord("Проверка", {{"isExcellent", honours}, {"classNumber", classNumber}});
+    const auto kind = ReportList::ReportType(type);
+    if (detail.isEmpty()) {
+        ModalAnswerer answerer;
+        QVERIFY(checkReportForDocument(kind, id));
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        return;
+    }
+    const QString text = QStringLiteral("Несоответствие введённых данных \nи выбора бланка для "
+                                        "печати! \n")
+        + detail + QStringLiteral("\nПродолжить?");
+    for (auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(answer, text);
+        QCOMPARE(checkReportForDocument(kind, id), answer == QMessageBox::Yes);
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(answerer.seen().first().text, text);
+        QCOMPARE(answerer.seen().first().title, QStringLiteral("Внимание!"));
+    }
+    // An id that names no record passes without a question.
+    ModalAnswerer answerer;
+    QVERIFY(checkReportForDocument(kind, 987654));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestRegister::printHandsOverSelection_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("three") << 3;
+}
+
+void TestRegister::printHandsOverSelection()
+{
+    QFETCH(int, selected);
+    QList<int> ids;
+    for (int i = 0; i < 4; ++i)
+        ids << insertRecord(QStringLiteral("Печать%1").arg(i));
+    auto table = makeTable();
+    // Selection order, not row order: the last record first.
+    QList<int> chosen;
+    for (int i = 0; i < selected; ++i)
+        chosen << ids.at(3 - i);
+    selectIds(*table, chosen);
+    QSignalSpy one(table.get(), &DocumentsTableAbstract::documentPrint);
+    QSignalSpy many(table.get(), &DocumentsTableAbstract::documentsPrint);
+
+    ModalAnswerer answerer;
+    answerer.expectDialog(
+        [](QWidget *w) {
+            auto *dialog = static_cast<PrintDialog *>(w);
+            dialog->hide();
+            emit dialog->reportTypeSelected(ReportList::CorrectionalCertificate, true, false);
+            dialog->close();
+        },
+        "PrintDialog");
+    table->onPrintAction();
+    QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(one.count(), selected == 1 ? 1 : 0);
+    QCOMPARE(many.count(), selected > 1 ? 1 : 0);
+    if (selected == 1) {
+        QCOMPARE(one.first().at(0).value<ReportList::ReportType>(), ReportList::CorrectionalCertificate);
+        QCOMPARE(one.first().at(1).toInt(), chosen.first());
+        QCOMPARE(one.first().at(2).toBool(), true);
+        QCOMPARE(one.first().at(3).toBool(), false);
+    } else if (selected > 1) {
+        QCOMPARE(many.first().at(1).value<QList<int>>(), chosen);
+    }
+}
+
+void TestRegister::printStopsAtFirstRefusal()
+{
+    // Honours blank: the first record fits, the second and third do not.
+    const int fits = insertRecord("Отличник", {{"isExcellent", 1}, {"classNumber", "9"}});
+    const int second = insertRecord("Второй", {{"isExcellent", 0}, {"classNumber", "9"}});
+    const int third = insertRecord("Третий", {{"isExcellent", 0}, {"classNumber", "9"}});
+    auto table = makeTable();
+    selectIds(*table, {fits, second, third});
+    QSignalSpy one(table.get(), &DocumentsTableAbstract::documentPrint);
+    QSignalSpy many(table.get(), &DocumentsTableAbstract::documentsPrint);
+
+    ModalAnswerer answerer;
+    answerer.expectDialog(
+        [](QWidget *w) {
+            auto *dialog = static_cast<PrintDialog *>(w);
+            dialog->hide();
+            emit dialog->reportTypeSelected(ReportList::BasicCertificateHonours, false, true);
+            dialog->close();
+        },
+        "PrintDialog");
+    answerer.expectMessageBox(QMessageBox::No, QStringLiteral("Выбран бланк аттестата с отличием."));
+    table->onPrintAction();
+    QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
+    QTest::qWait(50);
+    QCOMPARE(answerer.seen().size(), 2); // the third record was never looked at
+    QCOMPARE(one.count() + many.count(), 0);
+}
+
+void TestRegister::contextMenuEntries_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("onRow");
+    QTest::addColumn<bool>("single");   // edit, copy
+    QTest::addColumn<bool>("multiple"); // delete, print, fill
+    QTest::newRow("below the rows, nothing selected") << 0 << false << false << false;
+    QTest::newRow("below the rows, one selected") << 1 << false << false << false;
+    QTest::newRow("on a row, nothing selected") << 0 << true << false << false;
+    QTest::newRow("on a row, one selected") << 1 << true << true << true;
+    QTest::newRow("on a row, two selected") << 2 << true << false << true;
+}
+
+void TestRegister::contextMenuEntries()
+{
+    QFETCH(int, selected);
+    QFETCH(bool, onRow);
+    QFETCH(bool, single);
+    QFETCH(bool, multiple);
+    QList<int> ids;
+    for (int i = 0; i < 3; ++i)
+        ids << insertRecord(QStringLiteral("Меню%1").arg(i));
+    auto table = makeTable();
+    selectIds(*table, ids.mid(0, selected));
+    const QPoint pos = onRow ? cellCentre(*table, 0)
+                             : QPoint(20, table->viewport()->height() - 5);
+
+    // The real menu, as the right-click shows it.
+    QMap<QString, bool> enabled;
+    QTimer::singleShot(50, this, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator())
+                    enabled.insert(a->text(), a->isEnabled());
+            menu->close();
+        }
+    });
+    QTimer::singleShot(3000, this, [] {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    emit table->customContextMenuRequested(pos);
+    QCOMPARE(enabled.size(), 8);
+    QCOMPARE(enabled.value("Редактировать"), single);
+    QCOMPARE(enabled.value("Создать копию записи"), single);
+    QCOMPARE(enabled.value("Удалить"), multiple);
+    QCOMPARE(enabled.value("Печатать"), multiple);
+    QCOMPARE(enabled.value("Заполнить по шаблону"), multiple);
+    QVERIFY(enabled.value("Добавить новый"));
+    QVERIFY(enabled.value("Выделить всё"));
+    QVERIFY(enabled.value("Обновить"));
+    QVERIFY(!enabled.contains("Автозаполнение ФРДО"));
+}
+
+void TestRegister::menuOrderAndSignals()
+{
+    insertRecord("Один");
+    auto table = makeTable();
+    QStringList texts;
+    for (QAction *a : table->menu()->actions())
+        texts << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    QCOMPARE(texts, QStringList({"Добавить новый", "Создать копию записи", "---", "Редактировать",
+                                 "Удалить", "Печатать", "---", "Выделить всё", "Обновить",
+                                 "Заполнить по шаблону"}));
+    QSignalSpy clicked(table.get(), &DocumentsTableAbstract::documentClicked);
+    table->menu()->actions().first()->trigger();
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().at(0).toInt(), -1);
+}
+
+void TestRegister::columnWidthsKeptBetweenRuns()
+{
+    insertRecord("Ширина");
+    {
+        auto table = makeTable();
+        table->setColumnWidth(1, 321);
+        table->setColumnWidth(3, 123);
+        QSettings *settings = Database::dataSettings();
+        settings->beginGroup(ProductTypeInfo::productName());
+        table->saveColumnsGeometry(settings, QStringLiteral("Zel"));
+        settings->endGroup();
+    }
+    // Next run: the stores are written out and read again.
+    lvtest::DatabaseFixture::reset();
+    QVERIFY(Database::createInstance(true));
+    QSettings file(lvtest::DatabaseFixture::dataDir() + QStringLiteral("/settings.ini"),
+                   QSettings::IniFormat);
+    file.beginGroup(ProductTypeInfo::productName());
+    QCOMPARE(file.value("Table_geometry_Zel_column_1_width").toInt(), 321);
+    QCOMPARE(file.value("Table_geometry_Zel_column_3_width").toInt(), 123);
+    QVERIFY(!file.contains("Table_geometry_Zel_column_0_width")); // hidden columns
+    QVERIFY(!file.contains("Table_geometry_Zel_column_5_width"));
+    file.endGroup();
+
+    QSettings *settings = Database::dataSettings();
+    settings->beginGroup(ProductTypeInfo::productName());
+    settings->setValue("Table_geometry_Zel_column_2_width", 0);
+    settings->setValue("Table_geometry_Zel_column_4_width", -7);
+    auto table = makeTable();
+    const int width2 = table->columnWidth(2);
+    const int width4 = table->columnWidth(4);
+    table->restoreColumnsGeometry(settings, QStringLiteral("Zel"));
+    settings->endGroup();
+    QCOMPARE(table->columnWidth(1), 321);
+    QCOMPARE(table->columnWidth(3), 123);
+    QCOMPARE(table->columnWidth(2), width2);
+    QCOMPARE(table->columnWidth(4), width4);
+}
+
+LV_TEST_MAIN(TestRegister)
+#include "tst_register.moc"
