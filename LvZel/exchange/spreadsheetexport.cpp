@@ -1,0 +1,204 @@
+#include "spreadsheetexport.h"
+
+#include "exportrecordset.h"
+#include "exportsheets.h"
+#include "lvlog.h"
+#include "messagebox.h"
+#include "producttypeinfo.h"
+#include "subjecttable.h"
+#include "workbook.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const QString TimesNewRoman = QStringLiteral("Times New Roman");
+
+CellFormat recordFormat()
+{
+    return CellFormat().font(TimesNewRoman, 9).border().wrapped().align(CellFormat::HAlignLeft).text();
+}
+
+void writeRecordSheet(Workbook &document, ExportRecordSet &records)
+{
+    const SubjectTable subjects(SubjectTable::detailsQuery());
+    const CellFormat format = recordFormat();
+    static const char *const columns[] = {"fio1",     "fio2",        "fio3",        "birthDate",
+                                          "zelNumber", "finishYear", "issueDate",   "classNumber",
+                                          "classLetter", "protocolDate", "protocolNumber",
+                                          "regNumber", "addInfo"};
+    static const bool isDate[] = {false, false, false, true,  false, false, true,
+                                  false, false, true,  false, false, false};
+    int row = 1;
+    int pairs = 1;
+    while (records.next()) {
+        ++row;
+        for (int c = 0; c < 13; ++c) {
+            const QString column = QLatin1String(columns[c]);
+            document.write(row, c + 1, isDate[c] ? records.date(column) : records.text(column), format);
+        }
+        const QVector<QStringList> rows = subjects.rows(records.zelId());
+        for (int k = 0; k < rows.size(); ++k) {
+            document.write(row, 14 + 2 * k, rows.at(k).value(0), format);
+            document.write(row, 15 + 2 * k, rows.at(k).value(1), format);
+        }
+        pairs = std::max(pairs, int(rows.size()));
+    }
+    ExportSheets::writeExportHeader(document, pairs);
+}
+
+void writeCertificateBook(Workbook &document, ExportRecordSet &records)
+{
+    const SubjectTable subjects(SubjectTable::detailsViewQuery());
+    const CellFormat format = recordFormat();
+    int counter = 0;
+    int row = 1;
+    while (records.next()) {
+        if (counter == 0) {
+            ExportSheets::writeCertificateBookHeader(document, row);
+            ++row;
+        }
+        ++counter;
+        const QStringList values = {
+            QString::number(counter),
+            records.text(QStringLiteral("regNumber")),
+            records.fullName(),
+            records.date(QStringLiteral("birthDate")),
+            records.text(QStringLiteral("zelNumber")),
+            ExportSheets::subjectsText(subjects.rows(records.zelId())),
+            records.date(QStringLiteral("protocolDate")) + QLatin1Char(' ')
+                + records.text(QStringLiteral("protocolNumber")),
+            records.date(QStringLiteral("issueDate")),
+            QString(),
+            QString(),
+        };
+        for (int c = 0; c < values.size(); ++c)
+            document.write(row, c + 1, values.at(c), format);
+        ++row;
+    }
+}
+
+void writeRegisterBlocks(Workbook &document, ExportRecordSet &records, bool certificates)
+{
+    const SubjectTable subjects(certificates ? SubjectTable::certificatesViewQuery()
+                                             : SubjectTable::detailsViewQuery());
+    const CellFormat line = CellFormat().border().text();
+    const CellFormat centred = CellFormat(line).align(CellFormat::HAlignCenter);
+    const CellFormat centredBold = CellFormat(centred).setBold();
+    const CellFormat leftBold = CellFormat(line).setBold().align(CellFormat::HAlignLeft);
+    const CellFormat rightBold = CellFormat(line).setBold().align(CellFormat::HAlignRight);
+    int counter = 0;
+    int h = 1;
+    while (records.next()) {
+        ExportSheets::writeRegisterBookHeader(document, h);
+        ++counter;
+        document.write(h + 1, 1, QString::number(counter), centred);
+        document.write(h + 1, 2, records.fullName(), leftBold);
+        document.write(h + 1, 3, records.date(QStringLiteral("birthDate")), rightBold);
+        document.write(h + 1, 4, records.text(QStringLiteral("zelNumber")), centredBold);
+        document.write(h + 1, 5, records.date(QStringLiteral("issueDate")), rightBold);
+        document.write(h + 1, 6, QString(), rightBold);
+        document.write(h + 1, 7, QString(), rightBold);
+        const int n = ExportSheets::writeSubjectBlock(document, h + 1, subjects.rows(records.zelId()),
+                                                      certificates ? 4 : 2, 20);
+        document.setColumnWidth(3, 7, 12);
+        h += n + 3;
+    }
+}
+
+} // namespace
+
+bool SpreadsheetExport::isKnownMode(int mode)
+{
+    return mode == RegisterDetails || mode == RegisterCertificates || mode == CertificateBook
+        || mode == Full;
+}
+
+bool SpreadsheetExport::fill(Workbook &document, int mode, const FilterList &filters)
+{
+    if (!isKnownMode(mode))
+        return false;
+    document.setColumnWidth(1, 4);
+    document.setColumnWidth(2, 10, 20);
+    document.setRowHeight(1, 70);
+    ExportRecordSet records(filters);
+    switch (mode) {
+    case Full: writeRecordSheet(document, records); break;
+    case CertificateBook: writeCertificateBook(document, records); break;
+    default: writeRegisterBlocks(document, records, mode == RegisterCertificates); break;
+    }
+    LV_LOG << "export mode" << mode << "records" << records.passedCount();
+    return true;
+}
+
+QString SpreadsheetExport::proposedPath(const QString &startDirectory, const QString &infix,
+                                        const QDate &day)
+{
+    return startDirectory + QLatin1Char('/') + ProductTypeInfo::productName() + infix
+        + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx");
+}
+
+QString SpreadsheetExport::askTargetPath(QWidget *parent, const QString &startDirectory,
+                                         const QString &infix)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Экспорт в Excel"),
+                                        proposedPath(startDirectory, infix),
+                                        QStringLiteral("Excel files (*.xlsx)"));
+}
+
+bool SpreadsheetExport::saveAndOpen(QWidget *parent, Workbook &document, const QString &path)
+{
+    if (!document.saveAs(path)) {
+        MessageBox::critical(parent, QStringLiteral("Ошибка"),
+                             QStringLiteral("Не удалось сохранить файл %1.\n%2")
+                                 .arg(QDir::toNativeSeparators(path), document.errorString()));
+        return false;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return true;
+}
+
+void SpreadsheetExport::showFilterNotice(QWidget *parent, bool *askBefore)
+{
+    if (!askBefore || !*askBefore)
+        return;
+    bool dontAskAgain = false;
+    MessageBox::withDontAskAgain(parent, QMessageBox::Information, QStringLiteral("Экспорт в Excel"),
+                                 QStringLiteral("При экспорте в Excel будут применены текущие "
+                                                "настройки фильтрации"),
+                                 QMessageBox::Ok, QMessageBox::Ok, &dontAskAgain);
+    if (dontAskAgain)
+        *askBefore = false;
+}
+
+bool SpreadsheetExport::exportTo(QWidget *parent, int mode, const QString &startDirectory,
+                                 const FilterList &filters)
+{
+    if (!isKnownMode(mode))
+        return false;
+    const QString path = askTargetPath(parent, startDirectory);
+    if (path.isEmpty())
+        return false;
+    return exportToFile(parent, mode, path, filters);
+}
+
+bool SpreadsheetExport::exportToFile(QWidget *parent, int mode, const QString &path,
+                                     const FilterList &filters)
+{
+    Workbook document;
+    if (!fill(document, mode, filters))
+        return false;
+    return saveAndOpen(parent, document, path);
+}
+
+bool SpreadsheetExport::exportDocuments(QWidget *parent, bool *askBeforeExport,
+                                        const QString &startDirectory, const FilterList &filters)
+{
+    showFilterNotice(parent, askBeforeExport);
+    return exportTo(parent, Full, startDirectory, filters);
+}
