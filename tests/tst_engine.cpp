@@ -1,0 +1,604 @@
+#include "database.h"
+#include "databasefixture.h"
+#include "engine.h"
+#include "factorytemplates.h"
+#include "modalanswerer.h"
+#include "printqueue.h"
+#include "producttypeinfo.h"
+#include "reportinfo.h"
+#include "reportpage.h"
+#include "testenvironment.h"
+#include "textfield.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Person {
+    QString key;     // "A", "B", "C"
+    QString surname;
+    QString number;  // the blank's number
+    int id = 0;
+};
+
+int insertRecord(const QString &surname, const QString &number)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    q.prepare(QStringLiteral("INSERT INTO ZelDocuments (fio1, fio2, fio3, zelNumber, issueDate, "
+                             "finishYear) VALUES (?, 'Иван', 'Иванович', ?, '2021-06-25', '2021')"));
+    q.addBindValue(surname);
+    q.addBindValue(number);
+    return q.exec() ? q.lastInsertId().toInt() : -1;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A template of `pages` portrait pages; page p shows the surname and "P<p+1>".
+QByteArray pagedTemplate(int pages)
+{
+    QByteArray fields;
+    for (int p = 0; p < pages; ++p) {
+        if (p)
+            fields += ',';
+        fields += QStringLiteral("{\"x\": 20, \"y\": %1, \"width\": 150, \"height\": 12, "
+                                 "\"alignFlags\": 33, \"id\": \"$V{Last_Name} P%2\"}")
+                      .arg(297 * p + 30)
+                      .arg(p + 1)
+                      .toUtf8();
+    }
+    return "{\"orientation\": 0, \"pageSize\": 0, \"pagesCount\": " + QByteArray::number(pages)
+           + ", \"textFields\": [" + fields + "]}";
+}
+
+// Clicks OK on a message box after noting when it came.
+std::function<void(QWidget *)> okAndNote(const std::function<void()> &note)
+{
+    return [note](QWidget *w) {
+        note();
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (box && box->button(QMessageBox::Ok))
+            box->button(QMessageBox::Ok)->click();
+        else if (box)
+            box->done(QMessageBox::Ok);
+    };
+}
+
+} // namespace
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Through the real print queue.
+    void oneRecordOfATwoPageKindGivesTwoJobs();
+    void batchPrintsPagePassesInTrayOrder();
+    void batchWithBackgroundAsksOnce();
+    void batchBackgroundRefusedPrintsNothing();
+    void everyKindPrintsThroughTheQueue_data();
+    void everyKindPrintsThroughTheQueue();
+
+    // Errors: no job, one error box.
+    void templateErrorsPrintNothing_data();
+    void templateErrorsPrintNothing();
+
+    // Into PDF files through the printer hook.
+    void threePageBatchAlternatesTheOrder();
+    void emptyBatchStillPromptsBetweenPasses();
+    void zeroPageTemplatePrintsNothing();
+    void failedJobIsReportedAndStopsTheBatch();
+    void failedSingleJobStopsBeforeTheNextPage();
+    void negativeIdPrintsNothing();
+    void batchReadsTheTemplateOnce();
+
+    void borrowedPageIsNeverDeleted();
+    void ownedPageIsReplacedAndDeleted();
+    void templatePathAndPixmap();
+
+private:
+    QString reportsDir() const { return Database::dataPath() + QStringLiteral("/reports"); }
+    QString identify(const QString &pdf) const;
+    QList<PdfWord> jobWords(int job) const { return PdfTools::words(PrintQueue::jobFile(job)); }
+    TextField *templateField(ReportPage &page, const QString &content) const;
+    void usePdfFiles(Engine &engine);
+
+    QList<Person> m_people;
+    QTemporaryDir m_out;
+    QStringList m_files;
+    int m_lastJob = 0;
+    bool m_queue = false;
+    QString m_noQueue;
+};
+
+void TestEngine::initTestCase()
+{
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    ReportList::init();
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    m_people = {{"A", "Алексеев", "10000000000001"},
+                {"B", "Борисов", "10000000000002"},
+                {"C", "Васильев", "10000000000003"}};
+    for (Person &p : m_people) {
+        p.id = insertRecord(p.surname, p.number);
+        QVERIFY(p.id > 0);
+    }
+    m_queue = PrintQueue::available(&m_noQueue);
+}
+
+void TestEngine::init()
+{
+    // Every test starts from the shipped templates.
+    QDir(reportsDir()).removeRecursively();
+    QVERIFY(installFactoryTemplates(Database::dataPath()));
+    m_files.clear();
+    for (const QString &old : QDir(m_out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files))
+        QFile::remove(m_out.filePath(old));
+    if (m_queue)
+        m_lastJob = PrintQueue::lastJobId();
+}
+
+void TestEngine::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "A0" when the PDF holds A's blank number (the front side of a
+// certificate), "A1" when it holds A's surname (the inner side).
+QString TestEngine::identify(const QString &pdf) const
+{
+    const QList<PdfWord> words = PdfTools::words(pdf);
+    QString found;
+    for (const Person &p : m_people) {
+        if (PdfTools::find(words, p.number))
+            found += p.key + QLatin1Char('0');
+        if (PdfTools::find(words, p.surname))
+            found += p.key + QLatin1Char('1');
+    }
+    return found;
+}
+
+TextField *TestEngine::templateField(ReportPage &page, const QString &content) const
+{
+    for (AbstractField *f : qAsConst(page.fields))
+        if (auto *t = qobject_cast<TextField *>(f))
+            if (t->id == content)
+                return t;
+    return nullptr;
+}
+
+void TestEngine::usePdfFiles(Engine &engine)
+{
+    engine.setPrinterSetup([this](QPrinter *printer) {
+        const QString file =
+            m_out.filePath(QStringLiteral("job%1.pdf").arg(m_files.size() + 1, 3, 10, QLatin1Char('0')));
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        m_files << file;
+    });
+}
+
+void TestEngine::oneRecordOfATwoPageKindGivesTwoJobs()
+{
+    if (!m_queue)
+        QSKIP(qPrintable(m_noQueue));
+    Engine engine;
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переверните страницу!"));
+
+    const Person &a = m_people.at(0);
+    engine.onDocumentPrint(ReportList::BasicCertificate, a.id, false, false);
+
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 0);
+    const QList<int> jobs = PrintQueue::waitForJobs(m_lastJob, 2);
+    QCOMPARE(jobs.size(), 2);
+    QCOMPARE(PdfTools::pageCount(PrintQueue::jobFile(jobs.at(0))), 1);
+    QCOMPARE(PdfTools::pageCount(PrintQueue::jobFile(jobs.at(1))), 1);
+
+    // The words land where the factory template puts them.
+    ReportPage shipped(nullptr);
+    QVERIFY(shipped.loadFromFile(templateFilePath(ReportList::BasicCertificate)));
+    const double pageHeight = 210.0;
+    const struct {
+        int job;
+        QString content;
+        QString word;
+    } expected[] = {{0, QStringLiteral("$V{zel_Number}"), a.number},
+                    {1, QStringLiteral("$V{Last_Name}"), a.surname}};
+    for (const auto &e : expected) {
+        TextField *field = templateField(shipped, e.content);
+        QVERIFY2(field, qPrintable(e.content));
+        const PdfWord *w = PdfTools::find(jobWords(jobs.at(e.job)), e.word);
+        QVERIFY2(w, qPrintable(e.word));
+        const double top = field->y - e.job * pageHeight;
+        QVERIFY(w->xMinMm() >= field->x - 0.5);
+        QVERIFY(w->xMax / 72.0 * 25.4 <= field->x + field->width + 0.5);
+        QVERIFY(w->yMinMm() >= top - 1.5);
+        QVERIFY(w->yMax / 72.0 * 25.4 <= top + field->height + 1.5);
+    }
+    // The other side does not carry them.
+    QVERIFY(!PdfTools::find(jobWords(jobs.at(0)), a.surname));
+    QVERIFY(!PdfTools::find(jobWords(jobs.at(1)), a.number));
+}
+
+void TestEngine::batchPrintsPagePassesInTrayOrder()
+{
+    if (!m_queue)
+        QSKIP(qPrintable(m_noQueue));
+    Engine engine;
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+    int jobsBeforePrompt = -1;
+    answerer.expectDialog(okAndNote([&] { jobsBeforePrompt = PrintQueue::lastJobId() - m_lastJob; }),
+                          "QMessageBox");
+
+    engine.onDocumentsPrint(ReportList::BasicCertificate,
+                            {m_people[0].id, m_people[1].id, m_people[2].id}, false, false);
+
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).text,
+             QStringLiteral("Переложите напечатанные страницы обратно в лоток."));
+    QCOMPARE(answerer.seen().at(0).title, QString());
+    QCOMPARE(jobsBeforePrompt, 3);
+    QCOMPARE(errors.count(), 0);
+
+    const QList<int> jobs = PrintQueue::waitForJobs(m_lastJob, 6);
+    QCOMPARE(jobs.size(), 6);
+    QStringList order;
+    for (int job : jobs)
+        order << identify(PrintQueue::jobFile(job));
+    QCOMPARE(order, QStringList({"A0", "B0", "C0", "C1", "B1", "A1"}));
+}
+
+void TestEngine::batchWithBackgroundAsksOnce()
+{
+    if (!m_queue)
+        QSKIP(qPrintable(m_noQueue));
+    Engine engine;
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Включена печать фона.\nПродолжить?!"));
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переложите"));
+
+    engine.onDocumentsPrint(ReportList::SecondaryCertificate, {m_people[0].id, m_people[1].id},
+                            true, false);
+
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Внимание!"));
+    const QList<int> jobs = PrintQueue::waitForJobs(m_lastJob, 4);
+    QCOMPARE(jobs.size(), 4);
+    // Each side carries its own picture of the blank.
+    for (int job : jobs)
+        QVERIFY2(PdfTools::imageCount(PrintQueue::jobFile(job)) >= 1, qPrintable(QString::number(job)));
+}
+
+void TestEngine::batchBackgroundRefusedPrintsNothing()
+{
+    if (!m_queue)
+        QSKIP(qPrintable(m_noQueue));
+    Engine engine;
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::No, QStringLiteral("Включена печать фона"));
+
+    engine.onDocumentsPrint(ReportList::BasicCertificate, {m_people[0].id, m_people[1].id}, true,
+                            false);
+
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 0);
+    QTest::qWait(300);
+    QCOMPARE(PrintQueue::lastJobId(), m_lastJob);
+}
+
+void TestEngine::everyKindPrintsThroughTheQueue_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("pages");
+    for (const ReportInfo *info : qAsConst(ReportList::reports))
+        QTest::newRow(qPrintable(QString::number(int(info->type))))
+            << int(info->type) << (info->type == ReportList::StudyReference ? 1 : 2);
+}
+
+void TestEngine::everyKindPrintsThroughTheQueue()
+{
+    if (!m_queue)
+        QSKIP(qPrintable(m_noQueue));
+    QFETCH(int, type);
+    QFETCH(int, pages);
+    Engine engine;
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+    for (int p = 1; p < pages; ++p)
+        answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переверните страницу!"));
+
+    engine.onDocumentPrint(ReportList::ReportType(type), m_people[1].id, false, false);
+
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 0);
+    const QList<int> jobs = PrintQueue::waitForJobs(m_lastJob, pages);
+    QCOMPARE(jobs.size(), pages);
+    bool numberOrName = false;
+    for (int job : jobs) {
+        const QList<PdfWord> words = jobWords(job);
+        numberOrName = numberOrName || PdfTools::find(words, m_people[1].number)
+                       || PdfTools::find(words, m_people[1].surname);
+        for (const PdfWord &w : words)
+            QVERIFY2(!w.text.contains(QLatin1String("$V{")), qPrintable(w.text));
+    }
+    if (type != ReportList::StudyReference) // the reference names the holder in the dative
+        QVERIFY(numberOrName);
+}
+
+void TestEngine::templateErrorsPrintNothing_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("damage"); // "missing", "broken", "folder"
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("message");
+
+    const QString missing = QStringLiteral("Шаблон отчёта %1 не найден.");
+    const QString broken = QStringLiteral("Шаблон отчёта %1 имеет неверный формат.");
+    QTest::newRow("missing, one record") << 502 << "missing" << false << missing;
+    QTest::newRow("missing, batch") << 502 << "missing" << true << missing;
+    QTest::newRow("a folder in its place") << 502 << "folder" << false << missing;
+    QTest::newRow("not JSON, one record") << 504 << "broken" << false << broken;
+    QTest::newRow("not JSON, batch") << 504 << "broken" << true << broken;
+    QTest::newRow("JSON array, one record") << 504 << "array" << false << broken;
+    QTest::newRow("unknown kind, one record") << 509 << "none" << false << missing;
+    QTest::newRow("unknown kind, batch") << 500 << "none" << true << missing;
+}
+
+void TestEngine::templateErrorsPrintNothing()
+{
+    QFETCH(int, type);
+    QFETCH(QString, damage);
+    QFETCH(bool, batch);
+    QFETCH(QString, message);
+
+    const auto kind = ReportList::ReportType(type);
+    QString path = templateFilePath(kind);
+    if (damage == QLatin1String("missing")) {
+        QVERIFY(QFile::remove(path));
+    } else if (damage == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+    } else if (damage == QLatin1String("broken")) {
+        QVERIFY(writeFile(path, "это не шаблон"));
+    } else if (damage == QLatin1String("array")) {
+        QVERIFY(writeFile(path, "[1, 2, 3]"));
+    } else {
+        QVERIFY(path.isEmpty());
+        path = QStringLiteral("№ %1").arg(type);
+    }
+
+    Engine engine;
+    int hookCalls = 0;
+    engine.setPrinterSetup([&](QPrinter *) { ++hookCalls; });
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+    if (batch)
+        engine.onDocumentsPrint(kind, {m_people[0].id, m_people[1].id}, false, false);
+    else
+        engine.onDocumentPrint(kind, m_people[0].id, false, false);
+
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message.arg(path));
+    QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("Ошибка"));
+    QCOMPARE(hookCalls, 0);
+    if (m_queue) {
+        QTest::qWait(300);
+        QCOMPARE(PrintQueue::lastJobId(), m_lastJob);
+    }
+}
+
+void TestEngine::threePageBatchAlternatesTheOrder()
+{
+    QVERIFY(writeFile(templateFilePath(ReportList::StudyReference), pagedTemplate(3)));
+    Engine engine;
+    usePdfFiles(engine);
+    ModalAnswerer answerer;
+    QList<int> filesAtPrompt;
+    auto note = [&] { filesAtPrompt << m_files.size(); };
+    answerer.expectDialog(okAndNote(note), "QMessageBox");
+    answerer.expectDialog(okAndNote(note), "QMessageBox");
+
+    engine.onDocumentsPrint(ReportList::StudyReference,
+                            {m_people[0].id, m_people[1].id, m_people[2].id}, false, false);
+
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seenTexts(),
+             QStringList({"Переложите напечатанные страницы обратно в лоток.",
+                          "Вставьте следующий лист"}));
+    QCOMPARE(filesAtPrompt, QList<int>({3, 6}));
+    QStringList order;
+    for (const QString &file : qAsConst(m_files)) {
+        const QList<PdfWord> words = PdfTools::words(file);
+        QString entry;
+        for (const Person &p : qAsConst(m_people))
+            if (PdfTools::find(words, p.surname))
+                entry += p.key;
+        for (const PdfWord &w : words)
+            if (w.text.startsWith(QLatin1Char('P')))
+                entry += w.text;
+        order << entry;
+    }
+    QCOMPARE(order, QStringList({"AP1", "BP1", "CP1", "CP2", "BP2", "AP2", "AP3", "BP3", "CP3"}));
+}
+
+void TestEngine::emptyBatchStillPromptsBetweenPasses()
+{
+    Engine engine;
+    usePdfFiles(engine);
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переложите"));
+    engine.onDocumentsPrint(ReportList::BasicCertificate, {}, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(m_files.isEmpty());
+}
+
+void TestEngine::zeroPageTemplatePrintsNothing()
+{
+    QVERIFY(writeFile(templateFilePath(ReportList::BasicCertificate), "{\"pagesCount\": 0}"));
+    Engine engine;
+    usePdfFiles(engine);
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+    engine.onDocumentsPrint(ReportList::BasicCertificate, {m_people[0].id}, false, false);
+    engine.onDocumentPrint(ReportList::BasicCertificate, m_people[0].id, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 0);
+    for (const QString &file : qAsConst(m_files))
+        QVERIFY2(!QFile::exists(file), qPrintable(file));
+}
+
+void TestEngine::failedJobIsReportedAndStopsTheBatch()
+{
+    Engine engine;
+    int jobs = 0;
+    engine.setPrinterSetup([&](QPrinter *printer) {
+        ++jobs;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(m_out.filePath(QStringLiteral("no/such/folder/x.pdf")));
+    });
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer; // no tray prompt may follow a failed job
+
+    engine.onDocumentsPrint(ReportList::BasicCertificate,
+                            {m_people[0].id, m_people[1].id, m_people[2].id}, false, false);
+
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(jobs, 1);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(errors.at(0).at(0).toString().startsWith(QStringLiteral("Не удалось напечатать")));
+    QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("Ошибка"));
+}
+
+void TestEngine::failedSingleJobStopsBeforeTheNextPage()
+{
+    Engine engine;
+    engine.setPrinterSetup([&](QPrinter *printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(m_out.filePath(QStringLiteral("no/such/folder/x.pdf")));
+    });
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer; // no "turn the sheet over" after a failed page
+    engine.onDocumentPrint(ReportList::BasicCertificate, m_people[0].id, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 1);
+}
+
+void TestEngine::negativeIdPrintsNothing()
+{
+    Engine engine;
+    usePdfFiles(engine);
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+    engine.onDocumentPrint(ReportList::BasicCertificate, -1, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 0);
+    QVERIFY(m_files.isEmpty());
+    QVERIFY(engine.activePage()); // a fresh, empty page
+    QVERIFY(engine.activePage()->fields.isEmpty());
+}
+
+void TestEngine::batchReadsTheTemplateOnce()
+{
+    // Spoiling the file between the passes does not touch the batch: the
+    // template was read once, for all records and passes.
+    const QString path = templateFilePath(ReportList::BasicCertificate);
+    Engine engine;
+    usePdfFiles(engine);
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+    answerer.expectDialog(okAndNote([&] { QVERIFY(writeFile(path, "spoilt")); }), "QMessageBox");
+    engine.onDocumentsPrint(ReportList::BasicCertificate, {m_people[0].id, m_people[1].id}, false,
+                            false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(m_files.size(), 4);
+    QCOMPARE(identify(m_files.at(3)), QStringLiteral("A1"));
+    QCOMPARE(readFile(path), QByteArray("spoilt"));
+}
+
+void TestEngine::borrowedPageIsNeverDeleted()
+{
+    auto *designerPage = new ReportPage(nullptr);
+    QPointer<ReportPage> guard(designerPage);
+    {
+        Engine engine;
+        engine.holdBorrowedPage(designerPage);
+        QCOMPARE(engine.activePage(), designerPage);
+        engine.fillReportVariables(ReportList::BasicCertificate, 0, false); // sample values
+        QVERIFY(designerPage->variables.contains(QStringLiteral("last_name")));
+        engine.onDocumentPrint(ReportList::BasicCertificate, -1, false, false);
+        QVERIFY(guard);
+        QVERIFY(engine.activePage() != designerPage);
+        engine.holdBorrowedPage(designerPage);
+    } // the engine goes while holding the borrowed page
+    QVERIFY(guard);
+    delete designerPage;
+}
+
+void TestEngine::ownedPageIsReplacedAndDeleted()
+{
+    QPointer<ReportPage> first;
+    {
+        Engine engine;
+        engine.onDocumentPrint(ReportList::BasicCertificate, -1, false, false);
+        first = engine.activePage();
+        QVERIFY(first);
+        QCOMPARE(first->parent(), &engine);
+        engine.onDocumentPrint(ReportList::BasicCertificate, -1, false, false);
+        QVERIFY(!first);
+        first = engine.activePage();
+        // An unknown kind leaves the page as it is.
+        engine.fillReportVariables(ReportList::ReportType(777), m_people[0].id, true);
+        QVERIFY(first->variables.isEmpty());
+    }
+    QVERIFY(!first);
+}
+
+void TestEngine::templatePathAndPixmap()
+{
+    QCOMPARE(templateFilePath(ReportList::SecondaryCertificate),
+             Database::dataPath() + QStringLiteral("/reports/id157.lvrpt"));
+    QVERIFY(templateFilePath(ReportList::ReportType(509)).isEmpty());
+
+    const QPixmap picture = templatePixmap(ReportList::BasicCertificate);
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.width() > picture.height()); // landscape blank
+    QVERIFY(!templatePixmap(ReportList::StudyReference).isNull());
+
+    QVERIFY(QFile::remove(templateFilePath(ReportList::BasicSupplement)));
+    ModalAnswerer answerer;
+    QVERIFY(templatePixmap(ReportList::BasicSupplement).isNull());
+    QVERIFY(templatePixmap(ReportList::ReportType(509)).isNull());
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+LV_TEST_MAIN(TestEngine)
+#include "tst_engine.moc"
