@@ -109,7 +109,10 @@ void TestReportPaint::pageOffsetOfSecondPage()
     ReportPage page;
     page.setPagesCount(2);
     addText(page, 30, 40, QStringLiteral("Первая"));
-    addText(page, 50, 210 + 60, QStringLiteral("Вторая"));
+    // Page 1 starts at the height of the printer's page rectangle.
+    const double pageHeight = page.printer()->pageRect(QPrinter::DevicePixel).height() / page.scaleFromMM();
+    QVERIFY(qAbs(pageHeight - 210) < 0.3);
+    addText(page, 50, pageHeight + 60, QStringLiteral("Вторая"));
     const QString pdf0 = m_dir.filePath(QStringLiteral("p0.pdf"));
     const QString pdf1 = m_dir.filePath(QStringLiteral("p1.pdf"));
     QVERIFY(printToPdf(page, pdf0, 0));
