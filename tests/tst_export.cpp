@@ -1,0 +1,534 @@
+// The full export, the certificate book and the register blocks, each read
+// back by openpyxl; the full export imported again.
+
+#include "data/xlsx/openpyxldump.h"
+#include "databasefixture.h"
+#include "modalanswerer.h"
+#include "producttypeinfo.h"
+#include "spreadsheetexport.h"
+#include "spreadsheetimport.h"
+#include "testenvironment.h"
+#include "workbook.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using FilterList = SpreadsheetExport::FilterList;
+
+// Inserts a record; fields not given stay NULL. Returns its id.
+int insertRecord(const QVariantMap &fields)
+{
+    QStringList names, marks;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        names << it.key();
+        marks << QLatin1Char(':') + it.key();
+    }
+    QSqlQuery q(QSqlDatabase::database());
+    q.prepare(QStringLiteral("INSERT INTO ZelDocuments (%1) VALUES (%2)")
+                  .arg(names.join(','), marks.join(',')));
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        qWarning("insert failed");
+    return q.lastInsertId().toInt();
+}
+
+int person(const QString &fio1, const QString &fio2, const QString &fio3,
+           const QVariantMap &more = QVariantMap())
+{
+    QVariantMap fields = more;
+    fields.insert(QStringLiteral("fio1"), fio1);
+    fields.insert(QStringLiteral("fio2"), fio2);
+    fields.insert(QStringLiteral("fio3"), fio3);
+    if (!fields.contains(QStringLiteral("isTemplate")))
+        fields.insert(QStringLiteral("isTemplate"), 0);
+    return insertRecord(fields);
+}
+
+void addSubjects(int zelId, const QList<QPair<QString, QString>> &subjects)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    q.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (?, ?, ?)"));
+    for (const auto &s : subjects) {
+        q.addBindValue(zelId);
+        q.addBindValue(s.first);
+        q.addBindValue(s.second);
+        q.exec();
+    }
+}
+
+void addCertificateRows(int zelId, int count)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    q.prepare(QStringLiteral(
+        "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (?, ?, ?, ?, ?)"));
+    for (int i = 1; i <= count; ++i) {
+        q.addBindValue(zelId);
+        q.addBindValue(QStringLiteral("Предмет %1").arg(i));
+        q.addBindValue(QStringLiteral("4"));
+        q.addBindValue(QStringLiteral("5"));
+        q.addBindValue(QStringLiteral("зачёт"));
+        q.exec();
+    }
+}
+
+QList<QPair<QString, QString>> numberedSubjects(int count)
+{
+    QList<QPair<QString, QString>> list;
+    for (int i = 1; i <= count; ++i)
+        list << qMakePair(QStringLiteral("Предмет %1").arg(i), QString::number(2 + i % 4));
+    return list;
+}
+
+FilterList filters(std::initializer_list<QPair<QString, QVariant>> entries)
+{
+    return FilterList(entries);
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QList<QUrl> m_opened;
+    int m_counter = 0;
+
+    // Runs an export into a new file and reads it back with openpyxl.
+    QJsonObject exportAndRead(int mode, const FilterList &filterList, QString *path = nullptr)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("export-%1.xlsx").arg(++m_counter));
+        if (path)
+            *path = file;
+        ModalAnswerer answerer; // no box may appear
+        if (!SpreadsheetExport::exportToFile(nullptr, mode, file, filterList))
+            return QJsonObject();
+        if (!answerer.allAnswered())
+            qWarning("%s", qPrintable(answerer.report()));
+        QString error;
+        const QJsonObject dump = xlsxdump::read(file, &error);
+        if (dump.isEmpty())
+            qWarning("%s", qPrintable(error));
+        return xlsxdump::sheet(dump, QStringLiteral("Sheet1"));
+    }
+
+    // The texts of column `column` from row `first` on, until an empty cell.
+    static QStringList columnTexts(const QJsonObject &sheet, int column, int first = 2)
+    {
+        QStringList texts;
+        for (int r = first;; ++r) {
+            const QString t = xlsxdump::text(sheet, xlsxdump::ref(r, column));
+            if (t.isEmpty())
+                break;
+            texts << t;
+        }
+        return texts;
+    }
+
+    static QStringList rowTexts(const QJsonObject &sheet, int row, int lastColumn)
+    {
+        QStringList texts;
+        for (int c = 1; c <= lastColumn; ++c)
+            texts << xlsxdump::text(sheet, xlsxdump::ref(row, c));
+        return texts;
+    }
+
+    // The stored width of a column from the file's column runs; -1 when none.
+    static double width(const QJsonObject &sheet, int column)
+    {
+        for (const QJsonValue run : sheet.value("cols").toArray()) {
+            const QJsonArray r = run.toArray();
+            if (r.at(0).toInt() <= column && column <= r.at(1).toInt())
+                return r.at(2).toDouble();
+        }
+        return -1;
+    }
+
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+
+    void init()
+    {
+        QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+        m_opened.clear();
+    }
+
+    void fullExportLayout()
+    {
+        const QVariantMap fields{{"birthDate", "2004-02-29"}, {"zelNumber", "А-0001"},
+                                 {"finishYear", "2021"}, {"issueDate", "2021-06-30"},
+                                 {"classNumber", "11"}, {"classLetter", "Б"},
+                                 {"protocolDate", "2021-06-25"}, {"protocolNumber", "15-у"},
+                                 {"regNumber", "77"}, {"addInfo", "Похвальный лист"}};
+        addSubjects(person("Яковлев", "Ян", "Ильич", fields), numberedSubjects(3));
+        addSubjects(person("Борисова", "Анна", "", {{"birthDate", "не дата"}}), numberedSubjects(7));
+        person("Аристов", "Олег", "Петрович");
+        person("Шаблон", "", "", {{"isTemplate", 1}});
+
+        QString path;
+        const QJsonObject sheet = exportAndRead(SpreadsheetExport::Full, {}, &path);
+        QVERIFY(!sheet.isEmpty());
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+
+        // Header: 13 fixed columns and 7 pairs.
+        QStringList header{"Фамилия", "Имя", "Отчество", "Дата рождения", "Номер бланка",
+                           "Год окончания", "Дата выдачи", "Класс", "Буква класса", "Дата приказа",
+                           "Номер приказа", "Рег. номер", "Доп. сведения"};
+        for (int k = 0; k < 7; ++k)
+            header << "Предмет" << "Оценка";
+        QCOMPARE(rowTexts(sheet, 1, 28), header + QStringList{""});
+        const QJsonObject h = xlsxdump::cell(sheet, "N1");
+        QCOMPARE(h.value("font").toString(), QStringLiteral("Times New Roman"));
+        QCOMPARE(h.value("size").toDouble(), 9.0);
+        QCOMPARE(h.value("border").toArray().toVariantList(),
+                 QVariantList({"thin", "thin", "thin", "thin"}));
+        QVERIFY(h.value("wrap").toBool());
+        QCOMPARE(h.value("h").toString(), QStringLiteral("center"));
+        QCOMPARE(h.value("v").toString(), QStringLiteral("center"));
+        QCOMPARE(h.value("format").toString(), QStringLiteral("@"));
+        QCOMPARE(sheet.value("heights").toObject().value("1").toDouble(), 70.0);
+
+        // Widths, within the library's padding.
+        const QMap<int, double> widths{{1, 16}, {7, 16}, {8, 8}, {9, 16}, {11, 16}, {14, 14},
+                                       {15, 8}, {26, 14}, {27, 8}};
+        for (auto it = widths.begin(); it != widths.end(); ++it) {
+            const double w = width(sheet, it.key());
+            QVERIFY2(w >= it.value() && w < it.value() + 1,
+                     qPrintable(QStringLiteral("column %1: %2").arg(it.key()).arg(w)));
+        }
+        QCOMPARE(width(sheet, 12), -1.0);
+        QCOMPARE(width(sheet, 13), -1.0);
+
+        // Records by name, templates left out; every value a text.
+        QCOMPARE(columnTexts(sheet, 1), QStringList({"Аристов", "Борисова", "Яковлев"}));
+        QCOMPARE(rowTexts(sheet, 4, 19),
+                 QStringList({"Яковлев", "Ян", "Ильич", "29.02.2004", "А-0001", "2021",
+                              "30.06.2021", "11", "Б", "25.06.2021", "15-у", "77",
+                              "Похвальный лист", "Предмет 1", "3", "Предмет 2", "4", "Предмет 3",
+                              "5"}));
+        QCOMPARE(xlsxdump::text(sheet, "D3"), QString()); // "не дата" is no date
+        QCOMPARE(xlsxdump::text(sheet, "AA3"), QStringLiteral("5"));
+        const QJsonObject d = xlsxdump::cell(sheet, "H4");
+        QCOMPARE(d.value("type").toString(), QStringLiteral("str"));
+        QCOMPARE(d.value("h").toString(), QStringLiteral("left"));
+        QCOMPARE(d.value("bold").toBool(), false);
+        QCOMPARE(d.value("format").toString(), QStringLiteral("@"));
+        QCOMPARE(d.value("font").toString(), QStringLiteral("Times New Roman"));
+        // An empty field is still a bordered cell.
+        QCOMPARE(xlsxdump::cell(sheet, "C3").value("border").toArray().at(0).toString(),
+                 QStringLiteral("thin"));
+    }
+
+    void fullExportWithoutSubjectsNamesOnePair()
+    {
+        person("Иванов", "Иван", "Иванович");
+        const QJsonObject sheet = exportAndRead(SpreadsheetExport::Full, {});
+        QCOMPARE(rowTexts(sheet, 1, 16).mid(13), QStringList({"Предмет", "Оценка", ""}));
+        // And with no record at all, still the header.
+        QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+        const QJsonObject empty = exportAndRead(SpreadsheetExport::Full, {});
+        QCOMPARE(xlsxdump::text(empty, "M1"), QStringLiteral("Доп. сведения"));
+        QCOMPARE(xlsxdump::text(empty, "A2"), QString());
+    }
+
+    void filtersApplied_data()
+    {
+        QTest::addColumn<FilterList>("filterList");
+        QTest::addColumn<QStringList>("surnames");
+        const QDate day(2021, 6, 30);
+        QTest::newRow("none") << FilterList() << QStringList{"Б", "В", "Г", "Д", "Иванов"};
+        QTest::newRow("name in other case") << filters({{"fio", "иванов"}}) << QStringList{"Иванов"};
+        QTest::newRow("name inside a word") << filters({{"fio", "ван"}}) << QStringList{"Иванов"};
+        QTest::newRow("one day") << filters({{"dateFrom", day}, {"dateTo", day}})
+                                 << QStringList{"Б", "Иванов"};
+        QTest::newRow("only a start date") << filters({{"dateFrom", day}})
+                                           << QStringList{"Б", "В", "Г", "Д", "Иванов"};
+        QTest::newRow("class label") << filters({{"classNumber", "11-б"}}) << QStringList{"Иванов"};
+        QTest::newRow("class fragment") << filters({{"classNumber", "1"}})
+                                        << QStringList{"Б", "В", "Иванов"};
+        QTest::newRow("honours") << filters({{"isExcellent", 1}}) << QStringList{"В"};
+        QTest::newRow("no honours, NULL counts as 0") << filters({{"isExcellent", 0}})
+                                                       << QStringList{"Б", "Г", "Д", "Иванов"};
+        QTest::newRow("all four") << filters({{"fio", "б"}, {"dateFrom", day}, {"dateTo", day},
+                                              {"classNumber", "10"}, {"isExcellent", 0}})
+                                  << QStringList{"Б"};
+    }
+
+    void filtersApplied()
+    {
+        QFETCH(FilterList, filterList);
+        QFETCH(QStringList, surnames);
+        person("Иванов", "Иван", "", {{"classNumber", "11"}, {"classLetter", "Б"},
+                                      {"issueDate", "2021-06-30"}, {"isExcellent", 0}});
+        person("Б", "", "", {{"classNumber", "10"}, {"issueDate", "2021-06-30"}});
+        person("В", "", "", {{"classNumber", "1"}, {"issueDate", "2021-07-01"}, {"isExcellent", 1}});
+        person("Г", "", "", {{"classNumber", "9"}, {"classLetter", " "}, {"isExcellent", 0}});
+        person("Д", "", "", {{"classNumber", "9"}, {"issueDate", "30.06.2021"}});
+
+        for (int mode : {int(SpreadsheetExport::Full), int(SpreadsheetExport::CertificateBook)}) {
+            const QJsonObject sheet = exportAndRead(mode, filterList);
+            const QStringList names = mode == SpreadsheetExport::Full ? columnTexts(sheet, 1)
+                                                                       : columnTexts(sheet, 3);
+            QStringList got;
+            for (const QString &n : names)
+                got << n.section(QLatin1Char(' '), 0, 0);
+            QCOMPARE(got, surnames);
+        }
+    }
+
+    void certificateBook()
+    {
+        const int a = person("Петров", "Пётр", "", {{"birthDate", "2003-01-02"}, {"regNumber", "12"},
+                                                  {"zelNumber", "Б-7"}, {"protocolDate", "2021-06-25"},
+                                                  {"protocolNumber", "15-у"}, {"issueDate", "2021-06-30"}});
+        addSubjects(a, {{"Алгебра", "5"}, {"Физика", "зачтено"}});
+        person("Сидоров", "Сидор", "Сидорович");
+
+        const QJsonObject sheet = exportAndRead(SpreadsheetExport::CertificateBook, {});
+        QCOMPARE(rowTexts(sheet, 1, 10),
+                 QStringList({"№ п/п", "Рег. номер", "ФИО выпускника", "Дата рождения выпускника",
+                              "Серия, номер бланка аттастата",
+                              "Наименования учебных предметов и итоговые оценки по ним",
+                              "Дата, номер приказа о выдаче аттестата", "Дата выдачи аттестата",
+                              "Подпись уполномоченного лица", "Подпись получателя аттестата"}));
+        QCOMPARE(rowTexts(sheet, 2, 10),
+                 QStringList({"1", "12", "Петров Пётр ", "02.01.2003", "Б-7",
+                              "Алгебра 5 (отлично); Физика зачтено", "25.06.2021 15-у",
+                              "30.06.2021", "", ""}));
+        QCOMPARE(rowTexts(sheet, 3, 8),
+                 QStringList({"2", "", "Сидоров Сидор Сидорович", "", "", "", " ", ""}));
+        const QMap<int, double> widths{{1, 2.4}, {2, 8}, {3, 16}, {4, 8.5}, {5, 13}, {6, 56},
+                                       {7, 8.5}, {8, 8.5}, {9, 8}, {10, 8}};
+        for (auto it = widths.begin(); it != widths.end(); ++it) {
+            const double w = width(sheet, it.key());
+            QVERIFY2(w >= it.value() && w < it.value() + 1,
+                     qPrintable(QStringLiteral("column %1: %2").arg(it.key()).arg(w)));
+        }
+        QCOMPARE(sheet.value("heights").toObject().value("1").toDouble(), 70.0);
+        const QJsonObject header = xlsxdump::cell(sheet, "F1");
+        QCOMPARE(header.value("h").toString(), QStringLiteral("center"));
+        QCOMPARE(header.value("font").toString(), QStringLiteral("Times New Roman"));
+        const QJsonObject cell = xlsxdump::cell(sheet, "F2");
+        QCOMPARE(cell.value("h").toString(), QStringLiteral("left"));
+        QCOMPARE(cell.value("format").toString(), QStringLiteral("@"));
+        QVERIFY(cell.value("wrap").toBool());
+
+        // No record passes: no header either.
+        const QJsonObject none = exportAndRead(SpreadsheetExport::CertificateBook,
+                                               filters({{"fio", "нет такого"}}));
+        QCOMPARE(xlsxdump::text(none, "A1"), QString());
+    }
+
+    void registerBlocks()
+    {
+        const int a = person("Антонов", "Антон", "", {{"birthDate", "2003-01-02"}, {"zelNumber", "7"},
+                                                    {"issueDate", "2021-06-30"}});
+        addSubjects(a, numberedSubjects(25));
+        const int b = person("Борисов", "Борис", "");
+        addSubjects(b, {{"Алгебра", "5"}, {"Физика", "зачтено"}, {"Химия", "3"}});
+        person("Васильев", "Василий", "");
+
+        const QJsonObject sheet = exportAndRead(SpreadsheetExport::RegisterDetails, {});
+        // Block 1: header row 1, line row 2, 25 subject rows 3..27; block 2
+        // starts at 29 with 20 rows 31..50; block 3 at 52.
+        QCOMPARE(rowTexts(sheet, 1, 7),
+                 QStringList({"№ п/п", "ФИО ", "Дата рождения", "Номер бланка документа",
+                              "Дата выдачи документа", "Подпись лица, выдавшего документ",
+                              "Подпись лица, получившего документ"}));
+        QCOMPARE(rowTexts(sheet, 2, 5),
+                 QStringList({"1", "Антонов Антон ", "02.01.2003", "7", "30.06.2021"}));
+        QCOMPARE(rowTexts(sheet, 3, 3),
+                 QStringList({"Наименование учебных предметов / оценка", "Предмет 1", "3 (удовл.)"}));
+        QCOMPARE(xlsxdump::text(sheet, "B27"), QStringLiteral("Предмет 25"));
+        QCOMPARE(xlsxdump::text(sheet, "A28"), QString());
+        QCOMPARE(xlsxdump::text(sheet, "B29"), QStringLiteral("ФИО "));
+        QCOMPARE(rowTexts(sheet, 30, 2), QStringList({"2", "Борисов Борис "}));
+        QCOMPARE(rowTexts(sheet, 31, 3).mid(1), QStringList({"Алгебра", "5 (отлично)"}));
+        QCOMPARE(rowTexts(sheet, 32, 3).mid(1), QStringList({"Физика", "зачтено"}));
+        QCOMPARE(xlsxdump::text(sheet, "B52"), QStringLiteral("ФИО "));
+        QCOMPARE(xlsxdump::text(sheet, "A53"), QStringLiteral("3"));
+        QCOMPARE(sheet.value("merged").toArray().toVariantList(),
+                 QVariantList({"A31:A50", "A3:A27", "A54:A73"})); // sorted as texts
+        // Filling rows are empty bordered cells, bold and left.
+        const QJsonObject filler = xlsxdump::cell(sheet, "C50");
+        QCOMPARE(filler.value("border").toArray().at(0).toString(), QStringLiteral("thin"));
+        QVERIFY(filler.value("bold").toBool());
+        QCOMPARE(filler.value("h").toString(), QStringLiteral("left"));
+        // Formats of the header and the record's line.
+        QCOMPARE(xlsxdump::cell(sheet, "A1").value("rotation").toInt(), 90);
+        QCOMPARE(xlsxdump::cell(sheet, "B1").value("rotation").toInt(), 0);
+        QCOMPARE(xlsxdump::cell(sheet, "A3").value("rotation").toInt(), 90);
+        QCOMPARE(xlsxdump::cell(sheet, "A3").value("size").toDouble(), 8.0);
+        QCOMPARE(xlsxdump::cell(sheet, "A3").value("bold").toBool(), false);
+        QCOMPARE(xlsxdump::cell(sheet, "A2").value("h").toString(), QStringLiteral("center"));
+        QCOMPARE(xlsxdump::cell(sheet, "A2").value("bold").toBool(), false);
+        QCOMPARE(xlsxdump::cell(sheet, "B2").value("h").toString(), QStringLiteral("left"));
+        QVERIFY(xlsxdump::cell(sheet, "B2").value("bold").toBool());
+        QCOMPARE(xlsxdump::cell(sheet, "C2").value("h").toString(), QStringLiteral("right"));
+        QCOMPARE(xlsxdump::cell(sheet, "D2").value("h").toString(), QStringLiteral("center"));
+        QVERIFY(xlsxdump::cell(sheet, "D2").value("bold").toBool());
+        QCOMPARE(xlsxdump::cell(sheet, "G2").value("format").toString(), QStringLiteral("@"));
+        QCOMPARE(xlsxdump::cell(sheet, "B2").value("font").toString(), QStringLiteral("Calibri"));
+        // Widths: column 1 4, column 2 20, 3 to 7 12, 8 to 10 20.
+        const QMap<int, double> widths{{1, 4}, {2, 20}, {3, 12}, {7, 12}, {8, 20}, {10, 20}};
+        for (auto it = widths.begin(); it != widths.end(); ++it) {
+            const double w = width(sheet, it.key());
+            QVERIFY2(w >= it.value() && w < it.value() + 1,
+                     qPrintable(QStringLiteral("column %1: %2").arg(it.key()).arg(w)));
+        }
+    }
+
+    void registerBlocksWithCertificates()
+    {
+        const int a = person("Антонов", "Антон", "");
+        addCertificateRows(a, 2);
+        const QJsonObject sheet = exportAndRead(SpreadsheetExport::RegisterCertificates, {});
+        QCOMPARE(rowTexts(sheet, 3, 5),
+                 QStringList({"Наименование учебных предметов / оценка", "Предмет 1", "4 (хорошо)",
+                              "5 (отлично)", "зачёт"}));
+        QCOMPARE(xlsxdump::cell(sheet, "E22").value("border").toArray().at(0).toString(),
+                 QStringLiteral("thin"));
+        QCOMPARE(sheet.value("merged").toArray().toVariantList(), QVariantList({"A3:A22"}));
+    }
+
+    void roundTrip()
+    {
+        const QVariantMap fields{{"birthDate", "2004-02-29"}, {"zelNumber", "А-0001"},
+                                 {"finishYear", "2021"}, {"issueDate", "2021-06-30"},
+                                 {"classNumber", "11"}, {"classLetter", "Б"},
+                                 {"protocolDate", "2021-06-25"}, {"protocolNumber", "15-у"},
+                                 {"regNumber", "77"}, {"addInfo", "Похвальный лист; медаль"}};
+        addSubjects(person("Яковлев", "Ян", "Ильич", fields),
+                    {{"Алгебра", "5"}, {"Физика", "зачтено"}, {"Химия", "3"}});
+        addSubjects(person("Орлова", "Ольга", "Олеговна",
+                           {{"birthDate", "2005-01-01"}, {"issueDate", "2022-06-30"},
+                            {"protocolDate", "2022-06-20"}, {"classNumber", "9"}}),
+                    numberedSubjects(12));
+        person("Пустов", "", "", {{"classNumber", "9"}});
+
+        const QString columns = QStringLiteral(
+            "fio1, fio2, fio3, birthDate, zelNumber, finishYear, issueDate, classNumber, "
+            "classLetter, protocolDate, protocolNumber, regNumber, addInfo");
+        auto snapshot = [&columns] {
+            QStringList all;
+            QSqlQuery q(QSqlDatabase::database());
+            q.exec(QStringLiteral("SELECT zelId, %1 FROM ZelDocuments ORDER BY fio1").arg(columns));
+            while (q.next()) {
+                QStringList r;
+                for (int i = 1; i < q.record().count(); ++i)
+                    r << q.value(i).toString();
+                QSqlQuery d(QSqlDatabase::database());
+                d.exec(QStringLiteral("SELECT name, rate FROM ZelDetails WHERE zelId = %1 ORDER BY detId")
+                           .arg(q.value(0).toInt()));
+                while (d.next())
+                    r << d.value(0).toString() << d.value(1).toString();
+                all << r.join(QLatin1Char('|'));
+            }
+            return all;
+        };
+        const QStringList before = snapshot();
+
+        QString path;
+        QVERIFY(!exportAndRead(SpreadsheetExport::Full, {}, &path).isEmpty());
+        QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+        const auto result = SpreadsheetImport::importFile(path);
+        QVERIFY(result.currentLayout);
+        QCOMPARE(result.recordsStored, 3);
+        // The record without dates gives its three date error lines.
+        QCOMPARE(result.errorLines.size(), 3);
+        QCOMPARE(snapshot(), before);
+    }
+
+    void failedSaveIsReported()
+    {
+        person("Иванов", "Иван", "");
+        const QString path = m_dir.filePath(QStringLiteral("no such folder/export.xlsx"));
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("export.xlsx"));
+        QVERIFY(!SpreadsheetExport::exportToFile(nullptr, SpreadsheetExport::Full, path, {}));
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(answerer.seen().value(0).title, QStringLiteral("Ошибка"));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void exportActionWithNotice()
+    {
+        person("Иванов", "Иван", "");
+        const QString target = m_dir.filePath(QStringLiteral("chosen.xlsx"));
+        QString proposed;
+        auto chooseFile = [&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            proposed = dialog->selectedFiles().value(0);
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        };
+        bool askBefore = true;
+        {
+            ModalAnswerer answerer;
+            answerer.expectMessageBox(QMessageBox::Ok,
+                                      QStringLiteral("При экспорте в Excel будут применены текущие настройки фильтрации"),
+                                      true);
+            answerer.expectDialog(chooseFile, "QFileDialog");
+            QVERIFY(SpreadsheetExport::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
+            QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        }
+        QVERIFY(!askBefore);
+        QCOMPARE(QFileInfo(proposed).fileName(),
+                 QStringLiteral("LvZel-export-%1.xlsx").arg(QDate::currentDate().toString("yyyy-MM-dd")));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+        QVERIFY(QFile::exists(target));
+
+        // The flag cleared: the next export asks only for the file; a cancel
+        // writes and opens nothing.
+        m_opened.clear();
+        ModalAnswerer answerer;
+        answerer.expectDialog([](QWidget *w) { static_cast<QDialog *>(w)->reject(); }, "QFileDialog");
+        QVERIFY(!SpreadsheetExport::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void unknownModeDoesNothing()
+    {
+        ModalAnswerer answerer;
+        QVERIFY(!SpreadsheetExport::exportTo(nullptr, 3, m_dir.path(), {}));
+        QVERIFY(answerer.allAnswered());
+        Workbook document;
+        QVERIFY(!SpreadsheetExport::fill(document, 11, {}));
+        QCOMPARE(document.lastRow(), 0);
+    }
+
+    void proposedPath()
+    {
+        QCOMPARE(SpreadsheetExport::proposedPath(QStringLiteral("/home/u/Documents"),
+                                                 QStringLiteral("-export-"), QDate(2019, 6, 25)),
+                 QStringLiteral("/home/u/Documents/LvZel-export-2019-06-25.xlsx"));
+        QCOMPARE(SpreadsheetExport::proposedPath(QStringLiteral("/d"), QStringLiteral("-FRDO-export-"),
+                                                 QDate(2019, 6, 25)),
+                 QStringLiteral("/d/LvZel-FRDO-export-2019-06-25.xlsx"));
+    }
+};
+
+LV_TEST_MAIN(TestExport)
+#include "tst_export.moc"
