@@ -4,11 +4,16 @@
 
 #include <QColor>
 #include <QSortFilterProxyModel>
+#include <QVector>
 
 // The proxy between the register view of the database (ViewZelDocuments) and
 // the register table: shows the records that pass the filter and paints the
 // rows of honours records gold. Source columns: 0 zelId, 1 fio, 2 class label,
 // 3 zelNumber, 4 issueDate, 5 isExcellent, 6 customComment.
+//
+// Filtering and sorting judge every row of the register at each change, so
+// the display values of the source rows are kept in a cache that follows the
+// source model's changes; the comparison is that of QSortFilterProxyModel.
 class MyFilterModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -32,13 +37,28 @@ public:
     void setFilterList(const FilterListType &list);
     void setCriteria(const FilterState &criteria);
 
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     static QColor honoursColor() { return QColor(255, 215, 0); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    struct CachedRow {
+        bool valid = false;
+        QVector<QVariant> values; // display values of the source columns
+    };
+
+    const CachedRow &cachedRow(int sourceRow) const;
+    void clearCache();
+    void onRowsInserted(const QModelIndex &parent, int first, int last);
+    void onRowsRemoved(const QModelIndex &parent, int first, int last);
+    void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+
     FilterState m_criteria;
+    mutable QVector<CachedRow> m_cache;
+    QList<QMetaObject::Connection> m_sourceConnections;
 };

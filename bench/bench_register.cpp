@@ -1,0 +1,229 @@
+// Register figures over a generated register of 10,000 records with 20
+// subjects each: first screen, filter changes, header-click sorts, refresh
+// and "select all", each beside the time SQLite itself needs for the same
+// query in the same run. Prints figures; asserts nothing about time.
+
+#include "testenvironment.h"
+#include "databasefixture.h"
+
+#include "database.h"
+#include "documentstable.h"
+#include "producttypeinfo.h"
+#include "reportlist.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QSqlError>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRecords = 10000;
+constexpr int kSubjects = 20;
+
+const char *const kSurnames[] = {"Иванов",  "Петров",   "Сидоров", "Смирнов", "Кузнецов",
+                                 "Попов",   "Васильев", "Соколов", "Михайлов", "Новиков",
+                                 "Фёдоров", "Морозов",  "Волков",  "Алексеев", "Лебедев"};
+const char *const kNames[] = {"Иван", "Пётр", "Анна", "Мария", "Сергей", "Ольга", "Дмитрий"};
+const char *const kSubjectsList[] = {"Русский язык", "Литература", "Алгебра", "Геометрия",
+                                     "История", "Обществознание", "География", "Биология",
+                                     "Физика", "Химия", "Информатика", "Английский язык",
+                                     "Физическая культура", "ОБЖ", "Технология", "Музыка",
+                                     "ИЗО", "Астрономия", "Родной язык", "Право"};
+
+double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+void line(const char *what, double program, double sqlite, const char *target)
+{
+    // Pad by characters, not bytes: the labels hold Cyrillic text.
+    const QString label = QString::fromUtf8(what).leftJustified(44);
+    std::printf("%s %9.1f ms   SQLite %8.1f ms   target %s\n", label.toUtf8().constData(), program,
+                sqlite, target);
+    std::fflush(stdout);
+}
+
+// Time SQLite needs to run sql and step through every row.
+double sqliteTime(const QString &sql, int *rows = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    q.exec(sql);
+    int n = 0;
+    while (q.next())
+        ++n;
+    const double elapsed = ms(t);
+    if (rows)
+        *rows = n;
+    return elapsed;
+}
+
+bool generate()
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery doc;
+    doc.prepare(QStringLiteral(
+        "INSERT INTO ZelDocuments (isTemplate, isExcellent, fio1, fio2, fio3, birthDate, "
+        "classNumber, classLetter, issueDate, zelNumber, customComment) "
+        "VALUES (0, :e, :f1, :f2, :f3, :b, :c, :l, :d, :n, :cc)"));
+    QSqlQuery det;
+    det.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (:z, :name, :r)"));
+    QRandomGenerator rng(20261217);
+    for (int i = 0; i < kRecords; ++i) {
+        const bool eleven = rng.bounded(2) == 1;
+        doc.bindValue(QStringLiteral(":e"), rng.bounded(20) == 0 ? 1 : 0);
+        doc.bindValue(QStringLiteral(":f1"), QString::fromUtf8(kSurnames[rng.bounded(15)]));
+        doc.bindValue(QStringLiteral(":f2"), QString::fromUtf8(kNames[rng.bounded(7)]));
+        doc.bindValue(QStringLiteral(":f3"), QStringLiteral("Отчество%1").arg(i));
+        doc.bindValue(QStringLiteral(":b"), QDate(2003, 1, 1).addDays(rng.bounded(1500)).toString(Qt::ISODate));
+        doc.bindValue(QStringLiteral(":c"), eleven ? QStringLiteral("11") : QStringLiteral("9"));
+        doc.bindValue(QStringLiteral(":l"), QString(QChar(0x0410 + rng.bounded(4))));
+        doc.bindValue(QStringLiteral(":d"), QDate(2017, 6, 1).addDays(rng.bounded(3000)).toString(Qt::ISODate));
+        doc.bindValue(QStringLiteral(":n"), QStringLiteral("%1").arg(100000 + i));
+        doc.bindValue(QStringLiteral(":cc"), i % 7 == 0 ? QStringLiteral("заметка") : QString());
+        if (!doc.exec()) {
+            qWarning() << doc.lastError().text();
+            return false;
+        }
+        const int id = doc.lastInsertId().toInt();
+        for (int s = 0; s < kSubjects; ++s) {
+            det.bindValue(QStringLiteral(":z"), id);
+            det.bindValue(QStringLiteral(":name"), QString::fromUtf8(kSubjectsList[s]));
+            det.bindValue(QStringLiteral(":r"), QString::number(3 + rng.bounded(3)));
+            if (!det.exec())
+                return false;
+        }
+    }
+    return db.commit();
+}
+
+} // namespace
+
+class BenchRegister : public QObject
+{
+    Q_OBJECT
+private slots:
+    void run();
+};
+
+void BenchRegister::run()
+{
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    ReportList::init();
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(generate());
+    std::printf("generated %d records x %d subjects in %.0f ms\n", kRecords, kSubjects, ms(t));
+    const QString view = QStringLiteral("SELECT zelId, fio, classNumber, zelNumber, issueDate, "
+                                        "isExcellent, customComment FROM ViewZelDocuments");
+    int rows = 0;
+    // Warm the file cache once, then measure.
+    sqliteTime(view);
+
+    // First screen: construct the table (reads the whole register), show it
+    // and paint it.
+    const double sqlAll = sqliteTime(view, &rows);
+    t.restart();
+    DocumentsTable table;
+    table.resize(1000, 700);
+    table.show();
+    QCoreApplication::processEvents();
+    table.viewport()->repaint();
+    const double firstScreen = ms(t);
+    QCOMPARE(table.proxy()->rowCount(), rows);
+    line("first screen (construct, read all, paint)", firstScreen, sqlAll, "0.5 s");
+
+    struct FilterCase {
+        const char *what;
+        FilterListType list;
+        QString sql;
+    };
+    const QList<FilterCase> filters = {
+        {"filter: name fragment \"ов\"", {qMakePair(QStringLiteral("fio"), QVariant("ов"))},
+         view + QStringLiteral(" WHERE fio LIKE '%ов%'")},
+        {"filter: name fragment \"смирнов\"",
+         {qMakePair(QStringLiteral("fio"), QVariant("смирнов"))},
+         view + QStringLiteral(" WHERE fio LIKE '%Смирнов%'")},
+        {"filter: class \"11-б\"", {qMakePair(QStringLiteral("classNumber"), QVariant("11-б"))},
+         view + QStringLiteral(" WHERE classNumber LIKE '%11-Б%'")},
+        {"filter: issue dates 2019",
+         {qMakePair(QStringLiteral("dateFrom"), QVariant(QDate(2019, 1, 1))),
+          qMakePair(QStringLiteral("dateTo"), QVariant(QDate(2019, 12, 31)))},
+         view + QStringLiteral(" WHERE issueDate BETWEEN '2019-01-01' AND '2019-12-31'")},
+        {"filter: honours only", {qMakePair(QStringLiteral("isExcellent"), QVariant(1))},
+         view + QStringLiteral(" WHERE isExcellent = 1")},
+        {"filter: cleared", {}, view},
+    };
+    for (const FilterCase &f : filters) {
+        const double sql = sqliteTime(f.sql);
+        t.restart();
+        table.onFiltersChanged(f.list);
+        table.viewport()->repaint();
+        line(f.what, ms(t), sql, "50 ms");
+    }
+
+    // A header click sorts (and re-applies the filter 1 ms later).
+    struct SortCase {
+        const char *what;
+        int column;
+        Qt::SortOrder order;
+        QString sql;
+    };
+    const QList<SortCase> sorts = {
+        {"sort: name ascending", 1, Qt::AscendingOrder, view + QStringLiteral(" ORDER BY fio")},
+        {"sort: name descending", 1, Qt::DescendingOrder,
+         view + QStringLiteral(" ORDER BY fio DESC")},
+        {"sort: issue date", 4, Qt::AscendingOrder, view + QStringLiteral(" ORDER BY issueDate")},
+        {"sort: blank number", 3, Qt::AscendingOrder, view + QStringLiteral(" ORDER BY zelNumber")},
+    };
+    for (const SortCase &s : sorts) {
+        const double sql = sqliteTime(s.sql);
+        t.restart();
+        table.horizontalHeader()->setSortIndicator(s.column, s.order);
+        table.viewport()->repaint();
+        const double sortOnly = ms(t);
+        QTest::qWait(5); // the deferred re-filter
+        table.viewport()->repaint();
+        line(s.what, sortOnly, sql, "200 ms");
+        std::printf("%-44s %9.1f ms (with the deferred re-filter and wait)\n", "", ms(t));
+    }
+
+    {
+        table.onFiltersChanged({qMakePair(QStringLiteral("fio"), QVariant("ов"))});
+        const double sql = sqliteTime(view + QStringLiteral(" WHERE fio LIKE '%ов%' ORDER BY zelNumber"));
+        t.restart();
+        table.horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+        table.viewport()->repaint();
+        line("sort with a name filter set", ms(t), sql, "200 ms");
+        QTest::qWait(5);
+        table.onFiltersChanged({});
+    }
+
+    const double sqlRefresh = sqliteTime(view);
+    t.restart();
+    table.updateData();
+    table.viewport()->repaint();
+    line("refresh (updateData)", ms(t), sqlRefresh, "-");
+
+    t.restart();
+    table.onSelectAllAction();
+    const int selected = table.selectedIds().size();
+    line("select all + collect ids", ms(t), sqlRefresh, "-");
+    QCOMPARE(selected, rows);
+
+    std::printf("peak RSS %.1f MiB\n", lvtest::peakRssMiB());
+}
+
+LV_TEST_MAIN(BenchRegister)
+#include "bench_register.moc"
