@@ -67,10 +67,11 @@ QColor middleColour(const QString &pdf, const QString &dir)
     return img.pixelColor(img.width() / 2, img.height() / 2);
 }
 
+// Compared by grey level: a raw queue without a driver offers only grey
+// scale, so Qt sends the pictures in grey.
 bool near(const QColor &a, const QColor &b)
 {
-    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40
-           && qAbs(a.blue() - b.blue()) < 40;
+    return a.isValid() && qAbs(qGray(a.rgb()) - qGray(b.rgb())) < 20;
 }
 
 void answerBox(QWidget *w, QMessageBox::StandardButton button)
