@@ -14,6 +14,7 @@
 #include <QBrush>
 #include <QSqlQuery>
 #include <QSqlTableModel>
+#include <QStandardItemModel>
 #include <QtTest>
 
 namespace {
@@ -76,6 +77,7 @@ private slots:
     void honoursRowsAreGold();
     void modelStaysConsistent();
     void exportRulesMatchModel();
+    void followsSourceChanges();
 
 private:
     QList<int> shownIds(const FilterListType &filter);
@@ -225,6 +227,86 @@ void TestFilterModel::exportRulesMatchModel()
         std::sort(accepted.begin(), accepted.end());
         QCOMPARE(accepted, shownIds(filter));
     }
+}
+
+namespace {
+
+void appendRow(QStandardItemModel &model, int row, int id, const QString &fio, int honours)
+{
+    QList<QStandardItem *> items;
+    for (const QVariant &v : {QVariant(id), QVariant(fio), QVariant("11"), QVariant("100"),
+                              QVariant("2020-06-25"), QVariant(honours), QVariant("")}) {
+        auto *item = new QStandardItem;
+        item->setData(v, Qt::DisplayRole);
+        items << item;
+    }
+    model.insertRow(row, items);
+}
+
+// What the proxy must show: the accepted source rows, sorted by column 1.
+QStringList expectedNames(const QStandardItemModel &source, const FilterState &state)
+{
+    QStringList names;
+    for (int r = 0; r < source.rowCount(); ++r) {
+        auto text = [&](int c) { return source.index(r, c).data().toString(); };
+        if (state.accepts(text(1), text(2), text(4), text(5)))
+            names << text(1);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QStringList shownNames(const MyFilterModel &model)
+{
+    QStringList names;
+    for (int r = 0; r < model.rowCount(); ++r)
+        names << model.index(r, 1).data().toString();
+    return names;
+}
+
+} // namespace
+
+void TestFilterModel::followsSourceChanges()
+{
+    // The model keeps the source rows' values between filter runs; every
+    // kind of source change must reach the next filter and sort.
+    QStandardItemModel source(0, 7);
+    for (int i = 0; i < 6; ++i)
+        appendRow(source, i, i + 1, QStringLiteral("Ученик %1").arg(QChar('F' - i)), i % 2);
+    MyFilterModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setSourceModel(&source);
+    model.sort(1, Qt::AscendingOrder);
+    const FilterListType filter = list({entry("fio", "ученик"), entry("isExcellent", 1)});
+    model.setFilterList(filter);
+    const FilterState state = FilterState::fromList(filter);
+    QCOMPARE(shownNames(model), expectedNames(source, state));
+    QCOMPARE(model.rowCount(), 3);
+
+    source.setData(source.index(0, 5), 1); // now an honours record
+    QCOMPARE(shownNames(model), expectedNames(source, state));
+    QCOMPARE(model.index(0, 3).data(Qt::BackgroundRole).value<QBrush>().color(),
+             MyFilterModel::honoursColor());
+    source.setData(source.index(1, 1), QStringLiteral("Аардварк")); // renamed: filtered out
+    source.setData(source.index(1, 5), 1);
+    QCOMPARE(shownNames(model), expectedNames(source, state));
+    source.setData(source.index(1, 1), QStringLiteral("Ученик 0")); // sorts first
+    QCOMPARE(shownNames(model), expectedNames(source, state));
+    QCOMPARE(shownNames(model).first(), QStringLiteral("Ученик 0"));
+
+    appendRow(source, 2, 100, QStringLiteral("Ученик Б"), 1); // in the middle
+    QCOMPARE(shownNames(model), expectedNames(source, state));
+    source.removeRows(0, 2);
+    QCOMPARE(shownNames(model), expectedNames(source, state));
+    source.setData(source.index(0, 1), QStringLiteral("Посторонний"));
+    QCOMPARE(shownNames(model), expectedNames(source, state));
+
+    source.clear();
+    source.setColumnCount(7);
+    appendRow(source, 0, 7, QStringLiteral("Ученик Я"), 1);
+    QCOMPARE(shownNames(model), QStringList{QStringLiteral("Ученик Я")});
+    model.setFilterList(FilterListType());
+    QCOMPARE(model.rowCount(), 1);
 }
 
 LV_TEST_MAIN(TestFilterModel)
