@@ -164,6 +164,34 @@ private slots:
         QCOMPARE(WorkbookReader::serialToDateTime(serial, date1904), expected);
     }
 
+    void dateFormatCodes_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("isDate");
+        QTest::newRow("built-in 14") << 14 << "" << true;
+        QTest::newRow("built-in 22") << 22 << "" << true;
+        QTest::newRow("built-in 45 (mm:ss)") << 45 << "" << true;
+        QTest::newRow("built-in 49 (@)") << 49 << "" << false;
+        QTest::newRow("custom text @") << 164 << "@" << false;
+        QTest::newRow("General") << 164 << "General" << false;
+        QTest::newRow("custom date") << 165 << "dd.mm.yyyy" << true;
+        QTest::newRow("elapsed hours") << 166 << "[h]:mm" << true;
+        QTest::newRow("colour only") << 167 << "[Red]0.00" << false;
+        QTest::newRow("quoted letters") << 168 << "0 \"days\"" << false;
+        QTest::newRow("escaped letter") << 169 << "0\\h" << false;
+        QTest::newRow("padding letter") << 170 << "0_d" << false;
+        QTest::newRow("scientific") << 171 << "0.00E+00" << false;
+    }
+
+    void dateFormatCodes()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, code);
+        QFETCH(bool, isDate);
+        QCOMPARE(WorkbookReader::isDateFormat(id, code), isDate);
+    }
+
     void minimalWorkbook()
     {
         const QString path = makeHostile(QStringLiteral("minimal"));

@@ -61,28 +61,41 @@ QVariant dateValue(const QString &text, int row, const QString &column, QStringL
 }
 
 // Commits every RowsPerCommit records; a transaction that cannot begin
-// leaves each statement to commit by itself.
+// leaves each statement to commit by itself. A failed commit becomes an
+// error line, so the import does not report success over lost rows.
 class Batch
 {
 public:
-    Batch() { begin(); }
+    explicit Batch(QStringList *errors) : m_errors(errors) { begin(); }
     ~Batch() { commit(); }
-    void rowDone()
+    void rowDone(int row)
     {
         if (++m_rows % SpreadsheetImport::RowsPerCommit == 0) {
-            commit();
+            commit(row);
             begin();
         }
     }
+    void finish(int lastRow) { commit(lastRow); }
 
 private:
-    void begin() { m_open = QSqlDatabase::database().transaction(); }
-    void commit()
+    void begin()
     {
-        if (m_open && !QSqlDatabase::database().commit())
-            LV_LOG << "commit failed" << QSqlDatabase::database().lastError().text();
-        m_open = false;
+        m_open = QSqlDatabase::database().transaction();
     }
+    void commit(int lastRow = -1)
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        QSqlDatabase db = QSqlDatabase::database();
+        if (db.commit())
+            return;
+        LV_LOG << "commit failed" << db.lastError().text();
+        db.rollback();
+        m_errors->append(QStringLiteral("Не удалось сохранить в базе данных записи до строки %1\n")
+                             .arg(lastRow));
+    }
+    QStringList *m_errors;
     int m_rows = 0;
     bool m_open = false;
 };
@@ -157,10 +170,11 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         "INSERT INTO ZelDetails (zelId, name, rate) VALUES (:zelId, :name, :rate)"));
 
     const QString zachteno = QStringLiteral("зачтено");
-    Batch batch;
+    Batch batch(&result.errorLines);
+    int r = 2;
     // Rows below the last one that exists are empty, so the loop ends there
     // at the latest.
-    for (int r = 2;; ++r) {
+    for (;; ++r) {
         const QStringList values = readRow(sheet, r, fixed);
         bool empty = true;
         for (const QString &v : values)
@@ -198,7 +212,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
             // No record, so no subjects: they would belong to nobody.
             ++result.recordsFailed;
             result.errorLines << recordFailedLine(r);
-            batch.rowDone();
+            batch.rowDone(r);
             continue;
         }
         const int zelId = document.lastInsertId().toInt();
@@ -224,8 +238,9 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
             else
                 result.errorLines << subjectFailedLine(r, name);
         }
-        batch.rowDone();
+        batch.rowDone(r);
     }
+    batch.finish(r - 1);
     return result;
 }
 
