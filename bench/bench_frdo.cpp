@@ -1,0 +1,211 @@
+// Figures of the two per-record workbooks: the control draft of 1,000
+// records with 20 subjects each (1,001 sheets) and the FRDO export of 10,000
+// records, each from writing the workbook to the saved file, beside openpyxl
+// writing workbooks of the same shape in the same run, and peak memory.
+// Prints figures; asserts nothing about time.
+
+#include "databasefixture.h"
+#include "testenvironment.h"
+
+#include "controldraftexport.h"
+#include "database.h"
+#include "frdoexport.h"
+#include "producttypeinfo.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kDraftRecords = 1000;
+constexpr int kFrdoRecords = 10000;
+constexpr int kSubjects = 20;
+
+// Few surnames and first names, so that many pupils share a full name and
+// the sheet names need their numbered suffixes.
+const char *const kSurnames[] = {"Иванов", "Петров", "Сидоров", "Смирнов", "Кузнецов",
+                                 "Попов", "Васильев", "Соколов", "Михайлов", "Новиков",
+                                 "Константинопольский"};
+const char *const kNames[] = {"Иван", "Пётр", "Сергей", "Дмитрий", "Александр", "Михаил",
+                              "Никита"};
+const char *const kPatronymics[] = {"Иванович", "Петрович", "Сергеевич", "Вениаминович"};
+const char *const kSubjectNames[] = {"Русский язык", "Литература", "Алгебра", "Геометрия",
+                                     "История", "Обществознание", "География", "Биология",
+                                     "Физика", "Химия", "Информатика", "Английский язык",
+                                     "Физическая культура", "ОБЖ", "Технология", "Музыка",
+                                     "ИЗО", "Астрономия", "Родной язык", "Право"};
+
+double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Adds records from..to-1, each with FRDO data (every fifth a duplicate)
+// and 20 subjects, in one transaction.
+void addRecords(int from, int to)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery doc(db), det(db), frdo(db);
+    doc.prepare(QStringLiteral(
+        "INSERT INTO ZelDocuments (isTemplate, isExcellent, fio1, fio2, fio3, birthDate, "
+        "finishYear, classNumber, classLetter, regNumber, issueDate, zelNumber, addInfo) "
+        "VALUES (0, ?, ?, ?, ?, ?, '2021', '11', 'А', ?, '2021-06-30', ?, ?)"));
+    det.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (?, ?, ?)"));
+    frdo.prepare(QStringLiteral(
+        "INSERT INTO ZelFrdo (zelId, sexIsMale, citizenship, snils, yearElistment, studyPeriod, "
+        "docSerial, docNumber, docName, docType, educationLevel, StateDuplicate, docNameOrig, "
+        "issueDateOrig, docSerialOrig, docNumberOrig, regNumberOrig, fio1orig, fio2orig, "
+        "fio3orig, changingNumber, studyForm, studyForm2, paySource, confirmation1, "
+        "confirmation2, confirmation3) VALUES (?, 1, '643', '123-456-789 01', '2010', '11', "
+        "'05', ?, 'Аттестат о среднем общем образовании', 'Аттестат', "
+        "'Среднее общее образование', ?, 'Аттестат', '2019-06-20', '04', '7654321', '42', "
+        "'Старов', 'Иван', 'Иванович', '999', 'Очная', 'Очная', 'Бюджет', 1, 0, 1)"));
+    for (int i = from; i < to; ++i) {
+        doc.addBindValue(i % 10 == 0 ? 1 : 0);
+        doc.addBindValue(QString::fromUtf8(kSurnames[i % 11]));
+        doc.addBindValue(QString::fromUtf8(kNames[i % 7]));
+        doc.addBindValue(QString::fromUtf8(kPatronymics[i % 4]));
+        doc.addBindValue(QDate(2003, 1, 1).addDays(i % 700).toString(Qt::ISODate));
+        doc.addBindValue(QString::number(i));
+        doc.addBindValue(QStringLiteral("0%1").arg(100000 + i));
+        doc.addBindValue(i % 3 ? QString() : QStringLiteral("Похвальный лист"));
+        doc.exec();
+        const int id = doc.lastInsertId().toInt();
+        for (int s = 0; s < kSubjects; ++s) {
+            det.addBindValue(id);
+            det.addBindValue(QString::fromUtf8(kSubjectNames[s]));
+            det.addBindValue(s == 19 ? QStringLiteral("зачтено") : QString::number(2 + (i + s) % 4));
+            det.exec();
+        }
+        frdo.addBindValue(id);
+        frdo.addBindValue(QString::number(1000000 + i));
+        frdo.addBindValue(i % 5 == 0 ? 1 : 0);
+        frdo.exec();
+    }
+    db.commit();
+}
+
+// openpyxl writes a workbook of 1,001 sheets laid out like the control
+// draft, then one sheet of 10,000 rows of 33 texts; it prints both times and
+// its peak memory.
+const char *const kBaseline = R"PY(
+import sys, time, resource, openpyxl
+draft, frdo = sys.argv[1], sys.argv[2]
+t = time.perf_counter()
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 'Контрольный черновик'
+ws.merge_cells('A1:I40')
+for i in range(1000):
+    ws = wb.create_sheet('Ученик %d' % i)
+    ws['A1'] = 'ФИО'
+    ws['B1'] = 'Иванов Иван Иванович'
+    ws.merge_cells('B1:I1')
+    for r, t1 in ((2, 'Дата рождения:'), (4, 'Серия и номер:'), (7, 'ФИО директора:'), (8, 'Список дисциплин:')):
+        ws.cell(r, 1, t1)
+        ws.merge_cells(start_row=r, start_column=1, end_row=r, end_column=2)
+    for r in (3, 5, 6):
+        ws.cell(r, 1, 'Подпись строки %d' % r)
+        ws.merge_cells(start_row=r, start_column=1, end_row=r, end_column=9 if r == 6 else 4)
+    ws.row_dimensions[6].height = 54
+    for s in range(20):
+        r = 9 + s
+        ws.cell(r, 1, 'Предмет %d' % s)
+        ws.cell(r, 7, '5 (отлично)')
+        ws.merge_cells(start_row=r, start_column=1, end_row=r, end_column=6)
+        ws.merge_cells(start_row=r, start_column=7, end_row=r, end_column=9)
+    for r, t1 in ((29, 'Дополнительные сведения:'), (30, ''), (31, 'Я, Иванов Иван Иванович, подтверждаю вышеизложенные данные'), (32, 'Дата ________________ Подпись ____________')):
+        ws.cell(r, 1, t1)
+        ws.merge_cells(start_row=r, start_column=1, end_row=r, end_column=3 if r == 29 else 9)
+    ws.row_dimensions[30].height = 180
+wb.save(draft)
+draft_ms = (time.perf_counter() - t) * 1000
+t = time.perf_counter()
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(['Заголовок %d' % c for c in range(33)])
+for i in range(10000):
+    ws.append(['Аттестат', 'Аттестат о среднем общем образовании', 'Оригинал', 'Нет', 'Нет', 'Нет',
+               'Среднее общее образование', '05', str(1000000 + i), '30.06.2021', str(i), '2010',
+               '2021', '11', 'Иванов', 'Иван', 'Иванович', '01.01.2003', '123-456-789 01', '643',
+               'Очная', 'Муж', 'Бюджет', 'Очная', '', '', '', '', '', '', '', '', ''])
+    ws.row_dimensions[i + 2].height = 20
+wb.save(frdo)
+frdo_ms = (time.perf_counter() - t) * 1000
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
+print('%.0f %.0f %.1f' % (draft_ms, frdo_ms, peak))
+)PY";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString root = lvtest::isolateEnvironment("bench_frdo");
+    QApplication app(argc, argv);
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    if (!lvtest::DatabaseFixture::freshDatabase()) {
+        std::fprintf(stderr, "no database\n");
+        return 1;
+    }
+    Database::setVariable(QStringLiteral("OrgName_1"), QStringLiteral("МБОУ \"Школа № 1\""));
+    Database::setVariable(QStringLiteral("Boss"), QStringLiteral("Сидорова Мария Ивановна"));
+
+    QElapsedTimer t;
+    t.start();
+    addRecords(0, kDraftRecords);
+    std::printf("register filled: %d records with %d subjects and FRDO data in %.0f ms\n",
+                kDraftRecords, kSubjects, ms(t));
+    const double rssBefore = lvtest::peakRssMiB();
+
+    // The control draft as its action runs it once the file is chosen, less
+    // opening the file.
+    const QString draft = root + QStringLiteral("/tmp/bench-control-draft.xlsx");
+    QString error;
+    int sheets = 0;
+    t.restart();
+    const bool draftSaved = ControlDraftExport::writeFile(draft, {}, &error, &sheets);
+    const double draftMs = ms(t);
+    const double rssDraft = lvtest::peakRssMiB();
+    std::printf("control draft, %d records (%d sheets) (target < 5000 ms): %.0f ms, %s, "
+                "%.1f MiB file, peak RSS %.1f MiB (%.1f before)\n",
+                sheets, sheets + 1, draftMs, draftSaved ? "saved" : qPrintable("NOT SAVED: " + error),
+                QFileInfo(draft).size() / 1048576.0, rssDraft, rssBefore);
+
+    t.restart();
+    addRecords(kDraftRecords, kFrdoRecords);
+    std::printf("register filled up to %d records in %.0f ms\n", kFrdoRecords, ms(t));
+
+    const QString frdo = root + QStringLiteral("/tmp/bench-frdo.xlsx");
+    int rows = 0;
+    t.restart();
+    const bool frdoSaved = FrdoExport::writeFile(frdo, {}, &error, &rows);
+    const double frdoMs = ms(t);
+    std::printf("FRDO export, %d records (target < 5000 ms): %.0f ms, %s, %.1f MiB file, "
+                "peak RSS %.1f MiB so far\n",
+                rows, frdoMs, frdoSaved ? "saved" : qPrintable("NOT SAVED: " + error),
+                QFileInfo(frdo).size() / 1048576.0, lvtest::peakRssMiB());
+
+    QByteArray out, err;
+    const int rc = lvtest::runPython(QString::fromUtf8(kBaseline),
+                                     {root + QStringLiteral("/tmp/baseline-draft.xlsx"),
+                                      root + QStringLiteral("/tmp/baseline-frdo.xlsx")},
+                                     &out, &err, 600000);
+    const QStringList b = QString::fromLatin1(out).split(QLatin1Char(' '));
+    if (rc == 0 && b.size() == 3)
+        std::printf("baseline openpyxl: control-draft-shaped workbook %s ms, FRDO-shaped sheet "
+                    "%s ms, peak RSS %s MiB\n",
+                    qPrintable(b.at(0)), qPrintable(b.at(1)), qPrintable(b.at(2).trimmed()));
+    else
+        std::printf("baseline openpyxl failed (%d): %s\n", rc, err.constData());
+
+    lvtest::DatabaseFixture::reset();
+    lvtest::cleanupEnvironment();
+    return draftSaved && frdoSaved ? 0 : 1;
+}
