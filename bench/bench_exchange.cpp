@@ -10,6 +10,7 @@
 #include "spreadsheetexport.h"
 #include "spreadsheetimport.h"
 #include "workbook.h"
+#include "workbookreader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -142,6 +143,14 @@ int main(int argc, char **argv)
                 "(%.1f before)\n",
                 exportMs, written ? "saved" : "NOT SAVED", QFileInfo(exported).size() / 1048576.0,
                 rssExport, rssBefore);
+
+    {
+        t.restart();
+        WorkbookReader reader;
+        const bool read = reader.open(exported);
+        std::printf("  of the import: reading the workbook alone %.0f ms, %d cells%s\n", ms(t),
+                    reader.cellCount(), read ? "" : " (FAILED)");
+    }
 
     if (!lvtest::DatabaseFixture::freshDatabase())
         return 1;
