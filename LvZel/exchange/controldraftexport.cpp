@@ -128,12 +128,14 @@ QHash<int, QVector<ControlDraftExport::Subject>> ControlDraftExport::loadAllSubj
 {
     QHash<int, QVector<Subject>> subjects;
     // One pass over the view keeps its order within every record and spares
-    // a scan of the subjects per sheet.
-    QSqlQuery *q = Database::query(QStringLiteral("SELECT zelId, name, rate FROM ViewZelDetails"));
-    if (q) {
-        while (q->next())
-            subjects[q->value(0).toInt()].append({q->value(1).toString(), q->value(2).toString()});
-        delete q;
+    // a scan of the subjects per sheet; forward only, so the driver keeps no
+    // copy of the rows already read.
+    QSqlQuery q(QSqlDatabase::database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT zelId, name, rate FROM ViewZelDetails"));
+    if (Database::exec(q)) {
+        while (q.next())
+            subjects[q.value(0).toInt()].append({q.value(1).toString(), q.value(2).toString()});
     }
     return subjects;
 }
