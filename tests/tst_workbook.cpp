@@ -195,6 +195,7 @@ private slots:
         QTest::newRow("apostrophe inside") << "д'Артаньян" << true;
         QTest::newRow("Latin case duplicate") << "sheet1" << false;
         QTest::newRow("Cyrillic case duplicate") << "ИВАНОВ" << false;
+        QTest::newRow("reserved History") << "history" << false;
     }
 
     void sheetNames()

@@ -71,6 +71,9 @@ bool Workbook::isValidSheetName(const QString &name, const QStringList &existing
     if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
         return false;
     const QString k = sheetKey(name);
+    // Spreadsheet programs keep this name for their change history.
+    if (k == sheetKey(QStringLiteral("History")))
+        return false;
     for (const QString &other : existingNames) {
         if (sheetKey(other) == k)
             return false;

@@ -104,8 +104,8 @@ public:
 
     // Whether the file format accepts name for a new sheet next to
     // existingNames: 1 to 31 characters, none of [ ] : * ? / \, not starting
-    // or ending with an apostrophe, no duplicate regardless of letter case
-    // (Cyrillic included).
+    // or ending with an apostrophe, not "History", no duplicate regardless of
+    // letter case (Cyrillic included).
     static bool isValidSheetName(const QString &name, const QStringList &existingNames);
 
     // Appends a sheet and makes it current. Returns false (and changes
