@@ -32,15 +32,6 @@ public slots:
     void open(const QUrl &url) { urls << url; }
 };
 
-QJsonObject sheetNamed(const QJsonArray &sheets, const QString &name)
-{
-    for (const QJsonValue &s : sheets) {
-        if (s.toObject().value("name").toString() == name)
-            return s.toObject();
-    }
-    return {};
-}
-
 QStringList sheetNames(const QJsonArray &sheets)
 {
     QStringList names;

@@ -117,7 +117,7 @@ QStringList FrdoExport::rowValues(const QSqlRecord &r)
 {
     const bool duplicate = integer(r, "StateDuplicate") > 0;
     const auto confirmed = [&](const char *column) {
-        return duplicate && r.value(QLatin1String(column)).toInt() > 0 ? QStringLiteral("Да")
+        return duplicate && r.value(QLatin1String(column)).toBool() ? QStringLiteral("Да")
                                                                       : QStringLiteral("Нет");
     };
     // The fields of the replaced document belong to duplicates only.
