@@ -3,6 +3,7 @@
 
 #include "data/xlsx/openpyxldump.h"
 #include "databasefixture.h"
+#include "exportsheets.h"
 #include "modalanswerer.h"
 #include "producttypeinfo.h"
 #include "spreadsheetexport.h"
@@ -409,6 +410,29 @@ private slots:
         QCOMPARE(xlsxdump::cell(sheet, "E22").value("border").toArray().at(0).toString(),
                  QStringLiteral("thin"));
         QCOMPARE(sheet.value("merged").toArray().toVariantList(), QVariantList({"A3:A22"}));
+    }
+
+    void sheetWritersForOneRecord()
+    {
+        const int a = person("Петров", "Пётр", "");
+        addSubjects(a, {{"Алгебра", "5"}, {"Физика", "зачтено"}});
+        const int b = person("Сидоров", "Сидор", "");
+        addSubjects(b, numberedSubjects(22));
+        addCertificateRows(b, 3);
+        QCOMPARE(ExportSheets::subjectsText(a), QStringLiteral("Алгебра 5 (отлично); Физика зачтено"));
+        QCOMPARE(ExportSheets::subjectsText(person("Без", "Предметов", "")), QString());
+
+        Workbook document;
+        QCOMPARE(ExportSheets::writeDetailsBlock(document, 10, a), 20);
+        QCOMPARE(document.cellText(11, 2), QStringLiteral("Алгебра"));
+        QCOMPARE(document.cellText(12, 3), QStringLiteral("зачтено"));
+        QVERIFY(document.hasCell(30, 3));
+        QVERIFY(!document.hasCell(31, 2));
+        QCOMPARE(ExportSheets::writeDetailsBlock(document, 40, b, 20), 22);
+        QCOMPARE(document.cellText(62, 2), QStringLiteral("Предмет 22"));
+        QCOMPARE(ExportSheets::writeCertificatesBlock(document, 70, b, 2), 3);
+        QCOMPARE(document.cellText(73, 5), QStringLiteral("зачёт"));
+        QCOMPARE(document.cellText(71, 1), QStringLiteral("Наименование учебных предметов / оценка"));
     }
 
     void roundTrip()
