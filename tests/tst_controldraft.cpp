@@ -76,7 +76,7 @@ private slots:
     void titleSheetAlone();
     void filters_data();
     void filters();
-    void missingRecord();
+    void writeControlDraftById();
     void exportWithNotice();
     void saveFailureIsReported();
 
@@ -323,19 +323,43 @@ void TestControlDraft::filters()
     QCOMPARE(fullNames, sheets);
 }
 
-// The sheet of a record id that is not in the register keeps its labels and
-// merges; the name, birth date and blank number stay unwritten.
-void TestControlDraft::missingRecord()
+// The sheet of one record id, as the free function writes it; a record id
+// that is not in the register keeps the labels and merges, the name, birth
+// date and blank number stay unwritten.
+void TestControlDraft::writeControlDraftById()
 {
+    Database::setVariable("OrgName_1", "Школа");
+    Database::setVariable("Boss", "Директор");
+    const int id = insertRecord({{"fio1", "Петров"}, {"fio2", "Пётр"}, {"fio3", "Петрович"},
+                                 {"zelNumber", "05 1"}, {"addInfo", "Сведения"}});
+    insertSubject(id, "Алгебра", "5");
+    insertSubject(id + 1, "Чужой", "2");
+    insertSubject(id, "Физика", "зачтено");
+
     Workbook book;
-    writeControlDraft(book, 4711);
-    QVERIFY(!book.hasCell(1, 2));
-    QVERIFY(!book.hasCell(2, 3));
-    QVERIFY(!book.hasCell(4, 3));
-    QCOMPARE(book.cellText(1, 1), QStringLiteral("ФИО"));
-    QCOMPARE(book.cellText(9, 1), QStringLiteral("Дополнительные сведения:"));
-    QCOMPARE(book.rowHeight(10), 480.0);
-    QCOMPARE(book.cellText(11, 1), QStringLiteral("Я, , подтверждаю вышеизложенные данные"));
+    writeControlDraft(book, id);
+    QCOMPARE(book.cellText(1, 2), QStringLiteral("Петров Пётр Петрович"));
+    QCOMPARE(book.cellText(2, 3), QStringLiteral("05.04.2003"));
+    QCOMPARE(book.cellText(4, 3), QStringLiteral("05 1"));
+    QCOMPARE(book.cellText(6, 1), QStringLiteral("Школа"));
+    QCOMPARE(book.cellText(7, 3), QStringLiteral("Директор"));
+    QCOMPARE(book.cellText(9, 1), QStringLiteral("Алгебра"));
+    QCOMPARE(book.cellText(9, 7), QStringLiteral("5 (отлично)"));
+    QCOMPARE(book.cellText(10, 1), QStringLiteral("Физика"));
+    QCOMPARE(book.cellText(10, 7), QStringLiteral("зачтено"));
+    QCOMPARE(book.cellText(11, 1), QStringLiteral("Дополнительные сведения:"));
+    QCOMPARE(book.cellText(12, 1), QStringLiteral("Сведения"));
+    QCOMPARE(book.rowHeight(12), 450.0);
+
+    Workbook missing;
+    writeControlDraft(missing, 4711);
+    QVERIFY(!missing.hasCell(1, 2));
+    QVERIFY(!missing.hasCell(2, 3));
+    QVERIFY(!missing.hasCell(4, 3));
+    QCOMPARE(missing.cellText(1, 1), QStringLiteral("ФИО"));
+    QCOMPARE(missing.cellText(9, 1), QStringLiteral("Дополнительные сведения:"));
+    QCOMPARE(missing.rowHeight(10), 480.0);
+    QCOMPARE(missing.cellText(11, 1), QStringLiteral("Я, , подтверждаю вышеизложенные данные"));
 }
 
 // The notice (no title) with its check box, the proposed name, the written
