@@ -236,6 +236,7 @@ private slots:
         wb.write(2, 1, QStringLiteral(" с пробелами ")); // shared with A1
         wb.write(1, 2, QString()); // an empty text is no cell
         wb.write(1, 1, QStringLiteral("заменено"));
+        wb.write(3, 1, QStringLiteral("A & B <c> \"d\" 'e'"));
         const QString path = m_dir.filePath(QStringLiteral("shared.xlsx"));
         QVERIFY2(wb.saveAs(path), qPrintable(wb.errorString()));
         WorkbookReader reader;
@@ -245,6 +246,7 @@ private slots:
         QCOMPARE(reader.cell(1, 3).type, WorkbookCell::Text);
         QCOMPARE(reader.cell(1, 3).text, QStringLiteral("2021"));
         QVERIFY(!reader.hasCell(1, 2));
+        QCOMPARE(reader.cell(3, 1).text, QStringLiteral("A & B <c> \"d\" 'e'"));
     }
 
     void positionsOutsideTheSheetAreRefused()

@@ -32,8 +32,8 @@ public:
     struct Limits
     {
         qint64 maxPartBytes = 256ll * 1024 * 1024; // unpacked size of one XML part
-        qint64 maxCells = 20ll * 1000 * 1000;      // cells of the sheet
-        int maxSharedStrings = 20 * 1000 * 1000;
+        qint64 maxCells = 5ll * 1000 * 1000;       // cells of the sheet (about 0.5 GB)
+        int maxSharedStrings = 5 * 1000 * 1000;
     };
 
     WorkbookReader();
