@@ -103,12 +103,12 @@ private:
     int m_refreshed = 0;
     int m_fileCounter = 0;
 
-    QString makeWorkbook(const QList<SheetSpec> &sheets, int active = 0)
+    QString makeWorkbook(const QList<SheetSpec> &sheets, int active = 0, bool date1904 = false)
     {
         QJsonArray list;
         for (const SheetSpec &s : sheets)
             list.append(QJsonObject{{"name", s.name}, {"cells", s.cells}});
-        const QJsonObject spec{{"active", active}, {"sheets", list}};
+        const QJsonObject spec{{"active", active}, {"date1904", date1904}, {"sheets", list}};
         const QString path = m_dir.filePath(QStringLiteral("import-%1.xlsx").arg(++m_fileCounter));
         QFile script(lvtest::testData(QStringLiteral("xlsx/make_workbook.py")));
         if (!script.open(QIODevice::ReadOnly))
@@ -352,6 +352,20 @@ private slots:
         second.row(1, currentHeader()).row(2, {"Этот", "Лист"});
         SpreadsheetImport::importFile(makeWorkbook({first, second}, 1));
         QCOMPARE(rows(QStringLiteral("SELECT fio1 FROM ZelDocuments")), QList<QStringList>({{"Этот"}}));
+    }
+
+    void dateCellsOfThe1904System()
+    {
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2, {"Иванов"});
+        s.date(2, 4, QStringLiteral("2005-11-30"));
+        s.date(2, 7, QStringLiteral("2021-06-30"), QStringLiteral("yyyy-mm-dd"));
+        s.date(2, 10, QStringLiteral("2021-06-25"), QStringLiteral("d mmmm yyyy"));
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({s}, 0, true));
+        QVERIFY(!result.hasErrors());
+        QCOMPARE(rows(QStringLiteral("SELECT birthDate, issueDate, protocolDate FROM ZelDocuments")),
+                 QList<QStringList>({{"2005-11-30", "2021-06-30", "2021-06-25"}}));
     }
 
     void unreadableFileAddsNothing_data()
