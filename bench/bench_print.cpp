@@ -1,0 +1,210 @@
+// Batch printing figures: 1,000 records over a two-page supplement template
+// whose two background pictures are 300 dpi, printed by the engine page pass
+// by page pass into PDF files (one file a job). Beside it, in the same run,
+// the way without the template cache: every record's page loads the template
+// file anew (read, parse, decode both pictures). Prints figures; asserts
+// nothing about time.
+
+#include "databasefixture.h"
+#include "modalanswerer.h"
+#include "testenvironment.h"
+
+#include "database.h"
+#include "engine.h"
+#include "factorytemplates.h"
+#include "producttypeinfo.h"
+#include "reportinfo.h"
+#include "reportpage.h"
+#include "templatecache.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRecords = 1000;
+constexpr int kSubjects = 15;
+constexpr int kBaselineRecords = 50;
+
+const char *const kSurnames[] = {"Иванов", "Петров", "Сидоров", "Смирнов", "Кузнецов",
+                                 "Попов",  "Васильев", "Соколов", "Михайлов", "Новиков"};
+const char *const kSubjectsList[] = {"Русский язык", "Литература", "Алгебра", "Геометрия",
+                                     "История", "Обществознание", "География", "Биология",
+                                     "Физика", "Химия", "Информатика", "Английский язык",
+                                     "Физическая культура", "ОБЖ", "Технология"};
+
+QList<int> fillRegister()
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery doc(db);
+    doc.prepare(QStringLiteral(
+        "INSERT INTO ZelDocuments (fio1, fio2, fio3, birthDate, issueDate, finishYear, zelNumber, "
+        "regNumber, classNumber, addInfo) VALUES (?, 'Иван', 'Петрович', '2006-04-0%1', "
+        "'2022-06-25', '2022', ?, ?, '9', 'Изучал углублённо')"));
+    QSqlQuery det(db);
+    det.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (?, ?, ?)"));
+    QList<int> ids;
+    for (int i = 0; i < kRecords; ++i) {
+        doc.addBindValue(QString::fromUtf8(kSurnames[i % 10]) + QString::number(i));
+        doc.addBindValue(QStringLiteral("0961800%1").arg(i, 7, 10, QLatin1Char('0')));
+        doc.addBindValue(QString::number(1000 + i));
+        doc.exec();
+        const int id = doc.lastInsertId().toInt();
+        ids << id;
+        for (int s = 0; s < kSubjects; ++s) {
+            det.addBindValue(id);
+            det.addBindValue(QString::fromUtf8(kSubjectsList[s]));
+            det.addBindValue(QString::number(3 + (i + s) % 3));
+            det.exec();
+        }
+    }
+    db.commit();
+    return ids;
+}
+
+// The shipped supplement with both pictures raised to 300 dpi.
+bool makeTemplate(const QString &path)
+{
+    ReportPage page(nullptr);
+    if (!page.loadFromFile(factoryTemplatePath(QStringLiteral("id156"))))
+        return false;
+    const QSize a4at300(3508, 2480);
+    page.backgroundImage = page.backgroundImage.scaled(a4at300);
+    page.backgroundImage2 = page.backgroundImage2.scaled(a4at300);
+    return page.saveToFile(path);
+}
+
+void report(const char *what, int records, int pages, double seconds)
+{
+    const QString label = QString::fromUtf8(what).leftJustified(52);
+    std::printf("%s %5d records %5d pages %8.2f s %8.1f pages/s   peak RSS %6.1f MiB\n",
+                label.toUtf8().constData(), records, pages, seconds, pages / seconds,
+                lvtest::peakRssMiB());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    lvtest::isolateEnvironment("bench_print");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    ReportList::init();
+    if (!lvtest::DatabaseFixture::freshDatabase()) {
+        std::fprintf(stderr, "no database\n");
+        return 1;
+    }
+    installFactoryTemplates(Database::dataPath());
+    const ReportList::ReportType kind = ReportList::BasicSupplement;
+    const QString path = templateFilePath(kind);
+    if (!makeTemplate(path)) {
+        std::fprintf(stderr, "cannot write the template\n");
+        return 1;
+    }
+    const QList<int> ids = fillRegister();
+    std::printf("template %s: %.1f KiB, two pages, backgrounds 3508 x 2480 px\n",
+                qPrintable(QFileInfo(path).fileName()), QFileInfo(path).size() / 1024.0);
+    std::printf("peak RSS before printing %.1f MiB\n", lvtest::peakRssMiB());
+
+    QTemporaryDir out;
+    int jobs = 0;
+    const auto toPdf = [&](QPrinter *printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(out.filePath(QStringLiteral("job%1.pdf").arg(jobs++)));
+    };
+
+    // Baseline: without the cache, each record's page reads, parses and
+    // decodes the template file itself (both passes, like the batch).
+    {
+        QElapsedTimer t;
+        t.start();
+        int pages = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < kBaselineRecords; ++i) {
+                ReportPage page(nullptr);
+                page.loadFromFile(path);
+                ReportList::reportInfo(kind)->loadData(&page, ids.at(i), true);
+                toPdf(page.printer());
+                page.previewReport(true, -1, false, pass);
+                ++pages;
+            }
+        }
+        report("baseline: template loaded for every page", kBaselineRecords, pages,
+               t.nsecsElapsed() / 1e9);
+    }
+
+    // Where a page's time goes in the batch: stamping the cached template
+    // onto a fresh page, the record loader, and the library's printing.
+    {
+        ReportPage first(nullptr);
+        first.loadFromFile(path);
+        const TemplateCache cache(first);
+        constexpr int n = 200;
+        qint64 stamp = 0, load = 0, print = 0;
+        QElapsedTimer t;
+        for (int i = 0; i < n; ++i) {
+            t.start();
+            std::unique_ptr<ReportPage> page(cache.newPage(nullptr));
+            stamp += t.nsecsElapsed();
+            t.start();
+            ReportList::reportInfo(kind)->loadData(page.get(), ids.at(i), true);
+            load += t.nsecsElapsed();
+            t.start();
+            toPdf(page->printer());
+            page->previewReport(true, -1, false, i % 2);
+            print += t.nsecsElapsed();
+        }
+        std::printf("per page: template stamp %.2f ms, record loader %.2f ms, library print %.2f ms\n",
+                    stamp / (n * 1e6), load / (n * 1e6), print / (n * 1e6));
+    }
+
+    // The engine's batch: template read once, a fresh page per record.
+    {
+        Engine engine;
+        engine.setPrinterSetup(toPdf);
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Ok); // the tray prompt between the passes
+        const int before = jobs;
+        QElapsedTimer t;
+        t.start();
+        engine.onDocumentsPrint(kind, ids, false, false);
+        const double s = t.nsecsElapsed() / 1e9;
+        report("engine batch, background off (target >= 100 pages/s)", ids.size(), jobs - before, s);
+        if (!answerer.allAnswered())
+            std::printf("unexpected boxes: %s\n", qPrintable(answerer.report()));
+    }
+
+    // The same batch with the pictures printed: each job embeds a 300 dpi
+    // picture, which the PDF writer compresses anew every time.
+    {
+        Engine engine;
+        engine.setPrinterSetup(toPdf);
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Yes); // background question
+        answerer.expectMessageBox(QMessageBox::Ok);  // tray prompt
+        const QList<int> some = ids.mid(0, 100);
+        const int before = jobs;
+        QElapsedTimer t;
+        t.start();
+        engine.onDocumentsPrint(kind, some, true, false);
+        report("engine batch, background on", some.size(), jobs - before, t.nsecsElapsed() / 1e9);
+    }
+
+    qint64 bytes = 0;
+    for (const QFileInfo &f : QDir(out.path()).entryInfoList(QDir::Files))
+        bytes += f.size();
+    std::printf("PDF output: %d files, %.1f MiB; peak RSS of the run %.1f MiB (target < 300 MiB)\n",
+                jobs, bytes / 1048576.0, lvtest::peakRssMiB());
+    lvtest::cleanupEnvironment();
+    return 0;
+}
