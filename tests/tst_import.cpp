@@ -5,6 +5,7 @@
 #include "modalanswerer.h"
 #include "spreadsheetimport.h"
 #include "testenvironment.h"
+#include "workbook.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -366,6 +367,35 @@ private slots:
         QVERIFY(!result.hasErrors());
         QCOMPARE(rows(QStringLiteral("SELECT birthDate, issueDate, protocolDate FROM ZelDocuments")),
                  QList<QStringList>({{"2005-11-30", "2021-06-30", "2021-06-25"}}));
+    }
+
+    void manyRowsAcrossCommits()
+    {
+        // Written with our own writer: more rows than one commit holds.
+        const int records = SpreadsheetImport::RowsPerCommit * 2 + 17;
+        Workbook wb;
+        const QStringList header = currentHeader();
+        for (int c = 0; c < header.size(); ++c)
+            wb.write(1, c + 1, header.at(c));
+        for (int r = 2; r <= records + 1; ++r) {
+            wb.write(r, 1, QStringLiteral("Ученик %1").arg(r));
+            wb.write(r, 4, QStringLiteral("01.01.2005"));
+            wb.write(r, 7, QStringLiteral("30.06.2021"));
+            wb.write(r, 8, QStringLiteral("11"));
+            wb.write(r, 10, QStringLiteral("25.06.2021"));
+            wb.write(r, 14, QStringLiteral("Алгебра"));
+            wb.write(r, 15, QString::number(2 + r % 4));
+        }
+        const QString path = m_dir.filePath(QStringLiteral("many.xlsx"));
+        QVERIFY(wb.saveAs(path));
+        const auto result = SpreadsheetImport::importFile(path);
+        QVERIFY(!result.hasErrors());
+        QCOMPARE(result.recordsStored, records);
+        QCOMPARE(count(QStringLiteral("ZelDocuments")), records);
+        QCOMPARE(count(QStringLiteral("ZelDetails")), records);
+        // No transaction is left open: a new one can begin.
+        QVERIFY(QSqlDatabase::database().transaction());
+        QVERIFY(QSqlDatabase::database().rollback());
     }
 
     void unreadableFileAddsNothing_data()
