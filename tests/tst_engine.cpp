@@ -110,6 +110,7 @@ private slots:
     void failedJobIsReportedAndStopsTheBatch();
     void failedSingleJobStopsBeforeTheNextPage();
     void negativeIdPrintsNothing();
+    void previewShowsEveryPageBeforePrinting();
     void batchReadsTheTemplateOnce();
 
     void borrowedPageIsNeverDeleted();
@@ -523,6 +524,30 @@ void TestEngine::negativeIdPrintsNothing()
     QVERIFY(m_files.isEmpty());
     QVERIFY(engine.activePage()); // a fresh, empty page
     QVERIFY(engine.activePage()->fields.isEmpty());
+}
+
+void TestEngine::previewShowsEveryPageBeforePrinting()
+{
+    Engine engine;
+    usePdfFiles(engine);
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+    QStringList previewed;
+    const auto closePreview = [&](QWidget *w) {
+        previewed << w->metaObject()->className();
+        static_cast<QDialog *>(w)->reject();
+    };
+    answerer.expectDialog(closePreview, "QPrintPreviewDialog");
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переверните страницу!"));
+    answerer.expectDialog(closePreview, "QPrintPreviewDialog");
+
+    engine.onDocumentPrint(ReportList::BasicSupplement, m_people[0].id, false, true);
+
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(previewed.size(), 2);
+    QCOMPARE(errors.count(), 0);
+    for (const QString &file : qAsConst(m_files)) // closed without printing
+        QVERIFY2(!QFile::exists(file), qPrintable(file));
 }
 
 void TestEngine::batchReadsTheTemplateOnce()

@@ -271,7 +271,7 @@ void TestPrintTemplates::shippedTemplatePrintsTheRecordInItsBoxes_data()
     QTest::newRow("502") << 502 << certificate;
     QTest::newRow("503") << 503
                          << QStringList{"0:Иванов", "0:09618000012345", "0:Предмет01",
-                                        "0:Предмет12", "1:Изучал", "1:Петров"};
+                                        "0:Предмет12", "1:Изучал", "1:углублённо", "1:Петров"};
     QTest::newRow("504") << 504 << certificate;
     QTest::newRow("505") << 505 << certificate;
     QTest::newRow("506") << 506

@@ -9,6 +9,7 @@ void ReportList::init()
 {
     if (!reports.isEmpty())
         return;
+    qRegisterMetaType<ReportList::ReportType>("ReportList::ReportType");
 
     struct Row {
         ReportType type;
