@@ -12,7 +12,7 @@ QString ExportRecordSet::documentsQuery()
     return QStringLiteral(
         "SELECT *, CASE WHEN classLetter IS NULL OR TRIM(classLetter) = '' THEN classNumber "
         "ELSE classNumber || '-' || classLetter END AS classNumber_ "
-        "FROM ZelDocuments WHERE isTemplate = 0 ORDER BY fio1, fio2, fio3");
+        "FROM ZelDocuments WHERE isTemplate = 0 ORDER BY fio1, fio2, fio3, zelId");
 }
 
 ExportRecordSet::ExportRecordSet(const FilterList &filterList, const QString &queryText)
