@@ -822,6 +822,7 @@ void TestRegister::columnWidthsKeptBetweenRuns()
     settings->beginGroup(ProductTypeInfo::productName());
     settings->setValue("Table_geometry_Zel_column_2_width", 0);
     settings->setValue("Table_geometry_Zel_column_4_width", -7);
+    settings->setValue("Table_geometry_Zel_column_5_width", 90); // hidden: not read
     auto table = makeTable();
     const int width2 = table->columnWidth(2);
     const int width4 = table->columnWidth(4);
@@ -831,6 +832,7 @@ void TestRegister::columnWidthsKeptBetweenRuns()
     QCOMPARE(table->columnWidth(3), 123);
     QCOMPARE(table->columnWidth(2), width2);
     QCOMPARE(table->columnWidth(4), width4);
+    QVERIFY(table->isColumnHidden(5));
 }
 
 LV_TEST_MAIN(TestRegister)
