@@ -96,9 +96,8 @@ bool tableEditKeyFilter(QObject *watched, QEvent *event)
         target = model->index(0, 2);
     view->setCurrentIndex(target);
     view->edit(view->currentIndex());
+    // indexWidget() also gives the delegate's open editor.
     QWidget *editor = view->indexWidget(view->currentIndex());
-    if (!editor)
-        editor = view->focusWidget();
     if (editor && qstrcmp(editor->metaObject()->className(), "QComboBox") == 0)
         static_cast<QComboBox *>(editor)->showPopup();
     return true;

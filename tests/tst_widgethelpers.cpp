@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QAbstractItemView>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -53,6 +55,22 @@ class OwnTableView : public QTableView
     Q_OBJECT
 };
 
+// Opens a combo box as the editor of column 3.
+class ComboDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        if (index.column() != 3)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *combo = new QComboBox(parent);
+        combo->addItems({"4 (хорошо)", "5 (отлично)"});
+        return combo;
+    }
+};
+
 } // namespace
 
 class TestWidgetHelpers : public QObject
@@ -72,6 +90,7 @@ private slots:
     void enterWalksThroughTable_data();
     void enterWalksThroughTable();
     void keyFilterLeavesOtherEvents();
+    void comboEditorOpensItsList();
     void whatsThisClimbsParents();
     void wrappedText_data();
     void wrappedText();
@@ -291,6 +310,24 @@ void TestWidgetHelpers::keyFilterLeavesOtherEvents()
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QVERIFY(!tableEditKeyFilter(&plain, &release));
     QCOMPARE(plain.currentIndex(), model->index(0, 2));
+}
+
+void TestWidgetHelpers::comboEditorOpensItsList()
+{
+    auto model = makeModel({"a", "b"});
+    QTableView view;
+    ComboDelegate delegate;
+    view.setItemDelegate(&delegate);
+    view.setModel(model.get());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setCurrentIndex(model->index(0, 2));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(tableEditKeyFilter(&view, &press));
+    auto *combo = qobject_cast<QComboBox *>(view.indexWidget(model->index(0, 3)));
+    QVERIFY(combo);
+    QTRY_VERIFY(combo->view()->isVisible());
+    combo->hidePopup();
 }
 
 void TestWidgetHelpers::whatsThisClimbsParents()
