@@ -26,7 +26,8 @@ public:
     ~Engine() override;
 
     // Looks the kind up and lets its loader fill the active page. An unknown
-    // kind is logged and reported as a missing template.
+    // kind is logged and leaves the page as it is (the print slots report it
+    // as a missing template before they get here).
     void fillReportVariables(ReportList::ReportType type, int sqlDocId, bool isRecord);
 
     // The page of the last print (or a borrowed page), nullptr when none.
