@@ -248,9 +248,21 @@ void TestRegister::wholeRegisterIsSeen()
     table->sortByColumn(1, Qt::AscendingOrder);
     QCOMPARE(table->proxy()->index(0, 1).data().toString().left(11), QStringLiteral("Ученик0000 "));
 
+    // A refresh keeps the sort over the whole register, new records included.
+    insertRecord(QStringLiteral("Ученик0350а"));
+    table->updateData();
+    QCOMPARE(table->proxy()->rowCount(), count + 1);
+    QVERIFY(table->isColumnHidden(0) && table->isColumnHidden(5));
+    QStringList names;
+    for (int r = 0; r < table->proxy()->rowCount(); ++r)
+        names << table->proxy()->index(r, 1).data().toString();
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(names, sorted);
+    QCOMPARE(names.at(351).left(11), QStringLiteral("Ученик0350а"));
+    deleteDocumentRecords({table->proxy()->index(351, 0).data().toInt()});
     table->updateData();
     QCOMPARE(table->proxy()->rowCount(), count);
-    QVERIFY(table->isColumnHidden(0) && table->isColumnHidden(5));
 
     // "Выделить всё" selects every record, not only the rows loaded so far.
     tester.reset(); // the tester fetches rows on its own
@@ -308,6 +320,14 @@ void TestRegister::updateDataSeesNewRecords()
     table->updateData();
     QCOMPARE(reselected.count(), 1);
     QVERIFY(shownIds(*table).contains(second));
+
+    // New records meet the filter in force.
+    table->onFiltersChanged({qMakePair(QStringLiteral("fio"), QVariant("трет"))});
+    QCOMPARE(table->proxy()->rowCount(), 0);
+    const int third = insertRecord("Третий");
+    insertRecord("Четвёртый");
+    table->updateData();
+    QCOMPARE(shownIds(*table), QList<int>{third});
 }
 
 void TestRegister::copyRecordWithDependentRows()

@@ -235,10 +235,15 @@ void DocumentsTableAbstract::updateData()
 {
     if (!proxyModel || !sourceModel)
         return;
+    // The rows arrive in batches; the proxy takes them unsorted and sorts the
+    // whole register once at the end instead of placing every batch.
+    const bool dynamic = proxyModel->dynamicSortFilter();
+    proxyModel->setDynamicSortFilter(false);
     sourceModel->select();
     while (sourceModel->canFetchMore())
         sourceModel->fetchMore();
     fetchAll();
+    proxyModel->setDynamicSortFilter(dynamic);
     emit reselected();
 }
 
