@@ -69,6 +69,7 @@ int main(int argc, char *argv[])
 
     SingleInstance singleInstance(SingleInstance::keyFor(ProductTypeInfo::productName()));
     if (!singleInstance.tryAcquire()) {
+        LV_LOG << "another instance holds" << singleInstance.errorString();
         MessageBox::show(nullptr, QMessageBox::NoIcon, QString(),
                          QStringLiteral("Приложение уже запущено на этом компьютере!\n"
                                         "Одновременный запуск нескольких копий приложения "

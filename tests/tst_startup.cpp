@@ -1,0 +1,365 @@
+// The built program as a user starts it: real processes, each with its own
+// HOME, XDG folders and TMPDIR (so their single-instance keys and files are
+// their own), on the offscreen platform.
+//
+// Boxes shown before the main window (the second-instance refusal, the
+// broken-database question) are answered the way a person would: the
+// process runs on a private Xvfb server and xdotool presses the key on the
+// box's window. The program has no switch of its own for tests. Without Xvfb
+// or xdotool those cases are skipped.
+#include "database.h"
+#include "singleinstance.h"
+#include "testenvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QSharedMemory>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kProgram = QStringLiteral(LV_BIN_DIR "/LvZel");
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One user's folders for the program.
+class Sandbox
+{
+public:
+    explicit Sandbox(const QString &name)
+        : m_root(lvtest::isolatedRoot() + "/sandbox-" + name)
+    {
+        QDir(m_root).removeRecursively();
+        for (const char *d : {"home", "config", "data", "cache", "etc-xdg", "tmp"})
+            QDir().mkpath(m_root + "/" + d);
+    }
+    ~Sandbox()
+    {
+        // A process that was killed leaves its System V segment behind;
+        // remove it so that test runs do not pile them up.
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(m_root + "/tmp"));
+        {
+            QSharedMemory stale(SingleInstance::keyFor("LvZel"));
+            if (stale.attach())
+                stale.detach();
+        }
+        qputenv("TMPDIR", saved);
+    }
+
+    QString settingsDir() const { return m_root + "/config/LvSoftware"; }
+    QString dataDir() const { return m_root + "/data/LvSoftware"; }
+    QString debugLog() const { return settingsDir() + "/debug.txt"; }
+    QString dbFile() const { return dataDir() + "/LvZel.db"; }
+
+    QProcessEnvironment environment(const QString &display = QString()) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_root + "/home");
+        env.insert("XDG_CONFIG_HOME", m_root + "/config");
+        env.insert("XDG_DATA_HOME", m_root + "/data");
+        env.insert("XDG_CACHE_HOME", m_root + "/cache");
+        env.insert("XDG_CONFIG_DIRS", m_root + "/etc-xdg");
+        env.insert("XDG_RUNTIME_DIR", m_root + "/runtime");
+        env.insert("TMPDIR", m_root + "/tmp");
+        env.insert("QT_FONT_DPI", "96");
+        if (display.isEmpty()) {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            env.remove("DISPLAY");
+        } else {
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", display);
+        }
+        env.remove("WAYLAND_DISPLAY");
+        return env;
+    }
+
+    std::unique_ptr<QProcess> start(const QString &display = QString()) const
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment(display));
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(kProgram, QStringList());
+        return p;
+    }
+
+    // Waits until the program has started its log (past the database and
+    // the single-instance guard): the printer list is there and staleMark,
+    // left from an earlier run, is gone.
+    bool waitUntilLogging(QProcess *p, const QByteArray &staleMark = QByteArray(),
+                          int timeoutMs = 30000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            const QByteArray log = fileBytes(debugLog());
+            if (log.contains("availablePrinters:") && (staleMark.isEmpty() || !log.contains(staleMark)))
+                return true;
+            if (p->state() == QProcess::NotRunning)
+                return false;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+private:
+    QString m_root;
+};
+
+void stop(QProcess *p)
+{
+    if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(10000);
+    }
+}
+
+// A private X server with xdotool to press keys in it.
+class XServer
+{
+public:
+    XServer()
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty()
+            || QStandardPaths::findExecutable("xdotool").isEmpty()) {
+            m_reason = "Xvfb or xdotool is not installed";
+            return;
+        }
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        QElapsedTimer t;
+        t.start();
+        QByteArray out;
+        while (t.elapsed() < 10000 && !out.contains('\n')) {
+            m_server.waitForReadyRead(100);
+            out += m_server.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (!ok) {
+            m_reason = "Xvfb did not start";
+            return;
+        }
+        m_display = ":" + QString::number(number);
+    }
+    ~XServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000)) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+    bool ok() const { return !m_display.isEmpty(); }
+    QString reason() const { return m_reason; }
+    QString display() const { return m_display; }
+
+    QByteArray xdotool(const QStringList &args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        p.setProcessEnvironment(env);
+        p.start("xdotool", args);
+        p.waitForFinished(10000);
+        return p.readAllStandardOutput();
+    }
+
+    // The visible windows of a process, with their titles.
+    QList<QPair<QString, QString>> windowsOf(qint64 pid) const
+    {
+        QList<QPair<QString, QString>> out;
+        const QList<QByteArray> ids
+            = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n');
+        for (const QByteArray &id : ids) {
+            if (id.trimmed().isEmpty())
+                continue;
+            const QString name = QString::fromUtf8(xdotool({"getwindowname", QString::fromLatin1(id.trimmed())})).trimmed();
+            out << qMakePair(QString::fromLatin1(id.trimmed()), name);
+        }
+        return out;
+    }
+
+    // Waits for a visible window of pid whose title contains titlePart.
+    QString waitForWindow(qint64 pid, const QString &titlePart, int timeoutMs = 20000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            for (const auto &w : windowsOf(pid))
+                if (w.second.contains(titlePart))
+                    return w.first;
+            QTest::qWait(100);
+        }
+        return QString();
+    }
+
+    void press(const QString &window, const QString &key) const
+    {
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "--clearmodifiers", key});
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+    QString m_reason;
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void firstStartInEmptyFolders();
+    void secondStartIsRefused();
+    void killedInstanceDoesNotLockTheProgramOut();
+    void brokenDatabaseCancelEndsWithZero();
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY2(QFileInfo(kProgram).isExecutable(), qPrintable(kProgram + " is not built"));
+}
+
+void TestStartup::firstStartInEmptyFolders()
+{
+    Sandbox box("first");
+    QVERIFY(!QFileInfo::exists(box.settingsDir()));
+    QVERIFY(!QFileInfo::exists(box.dataDir()));
+
+    auto p = box.start();
+    QVERIFY2(box.waitUntilLogging(p.get()), "the program did not reach its log");
+    QTest::qWait(500);
+    QVERIFY(p->state() == QProcess::Running);
+
+    QVERIFY(QFileInfo(box.settingsDir()).isDir());
+    QVERIFY(QFileInfo(box.dbFile()).isFile());
+    QSettings user(box.settingsDir() + "/settings.ini", QSettings::IniFormat);
+    QVERIFY(!user.contains("LvZel/dataPath"));
+
+    const QByteArray log = fileBytes(box.debugLog());
+    // The printer list is the first entry; entries end with CR LF LF.
+    QVERIFY2(log.startsWith("main.cpp:"), log.constData());
+    const int firstEnd = log.indexOf("\r\n\n");
+    QVERIFY(firstEnd > 0);
+    QVERIFY2(log.left(firstEnd).contains("availablePrinters:"), log.constData());
+    // Nothing logged before the handler (the database object's own messages).
+    QVERIFY2(!log.contains("checkDbStructure"), log.constData());
+    QVERIFY2(!log.contains("LvZel.db"), log.constData());
+    stop(p.get());
+
+    // The next start empties the log again.
+    {
+        QFile f(box.debugLog());
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("from the run before\r\n\n");
+    }
+    QVERIFY(fileBytes(box.debugLog()).endsWith("from the run before\r\n\n"));
+    auto again = box.start();
+    QVERIFY2(box.waitUntilLogging(again.get(), "from the run before"),
+             "the second run did not empty the log and reach it");
+    const QByteArray second = fileBytes(box.debugLog());
+    QVERIFY2(!second.contains("from the run before"), second.constData());
+    QVERIFY(second.startsWith("main.cpp:"));
+    QVERIFY(second.endsWith("\r\n\n"));
+    stop(again.get());
+}
+
+void TestStartup::secondStartIsRefused()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("second");
+    auto first = box.start();
+    QVERIFY2(box.waitUntilLogging(first.get()), "the first instance did not start");
+    QTest::qWait(1500); // let the first instance settle its own writes
+
+    const QByteArray logBefore = fileBytes(box.debugLog());
+    const QByteArray dbBefore = fileBytes(box.dbFile());
+    const QByteArray settingsBefore = fileBytes(box.settingsDir() + "/settings.ini");
+
+    auto second = box.start(x.display());
+    QVERIFY(second->waitForStarted());
+    const QString window = x.waitForWindow(second->processId(), QString());
+    QVERIFY2(!window.isEmpty(), "the second instance showed no box");
+    // While its box is up it has touched nothing of the running instance.
+    QVERIFY(fileBytes(box.debugLog()).startsWith(logBefore));
+    QCOMPARE(fileBytes(box.dbFile()), dbBefore);
+
+    x.press(window, "Return");
+    QVERIFY2(second->waitForFinished(15000), "the box was not answered");
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 1);
+
+    QVERIFY(first->state() == QProcess::Running);
+    QVERIFY(fileBytes(box.debugLog()).startsWith(logBefore));
+    QCOMPARE(fileBytes(box.dbFile()), dbBefore);
+    QCOMPARE(fileBytes(box.settingsDir() + "/settings.ini"), settingsBefore);
+    stop(first.get());
+}
+
+void TestStartup::killedInstanceDoesNotLockTheProgramOut()
+{
+    Sandbox box("killed");
+    auto first = box.start();
+    QVERIFY2(box.waitUntilLogging(first.get()), "the first instance did not start");
+    first->kill(); // SIGKILL: no clean-up of its segment
+    QVERIFY(first->waitForFinished(10000));
+    QFile::remove(box.debugLog());
+
+    auto next = box.start();
+    QVERIFY2(box.waitUntilLogging(next.get()), "a start after the killed instance did not get going");
+    QTest::qWait(500);
+    QVERIFY(next->state() == QProcess::Running);
+    stop(next.get());
+}
+
+void TestStartup::brokenDatabaseCancelEndsWithZero()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("broken");
+    QDir().mkpath(box.dataDir());
+    {
+        QFile f(box.dbFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("a spreadsheet saved under the wrong name\n").repeated(40));
+    }
+    const QByteArray before = fileBytes(box.dbFile());
+    const QStringList filesBefore = QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden);
+
+    auto p = box.start(x.display());
+    QVERIFY(p->waitForStarted());
+    const QString window = x.waitForWindow(p->processId(), QStringLiteral("Внимание!"));
+    QVERIFY2(!window.isEmpty(), "no question about the broken file");
+    x.press(window, "Escape");
+    QVERIFY2(p->waitForFinished(15000), "the question was not answered");
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+
+    QCOMPARE(fileBytes(box.dbFile()), before);
+    QCOMPARE(QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    QVERIFY(!QFileInfo::exists(box.debugLog()));
+}
+
+LV_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"
