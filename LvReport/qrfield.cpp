@@ -33,18 +33,24 @@ void QrField::paint(QPainter &painter, double scale, double yOffset)
 
     // The symbol encodes the raw text: no markup escaping here.
     const QString text = (page && page->replaceExpressions()) ? page->replaceFromVariables(id) : id;
-    const QByteArray utf8 = text.toUtf8();
-    try {
-        const qrcodegen::QrCode qr =
-            qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::HIGH);
-        qrPainter.paint(qr, painter, rect);
-    } catch (const std::exception &e) {
-        // Too long for the largest symbol: draw nothing.
-        if (!m_encodeFailureLogged) {
-            LV_LOG << "QR code not drawn:" << e.what() << "bytes" << utf8.size();
-            m_encodeFailureLogged = true;
+    if (!m_encoded || text != m_encodedText) {
+        m_encodedText = text;
+        m_encoded = true;
+        m_symbol.reset();
+        const QByteArray utf8 = text.toUtf8();
+        try {
+            m_symbol = std::make_shared<const qrcodegen::QrCode>(
+                qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::HIGH));
+        } catch (const std::exception &e) {
+            // Too long for the largest symbol: draw nothing.
+            if (!m_encodeFailureLogged) {
+                LV_LOG << "QR code not drawn:" << e.what() << "bytes" << utf8.size();
+                m_encodeFailureLogged = true;
+            }
         }
     }
+    if (m_symbol)
+        qrPainter.paint(*m_symbol, painter, rect);
 }
 
 void QrField::writeDataToStream(QDataStream &stream) const

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // A QR-code field: its text, with report variables substituted, encoded at
 // error-correction level HIGH in a square at the field's top-left corner.
 class LVREPORT_EXPORT QrField : public AbstractField
@@ -26,5 +28,10 @@ public:
     QtQrCodePainter qrPainter;
 
 private:
+    // The symbol of the text last painted: a batch prints the same text on
+    // every repaint of a page, and encoding at level HIGH is the costly part.
+    QString m_encodedText;
+    std::shared_ptr<const qrcodegen::QrCode> m_symbol;
+    bool m_encoded = false;
     bool m_encodeFailureLogged = false;
 };

@@ -3,6 +3,7 @@
 #include <qrcodegen.hpp>
 
 #include <QPainter>
+#include <QVector>
 
 QtQrCodePainter::QtQrCodePainter(int border_, const QBrush &background_, const QBrush &foreground_)
     : border(border_)
@@ -32,13 +33,17 @@ void QtQrCodePainter::paint(const qrcodegen::QrCode &qr, QPainter &painter, int 
     painter.setBrush(foreground);
     painter.setClipRect(square, Qt::ReplaceClip);
     painter.fillRect(square, background);
+    // One rectangle a dark module, handed to the painter in one call.
+    QVector<QRectF> modules;
+    modules.reserve(n * n / 2);
     for (int r = -border; r < n + border; ++r) {
         for (int c = -border; c < n + border; ++c) {
             if (qr.getModule(c, r))
-                painter.drawRect(QRectF(originX + cell * (c + border), originY + cell * (r + border),
-                                        cell, cell));
+                modules.append(QRectF(originX + cell * (c + border), originY + cell * (r + border),
+                                      cell, cell));
         }
     }
+    painter.drawRects(modules);
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "jsonread.h"
 #include "reportpage.h"
+#include "fieldtext.h"
 #include "safetextdocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -349,9 +350,9 @@ QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at
     const QString text = replaceExpressions
                              ? (row < modelData.size() ? modelData[row].value(column) : QString())
                              : columnText(columnIds, column);
-    std::unique_ptr<QTextDocument> doc(
-        makeTextDoc(text, cell.width(), Qt::Alignment(flags(quint16(columnAlign(column))))));
-    const double docHeight = doc->size().height();
+    FieldText doc(cellOpenTag(text), text, getFont(), Qt::Alignment(flags(quint16(columnAlign(column)))),
+                  wordWrap, cell.width());
+    const double docHeight = doc.documentHeight();
     const int f0 = flags(0);
     double offset = 0.0;
     if (f0 & Qt::AlignVCenter)
@@ -360,9 +361,19 @@ QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at
         offset = cell.height() - docHeight;
     offset = std::max(0.0, offset);
     painter.translate(cell.topLeft() + QPointF(0, offset));
-    doc->drawContents(&painter, QRectF(0, 0, cell.width(), cell.height()));
+    doc.draw(painter, QRectF(0, 0, cell.width(), cell.height()));
     painter.restore();
     return QPointF(at.x() + cell.width(), at.y());
+}
+
+// "<p>text</p>", with white space kept when the text begins with it; an
+// empty text gives an empty document.
+QString TableField::cellOpenTag(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    return text.at(0).isSpace() ? QStringLiteral("<p style=\"white-space: pre-wrap;\">")
+                                : QStringLiteral("<p>");
 }
 
 QTextDocument *TableField::makeTextDoc(const QString &text, double docWidth, Qt::Alignment align) const
@@ -373,16 +384,8 @@ QTextDocument *TableField::makeTextDoc(const QString &text, double docWidth, Qt:
     option.setAlignment(align);
     option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     doc->setDefaultTextOption(option);
-    QString html;
-    if (!text.isEmpty()) {
-        const QString style = text.at(0).isSpace() ? QStringLiteral(" style=\"white-space: pre-wrap;\"")
-                                                   : QString();
-        html = QLatin1String("<p") + style + QLatin1Char('>') + text + QLatin1String("</p>");
-        if (wordWrap)
-            html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    }
+    doc->setParagraph(cellOpenTag(text), text, wordWrap);
     doc->setDocumentMargin(0);
-    doc->setSafeHtml(html);
     doc->setTextWidth(docWidth);
     return doc;
 }

@@ -85,6 +85,7 @@ public:
     double cellPadding = 1.0;
 
 private:
+    static QString cellOpenTag(const QString &text);
     QFont measuringFont() const;
     double columnWidth(int column) const;
     double splitValue(const QVector<double> &list, int k) const;

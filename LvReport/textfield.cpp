@@ -2,7 +2,7 @@
 
 #include "jsonread.h"
 #include "reportpage.h"
-#include "safetextdocument.h"
+#include "fieldtext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDataStream>
@@ -23,20 +23,20 @@ void TextField::calculateGeometry()
     geometryCalculated = true;
 }
 
+QString TextField::paragraphOpenTag(int lineHeightPx, int indentPx)
+{
+    if (lineHeightPx != 0)
+        return QStringLiteral("<p style=\"line-height:%1px; text-indent: %2px;\">")
+            .arg(lineHeightPx)
+            .arg(indentPx);
+    return QStringLiteral("<p style=\"text-indent: %1px;\">").arg(indentPx);
+}
+
 QString TextField::paragraphHtml(const QString &content, int lineHeightPx, int indentPx,
                                  bool wrapLines)
 {
-    QString html;
-    if (lineHeightPx != 0) {
-        html = QStringLiteral("<p style=\"line-height:%1px; text-indent: %2px;\">")
-                   .arg(lineHeightPx)
-                   .arg(indentPx);
-    } else {
-        html = QStringLiteral("<p style=\"text-indent: %1px;\">").arg(indentPx);
-    }
     // The content is appended as it stands: it may hold "%" signs.
-    html += content;
-    html += QLatin1String("</p>");
+    QString html = paragraphOpenTag(lineHeightPx, indentPx) + content + QLatin1String("</p>");
     if (wrapLines)
         html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     return html;
@@ -62,17 +62,9 @@ void TextField::paint(QPainter &painter, double scale, double yOffset)
 
     const int lineHeightPx = std::max(0, int(scale * lineHeight));
     const int indentPx = std::max(0, int(scale * indent));
-    const QString html = paragraphHtml(content, lineHeightPx, indentPx, wordWrap);
 
-    SafeTextDocument doc;
-    doc.setDefaultFont(f);
-    QTextOption option = doc.defaultTextOption();
-    option.setAlignment(Qt::Alignment(alignFlags));
-    option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    doc.setDefaultTextOption(option);
-    doc.setDocumentMargin(0);
-    doc.setSafeHtml(html);
-    doc.setTextWidth(rect.width());
+    FieldText text(paragraphOpenTag(lineHeightPx, indentPx), content, f, Qt::Alignment(alignFlags),
+                   wordWrap, rect.width());
 
     if (lineHeightPx != 0) {
         const double d = pixelSize - lineHeightPx / 1.25;
@@ -81,16 +73,7 @@ void TextField::paint(QPainter &painter, double scale, double yOffset)
     }
     painter.translate(rect.topLeft());
 
-    int contentHeight = 0;
-    if (lineHeightPx > pixelSize) {
-        contentHeight = int(doc.documentLayout()->documentSize().height());
-    } else {
-        QRectF united;
-        QAbstractTextDocumentLayout *layout = doc.documentLayout();
-        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-            united = united.united(layout->blockBoundingRect(b));
-        contentHeight = int(united.height());
-    }
+    int contentHeight = lineHeightPx > pixelSize ? int(text.documentHeight()) : int(text.blocksHeight());
 
     if (alignFlags & Qt::AlignVCenter) {
         const int d = int((rect.height() - contentHeight) * 0.5);
@@ -106,7 +89,7 @@ void TextField::paint(QPainter &painter, double scale, double yOffset)
         }
     }
 
-    doc.drawContents(&painter, QRectF(0, 0, rect.width(), rect.height()));
+    text.draw(painter, QRectF(0, 0, rect.width(), rect.height()));
     painter.restore();
 
     if (zOnEmpty) {

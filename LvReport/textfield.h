@@ -24,6 +24,7 @@ public:
     // indent in device pixels.
     static QString paragraphHtml(const QString &content, int lineHeightPx, int indentPx,
                                  bool wordWrap);
+    static QString paragraphOpenTag(int lineHeightPx, int indentPx);
 
     QString id;              // content with placeholders
     double indent = 0.0;     // first-line indent, mm

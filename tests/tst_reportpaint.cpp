@@ -1,5 +1,6 @@
 // Painting of report pages checked in the PDF that the page's printer
 // writes: word positions, page offset, escaping, QR symbols, tables.
+#include "fieldtext.h"
 #include "modalanswerer.h"
 #include "printqueue.h"
 #include "qrfield.h"
@@ -67,6 +68,8 @@ private slots:
     void tableContinuesInSecondArea();
     void tableCutWhenNoFurtherArea();
     void tableRowsAndWidths();
+    void plainTextMatchesDocument_data();
+    void plainTextMatchesDocument();
 
 private:
     QTemporaryDir m_dir;
@@ -445,6 +448,93 @@ void TestReportPaint::tableRowsAndWidths()
     table->columnCount = 4;
     table->calculateGeometry();
     QCOMPARE(table->effectiveColumnsWidth(), (QVector<double>{60, 20, 0, 0}));
+}
+
+void TestReportPaint::plainTextMatchesDocument_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<double>("indent");
+    QTest::addColumn<double>("widthMm");
+
+    const int left = 0;
+    const int right = Qt::AlignRight;
+    const int centre = Qt::AlignHCenter | Qt::AlignVCenter;
+    const int bottom = Qt::AlignLeft | Qt::AlignBottom;
+    QTest::newRow("left") << "Иванов Иван" << left << false << 0.0 << 60.0;
+    QTest::newRow("right") << "Иванов Иван" << right << false << 0.0 << 60.0;
+    QTest::newRow("centre") << "12 мая 2005 года" << centre << false << 0.0 << 60.0;
+    QTest::newRow("bottom with indent") << "Иванов" << bottom << false << 5.0 << 60.0;
+    QTest::newRow("too long, right") << "очень длинный текст, который не помещается" << right << false << 0.0 << 20.0;
+    QTest::newRow("too long, wraps") << "очень длинный текст, который не помещается" << left << true << 0.0 << 20.0;
+    QTest::newRow("fits, wraps") << "короткий" << centre << true << 3.0 << 60.0;
+    QTest::newRow("justified") << "Иванов Иван Иванович" << int(Qt::AlignJustify) << true << 0.0 << 60.0;
+    QTest::newRow("empty") << "" << centre << false << 0.0 << 60.0;
+    QTest::newRow("markup") << "<b>жирный</b> и &quot;нет&quot;" << centre << false << 0.0 << 60.0;
+}
+
+// The single-line layout of plain texts and the text document give the same
+// pixels, for fields and table cells.
+void TestReportPaint::plainTextMatchesDocument()
+{
+    QFETCH(QString, text);
+    QFETCH(int, align);
+    QFETCH(bool, wrap);
+    QFETCH(double, indent);
+    QFETCH(double, widthMm);
+
+    ReportPage page;
+    TextField *field = addText(page, 10, 10, text, widthMm, 15);
+    field->alignFlags = quint16(align);
+    field->wordWrap = wrap;
+    field->indent = indent;
+    field->zOnEmpty = true;
+    QStandardItemModel model(2, 1);
+    model.setHorizontalHeaderLabels({QStringLiteral("v")});
+    model.setItem(0, 0, new QStandardItem(text));
+    model.setItem(1, 0, new QStandardItem(QStringLiteral("Алгебра")));
+    auto *table = new TableField;
+    table->page = &page;
+    table->x = 10;
+    table->y = 40;
+    table->columnCount = 1;
+    table->columnsWidth = {widthMm};
+    table->headerNames = {QStringLiteral("Заголовок")};
+    table->columnIds = {QStringLiteral("$D{m.v}")};
+    table->columnsAlign = {quint8(align & Qt::AlignHorizontal_Mask)};
+    table->alignFlags = quint16(align);
+    table->wordWrap = wrap;
+    table->headerHeight = 8;
+    table->rowHeight = 10;
+    table->mModelName = QStringLiteral("m");
+    page.fields << table;
+    page.addModel(QStringLiteral("m"), &model, false);
+    page.previewReport(true, 0, false, 9); // data mode
+
+    auto render = [&page] {
+        QImage img(500, 400, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        for (AbstractField *f : qAsConst(page.fields)) {
+            f->geometryCalculated = false;
+            f->paint(p, page.scaleFromMM(), 0);
+        }
+        return img;
+    };
+    const int before = FieldText::lineLayoutCount();
+    const QImage fast = render();
+    QVERIFY(FieldText::lineLayoutCount() > before);
+    qputenv("LVREPORT_TEXT_DOCUMENT_ONLY", "1");
+    const QImage document = render();
+    qunsetenv("LVREPORT_TEXT_DOCUMENT_ONLY");
+    if (fast != document) {
+        fast.save(m_dir.filePath(QStringLiteral("fast.png")));
+        document.save(m_dir.filePath(QStringLiteral("document.png")));
+        qputenv("LV_KEEP_TEST_DIRS", "1");
+        m_dir.setAutoRemove(false);
+    }
+    QVERIFY2(fast == document, qPrintable(m_dir.path()));
 }
 
 LV_TEST_MAIN(TestReportPaint)
