@@ -65,7 +65,7 @@ void ensureStores()
 
 void releaseStores()
 {
-    for (QSettings **store : {&s_userStore, &s_productStore, &s_dataStore}) {
+    for (QSettings **store : { &s_userStore, &s_productStore, &s_dataStore }) {
         if (*store) {
             (*store)->sync();
             delete *store;
@@ -243,11 +243,11 @@ Database::Database(bool checkStructure)
     if (checkStructure && !checkDbStructure(path)) {
         const QFileInfo file(path);
         if (file.isFile() && file.size() > 0) {
-            const auto answer = MessageBox::show(
-                nullptr, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-                QStringLiteral("Неверный формат базы данных. \nБудет создана пустая база "
-                               "данных верного формата взамен текущей"),
-                QMessageBox::Ok | QMessageBox::Cancel);
+            const auto answer
+                = MessageBox::show(nullptr, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
+                    QStringLiteral("Неверный формат базы данных. \nБудет создана пустая база "
+                                   "данных верного формата взамен текущей"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
             if (answer != QMessageBox::Ok) {
                 m_refused = true;
                 return;
@@ -261,11 +261,10 @@ Database::Database(bool checkStructure)
             if (!renamed) {
                 // Never run the creation script over a file we could not set aside.
                 MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
-                                     QStringLiteral("Не удалось переименовать файл базы данных\n%1\n"
-                                                    "в\n%2\nФайл оставлен без изменений, "
-                                                    "программа будет закрыта.")
-                                         .arg(QDir::toNativeSeparators(path),
-                                              QDir::toNativeSeparators(backup)));
+                    QStringLiteral("Не удалось переименовать файл базы данных\n%1\n"
+                                   "в\n%2\nФайл оставлен без изменений, "
+                                   "программа будет закрыта.")
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup)));
                 m_refused = true;
                 return;
             }
@@ -295,8 +294,8 @@ bool Database::openConnection(bool tellUser)
         LV_LOG << error;
         if (tellUser)
             MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
-                                 QStringLiteral("Не удалось открыть базу данных\n%1\n%2")
-                                     .arg(QDir::toNativeSeparators(databaseFilePath()), error));
+                QStringLiteral("Не удалось открыть базу данных\n%1\n%2")
+                    .arg(QDir::toNativeSeparators(databaseFilePath()), error));
         return false;
     }
     QSqlQuery pragma(m_db);
@@ -382,14 +381,15 @@ QString Database::variable(const QString &name)
 void Database::setVariable(const QString &name, const QString &value)
 {
     QSqlQuery q(connection());
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
+    q.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
     q.bindValue(QStringLiteral(":name"), name);
     q.bindValue(QStringLiteral(":value"), value);
     exec(q);
 }
 
-QStringList Database::columnsValues(const QString &table, const QStringList &columns, int limit,
-                                    bool alphabetical)
+QStringList Database::columnsValues(
+    const QString &table, const QStringList &columns, int limit, bool alphabetical)
 {
     if (columns.isEmpty())
         return QStringList();
@@ -419,23 +419,23 @@ QStringList Database::columnsValues(const QString &table, const QStringList &col
     delete q;
 
     if (alphabetical) {
-        std::stable_sort(values.begin(), values.end(), [](const QString &a, const QString &b) {
-            return a.toLower() < b.toLower();
-        });
+        std::stable_sort(values.begin(), values.end(),
+            [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
     } else {
-        std::stable_sort(values.begin(), values.end(), [&counts](const QString &a, const QString &b) {
-            return counts.value(a) > counts.value(b);
-        });
+        std::stable_sort(
+            values.begin(), values.end(), [&counts](const QString &a, const QString &b) {
+                return counts.value(a) > counts.value(b);
+            });
     }
     if (limit > 0 && values.size() > limit)
         values = values.mid(0, limit);
     return values;
 }
 
-QStringList Database::columnValues(const QString &table, const QString &column, int limit,
-                                   bool alphabetical)
+QStringList Database::columnValues(
+    const QString &table, const QString &column, int limit, bool alphabetical)
 {
-    return columnsValues(table, QStringList{column}, limit, alphabetical);
+    return columnsValues(table, QStringList { column }, limit, alphabetical);
 }
 
 bool Database::backup(const QString &destination)
@@ -445,7 +445,7 @@ bool Database::backup(const QString &destination)
     if (!s_instance || !s_instance->m_db.isOpen()) {
         LV_LOG << "Database::backup(" << destination << ") the database is not open";
     } else if (DataPaths::isSameFile(destination, databaseFilePath())
-               || target.absoluteFilePath() == QFileInfo(databaseFilePath()).absoluteFilePath()) {
+        || target.absoluteFilePath() == QFileInfo(databaseFilePath()).absoluteFilePath()) {
         LV_LOG << "Database::backup(" << destination << ") is the database file itself";
     } else if (target.exists() && !target.isFile()) {
         LV_LOG << "Database::backup(" << destination << ") is not a regular file";
@@ -453,7 +453,7 @@ bool Database::backup(const QString &destination)
         // A consistent copy into a new file beside the destination, which
         // then takes the destination's name in one step.
         QTemporaryFile staged(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.')
-                              + target.fileName() + QStringLiteral(".XXXXXX"));
+            + target.fileName() + QStringLiteral(".XXXXXX"));
         if (!staged.open()) {
             LV_LOG << "Database::backup(" << destination << ")" << staged.errorString();
         } else {
@@ -511,7 +511,8 @@ bool Database::restore(const QString &source)
     self->m_db.close();
     QString replaced;
     if (QFileInfo::exists(dbPath)) {
-        replaced = DataPaths::timestampedBackupPath(dataPath(), product(), QDateTime::currentDateTime());
+        replaced
+            = DataPaths::timestampedBackupPath(dataPath(), product(), QDateTime::currentDateTime());
         if (!QFile::rename(dbPath, replaced)) {
             LV_LOG << "Database::restore(" << source << ") cant delete database file " << dbPath
                    << "!!!";
@@ -552,8 +553,7 @@ void Database::checkLastStartedVersion()
     store->endGroup();
 
     if (noticeDue)
-        MessageBox::information(
-            nullptr, QStringLiteral("Внимание!"),
+        MessageBox::information(nullptr, QStringLiteral("Внимание!"),
             QStringLiteral("Похоже, что вы установили новую версию программы и у вас прописан "
                            "нестандартный путь к файлам настроек и шаблонов.\nДля того, чтобы "
                            "программа использовала актуальные шаблоны, необходимо зайти в "
@@ -576,12 +576,13 @@ void migrateIniVariables(const QString &iniPath)
     ini.beginGroup(QStringLiteral("Data"));
     const QStringList keys = ini.childKeys();
 
-    delete Database::query(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS Variables (Name TEXT PRIMARY KEY, Value TEXT);"));
+    delete Database::query(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS Variables (Name TEXT PRIMARY KEY, Value TEXT);"));
 
     for (const QString &key : keys) {
         QSqlQuery q(connection());
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
+        q.prepare(QStringLiteral(
+            "INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
         q.bindValue(QStringLiteral(":name"), key);
         q.bindValue(QStringLiteral(":value"), ini.value(key).toString());
         if (Database::exec(q))

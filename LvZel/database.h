@@ -88,10 +88,10 @@ public:
     // most frequent first (or by lower-case text when alphabetical); at most
     // limit values when limit > 0. Table and column names come from the
     // program's code and are written as quoted identifiers.
-    static QStringList columnsValues(const QString &table, const QStringList &columns,
-                                     int limit = 0, bool alphabetical = false);
-    static QStringList columnValues(const QString &table, const QString &column, int limit = 0,
-                                    bool alphabetical = false);
+    static QStringList columnsValues(
+        const QString &table, const QStringList &columns, int limit = 0, bool alphabetical = false);
+    static QStringList columnValues(
+        const QString &table, const QString &column, int limit = 0, bool alphabetical = false);
 
     // Writes a consistent copy of the open database to destination.
     // Refuses the database file itself; an existing destination is replaced

@@ -66,28 +66,29 @@ bool DatabaseSchema::createTables(QSqlDatabase db)
 
 bool DatabaseSchema::migrate(QSqlDatabase db)
 {
-    struct Step {
+    struct Step
+    {
         const char *probe;
         QStringList statements;
     };
     const Step steps[] = {
-        {"SELECT fio1_ from ZelDocuments;",
-         {QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN fio1_ TEXT;"),
-          QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN fio2_ TEXT;"),
-          QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN fio3_ TEXT;")}},
-        {"SELECT classLetter from ZelDocuments;",
-         {QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN classLetter TEXT;")}},
-        {"SELECT changingNumber from ZelFrdo;",
-         {QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN changingNumber TEXT;")}},
-        {"SELECT studyForm from ZelFrdo;",
-         {QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN studyForm TEXT;"),
-          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN studyForm2 TEXT;"),
-          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN paySource TEXT;"),
-          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN confirmation1 INTEGER;"),
-          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN confirmation2 INTEGER;"),
-          QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN confirmation3 INTEGER;")}},
-        {"SELECT customComment from ZelDocuments;",
-         {QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN customComment TEXT;")}},
+        { "SELECT fio1_ from ZelDocuments;",
+            { QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN fio1_ TEXT;"),
+                QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN fio2_ TEXT;"),
+                QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN fio3_ TEXT;") } },
+        { "SELECT classLetter from ZelDocuments;",
+            { QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN classLetter TEXT;") } },
+        { "SELECT changingNumber from ZelFrdo;",
+            { QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN changingNumber TEXT;") } },
+        { "SELECT studyForm from ZelFrdo;",
+            { QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN studyForm TEXT;"),
+                QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN studyForm2 TEXT;"),
+                QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN paySource TEXT;"),
+                QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN confirmation1 INTEGER;"),
+                QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN confirmation2 INTEGER;"),
+                QStringLiteral("ALTER TABLE ZelFrdo ADD COLUMN confirmation3 INTEGER;") } },
+        { "SELECT customComment from ZelDocuments;",
+            { QStringLiteral("ALTER TABLE ZelDocuments ADD COLUMN customComment TEXT;") } },
     };
     for (const Step &step : steps) {
         if (probeColumn(db, QString::fromLatin1(step.probe)))
@@ -118,7 +119,8 @@ bool DatabaseSchema::migrate(QSqlDatabase db)
 
 bool DatabaseSchema::probe(QSqlDatabase db, QString *failedStatement)
 {
-    const QStringList probes = SqlScript::statements(QStringLiteral(":/checkDbStructure.sql"), true);
+    const QStringList probes
+        = SqlScript::statements(QStringLiteral(":/checkDbStructure.sql"), true);
     if (probes.isEmpty())
         return false;
     for (const QString &statement : probes) {
@@ -148,8 +150,8 @@ bool DatabaseSchema::createViews(QSqlDatabase db)
 bool DatabaseSchema::createVariables(QSqlDatabase db)
 {
     return run(db,
-               QStringLiteral("CREATE TABLE IF NOT EXISTS Variables (Name TEXT PRIMARY KEY, Value TEXT);"),
-               "SQL ERROR");
+        QStringLiteral("CREATE TABLE IF NOT EXISTS Variables (Name TEXT PRIMARY KEY, Value TEXT);"),
+        "SQL ERROR");
 }
 
 bool DatabaseSchema::checkFile(const QString &path)

@@ -30,15 +30,15 @@ QString DataPaths::defaultDataDirectory(const QString &organization, const QStri
 #endif
 }
 
-QString DataPaths::timestampedBackupPath(const QString &dir, const QString &product,
-                                         const QDateTime &when)
+QString DataPaths::timestampedBackupPath(
+    const QString &dir, const QString &product, const QDateTime &when)
 {
     const QDir folder(dir);
     const QString base = product + when.toString(QStringLiteral("_hh-mm_dd-MM-yyyy"));
     QString candidate = folder.absoluteFilePath(base + QStringLiteral(".bak"));
     for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = folder.absoluteFilePath(base + QLatin1Char('_') + QString::number(n)
-                                            + QStringLiteral(".bak"));
+        candidate = folder.absoluteFilePath(
+            base + QLatin1Char('_') + QString::number(n) + QStringLiteral(".bak"));
     return candidate;
 }
 
@@ -46,8 +46,12 @@ bool DataPaths::isSameFile(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    struct stat sa {};
-    struct stat sb {};
+    struct stat sa
+    {
+    };
+    struct stat sb
+    {
+    };
     if (::stat(QFile::encodeName(a).constData(), &sa) != 0
         || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;

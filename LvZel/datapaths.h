@@ -24,8 +24,8 @@ public:
 
     // dir + "/" + product + when as "_hh-mm_dd-MM-yyyy" + ".bak"; when that
     // name is taken, "_2", "_3", ... before ".bak" until one is free.
-    static QString timestampedBackupPath(const QString &dir, const QString &product,
-                                         const QDateTime &when);
+    static QString timestampedBackupPath(
+        const QString &dir, const QString &product, const QDateTime &when);
 
     // Whether two paths name the same existing file (links followed).
     static bool isSameFile(const QString &a, const QString &b);

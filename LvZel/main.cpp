@@ -59,8 +59,8 @@ int main(int argc, char *argv[])
     // Qt's own dialogs in Russian; "qt_ru" is only a meta catalogue that
     // names this one, so load the base catalogue directly.
     QTranslator translator;
-    translator.load(QStringLiteral("qtbase_ru"),
-                    QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    translator.load(
+        QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
     QApplication::installTranslator(&translator);
 
     QFont font;
@@ -71,10 +71,10 @@ int main(int argc, char *argv[])
     if (!singleInstance.tryAcquire()) {
         LV_LOG << "another instance holds" << singleInstance.errorString();
         MessageBox::show(nullptr, QMessageBox::NoIcon, QString(),
-                         QStringLiteral("Приложение уже запущено на этом компьютере!\n"
-                                        "Одновременный запуск нескольких копий приложения "
-                                        "запрещён."),
-                         QMessageBox::Ok);
+            QStringLiteral("Приложение уже запущено на этом компьютере!\n"
+                           "Одновременный запуск нескольких копий приложения "
+                           "запрещён."),
+            QMessageBox::Ok);
         return 1;
     }
 
@@ -82,19 +82,21 @@ int main(int argc, char *argv[])
     auto *splash = new QSplashScreen(splashPicture);
     splash->show();
     QApplication::processEvents();
-    splash->showMessage(QStringLiteral("Загрузка..."), Qt::AlignHCenter | Qt::AlignBottom, Qt::black);
+    splash->showMessage(
+        QStringLiteral("Загрузка..."), Qt::AlignHCenter | Qt::AlignBottom, Qt::black);
 
     if (!Database::createInstance(true))
         return 0;
 
-    MessageHandler::setLogFilePath(QDir(Database::settingsPath()).filePath(QStringLiteral("debug.txt")));
+    MessageHandler::setLogFilePath(
+        QDir(Database::settingsPath()).filePath(QStringLiteral("debug.txt")));
     MessageHandler::resetLogFile();
     qInstallMessageHandler(messageHandler);
 
     LV_LOG << "availablePrinters:" << QPrinterInfo::availablePrinters();
 
-    migrateIniVariables(QDir(Database::dataPath()).filePath(ProductTypeInfo::productName()
-                                                            + QStringLiteral(".ini")));
+    migrateIniVariables(QDir(Database::dataPath())
+                            .filePath(ProductTypeInfo::productName() + QStringLiteral(".ini")));
 
     int result = 0;
     {

@@ -3,13 +3,14 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QTextCodec>
 
 #include <cstdio>
 
 namespace {
 QString s_logFilePath;
-QMutex s_mutex;
+QRecursiveMutex s_mutex; // recursive: a message raised while writing one must not deadlock
 } // namespace
 
 void MessageHandler::setLogFilePath(const QString &path)
@@ -59,7 +60,8 @@ bool MessageHandler::appendEntry(const QString &path, const QString &message)
     return ok;
 }
 
-void MessageHandler::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void MessageHandler::handle(
+    QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     Q_UNUSED(type)
     Q_UNUSED(context)

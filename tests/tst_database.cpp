@@ -43,18 +43,16 @@ private:
 };
 QStringList LogCollector::s_lines;
 
-const QStringList kDocumentColumns = {
-    "zelId", "isTemplate", "isDuplicate", "isExcellent", "fio1", "fio2", "fio3", "fio1_",
-    "fio2_", "fio3_", "birthDate", "finishYear", "classNumber", "classLetter", "protocolNumber",
-    "protocolDate", "regNumber", "issueDate", "comment", "editDate", "zelNumber", "addInfo",
-    "customComment"};
+const QStringList kDocumentColumns = { "zelId", "isTemplate", "isDuplicate", "isExcellent", "fio1",
+    "fio2", "fio3", "fio1_", "fio2_", "fio3_", "birthDate", "finishYear", "classNumber",
+    "classLetter", "protocolNumber", "protocolDate", "regNumber", "issueDate", "comment",
+    "editDate", "zelNumber", "addInfo", "customComment" };
 
-const QStringList kFrdoColumns = {
-    "zelId", "sexIsMale", "birthPlace", "citizenship", "snils", "yearElistment", "studyPeriod",
-    "docSerial", "docNumber", "docName", "docType", "educationLevel", "StateDuplicate",
-    "docNameOrig", "issueDateOrig", "docSerialOrig", "docNumberOrig", "regNumberOrig", "fio1orig",
-    "fio2orig", "fio3orig", "changingNumber", "studyForm", "studyForm2", "paySource",
-    "confirmation1", "confirmation2", "confirmation3"};
+const QStringList kFrdoColumns = { "zelId", "sexIsMale", "birthPlace", "citizenship", "snils",
+    "yearElistment", "studyPeriod", "docSerial", "docNumber", "docName", "docType",
+    "educationLevel", "StateDuplicate", "docNameOrig", "issueDateOrig", "docSerialOrig",
+    "docNumberOrig", "regNumberOrig", "fio1orig", "fio2orig", "fio3orig", "changingNumber",
+    "studyForm", "studyForm2", "paySource", "confirmation1", "confirmation2", "confirmation3" };
 
 QString product()
 {
@@ -202,12 +200,12 @@ public:
     explicit ImmutableDir(const QString &dir)
         : m_dir(dir)
     {
-        m_ok = QProcess::execute("chattr", {"+i", dir}) == 0;
+        m_ok = QProcess::execute("chattr", { "+i", dir }) == 0;
     }
     ~ImmutableDir()
     {
         if (m_ok)
-            QProcess::execute("chattr", {"-i", m_dir});
+            QProcess::execute("chattr", { "-i", m_dir });
     }
     bool ok() const { return m_ok; }
 
@@ -285,16 +283,16 @@ void TestDatabase::firstStartCreatesFoldersAndSchema()
     QVERIFY(Database::isOpen());
 
     QCOMPARE(schemaObjects("table"),
-             QStringList({"ZelCertificates", "ZelDetails", "ZelDocuments", "ZelFrdo"}));
+        QStringList({ "ZelCertificates", "ZelDetails", "ZelDocuments", "ZelFrdo" }));
     QCOMPARE(schemaObjects("view"),
-             QStringList({"ViewZelCertificates", "ViewZelDetails", "ViewZelDocuments"}));
+        QStringList({ "ViewZelCertificates", "ViewZelDetails", "ViewZelDocuments" }));
     QCOMPARE(columnsOf("ZelDocuments"), kDocumentColumns);
     QCOMPARE(columnsOf("ZelFrdo"), kFrdoColumns);
     QCOMPARE(columnsOf("ViewZelDocuments"),
-             QStringList({"zelId", "fio", "classNumber", "zelNumber", "issueDate", "isExcellent",
-                          "customComment"}));
+        QStringList({ "zelId", "fio", "classNumber", "zelNumber", "issueDate", "isExcellent",
+            "customComment" }));
     QCOMPARE(columnsOf("ViewZelCertificates"),
-             QStringList({"zelId", "name", "yearRate", "finalRate", "gosRate", "rowNumber"}));
+        QStringList({ "zelId", "name", "yearRate", "finalRate", "gosRate", "rowNumber" }));
 
     // Variables comes with the legacy move at start-up.
     migrateIniVariables(Database::legacyIniPath());
@@ -302,7 +300,7 @@ void TestDatabase::firstStartCreatesFoldersAndSchema()
 
     // The stores name the files of the two folders; "dataPath" stays absent.
     QCOMPARE(QFileInfo(Database::settings()->fileName()).absoluteFilePath(),
-             QDir(settingsDir()).filePath("settings.ini"));
+        QDir(settingsDir()).filePath("settings.ini"));
     QCOMPARE(Database::dataSettings()->fileName(), QDir(defaultDataDir()).filePath("settings.ini"));
     Database::destroyInstance();
     QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
@@ -336,7 +334,8 @@ void TestDatabase::olderFileKeepsRowsAndGainsColumns()
 {
     QFETCH(bool, withChangingNumber);
     QString error;
-    QVERIFY2(runOnFile(defaultDbPath(), olderSchema(withChangingNumber), &error), qPrintable(error));
+    QVERIFY2(
+        runOnFile(defaultDbPath(), olderSchema(withChangingNumber), &error), qPrintable(error));
 
     ModalAnswerer answerer;
     QVERIFY(Database::createInstance(true));
@@ -347,12 +346,13 @@ void TestDatabase::olderFileKeepsRowsAndGainsColumns()
         QVERIFY2(columnsOf("ZelDocuments").contains(c), qPrintable(c));
     QCOMPARE(columnsOf("ZelFrdo"), kFrdoColumns);
     QCOMPARE(rows("SELECT zelId, fio1, regNumber FROM ZelDocuments ORDER BY zelId"),
-             QStringList({"1|Иванов|R-1", "2|Петрова|R-2"}));
+        QStringList({ "1|Иванов|R-1", "2|Петрова|R-2" }));
     QCOMPARE(rows("SELECT zelId, snils, fio3orig FROM ZelFrdo ORDER BY zelId"),
-             QStringList({"1|123-456-789 00|Иванович", "2|987-654-321 00|NULL"}));
-    QCOMPARE(rows("SELECT zelId, name, rate FROM ViewZelDetails"), QStringList({"1|Алгебра|5 (отлично)"}));
+        QStringList({ "1|123-456-789 00|Иванович", "2|987-654-321 00|NULL" }));
+    QCOMPARE(rows("SELECT zelId, name, rate FROM ViewZelDetails"),
+        QStringList({ "1|Алгебра|5 (отлично)" }));
     QCOMPARE(rows("SELECT zelId, fio FROM ViewZelDocuments ORDER BY zelId"),
-             QStringList({"1|Иванов Иван ", "2|Петрова Анна "}));
+        QStringList({ "1|Иванов Иван ", "2|Петрова Анна " }));
     // The upgrade left no temporary table behind.
     QVERIFY(!schemaObjects("table").contains("sqlb_temp_table_001"));
 }
@@ -379,7 +379,8 @@ void TestDatabase::brokenFileCancelLeavesItUntouched()
     } else if (kind == "text") {
         writeBytes(path, QByteArray("This is a letter, not a register.\n").repeated(100));
     } else {
-        QVERIFY(runOnFile(path, {"CREATE TABLE Other (a TEXT)", "INSERT INTO Other VALUES ('x')"}));
+        QVERIFY(
+            runOnFile(path, { "CREATE TABLE Other (a TEXT)", "INSERT INTO Other VALUES ('x')" }));
     }
     const QByteArray before = fileBytes(path);
     const QStringList filesBefore = QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden);
@@ -407,13 +408,15 @@ void TestDatabase::brokenFileOkIsSetAsideAndReplaced()
     QVERIFY(Database::createInstance(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 
-    const QStringList baks = QDir(defaultDataDir()).entryList({"*.bak"}, QDir::Files);
+    const QStringList baks = QDir(defaultDataDir()).entryList({ "*.bak" }, QDir::Files);
     QCOMPARE(baks.size(), 1);
-    QVERIFY2(QRegularExpression("^LvZel_\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d{4}\\.bak$").match(baks.first()).hasMatch(),
-             qPrintable(baks.first()));
+    QVERIFY2(QRegularExpression("^LvZel_\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d{4}\\.bak$")
+                 .match(baks.first())
+                 .hasMatch(),
+        qPrintable(baks.first()));
     QCOMPARE(fileBytes(QDir(defaultDataDir()).filePath(baks.first())), before);
     QCOMPARE(columnsOf("ZelDocuments"), kDocumentColumns);
-    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList({"0"}));
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList({ "0" }));
 }
 
 void TestDatabase::zeroByteFileIsReplacedWithoutQuestion()
@@ -422,7 +425,7 @@ void TestDatabase::zeroByteFileIsReplacedWithoutQuestion()
     ModalAnswerer answerer;
     QVERIFY(Database::createInstance(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-    const QStringList baks = QDir(defaultDataDir()).entryList({"*.bak"}, QDir::Files);
+    const QStringList baks = QDir(defaultDataDir()).entryList({ "*.bak" }, QDir::Files);
     QCOMPARE(baks.size(), 1);
     QCOMPARE(QFileInfo(QDir(defaultDataDir()).filePath(baks.first())).size(), 0);
     QCOMPARE(schemaObjects("view").size(), 3);
@@ -440,7 +443,8 @@ void TestDatabase::backupNamesAreUnique()
     const QString second = DataPaths::timestampedBackupPath(dir, "LvZel", when);
     QCOMPARE(second, dir + "/LvZel_09-05_07-03-2024_2.bak");
     writeBytes(second, "b");
-    QCOMPARE(DataPaths::timestampedBackupPath(dir, "LvZel", when), dir + "/LvZel_09-05_07-03-2024_3.bak");
+    QCOMPARE(DataPaths::timestampedBackupPath(dir, "LvZel", when),
+        dir + "/LvZel_09-05_07-03-2024_3.bak");
 }
 
 void TestDatabase::unmovableBrokenFileIsLeftAlone()
@@ -484,7 +488,8 @@ void TestDatabase::unopenableDatabaseIsReported()
 void TestDatabase::startingTwiceKeepsFrdoRows()
 {
     QVERIFY(Database::createInstance(true));
-    delete Database::query("INSERT INTO ZelFrdo (zelId, snils, confirmation3) VALUES (7, '111', 1)");
+    delete Database::query(
+        "INSERT INTO ZelFrdo (zelId, snils, confirmation3) VALUES (7, '111', 1)");
     delete Database::query("INSERT INTO ZelFrdo (zelId, birthPlace) VALUES (9, 'г. Тверь')");
     const QStringList before = rows("SELECT * FROM ZelFrdo ORDER BY zelId");
     QCOMPARE(before.size(), 2);
@@ -502,44 +507,49 @@ void TestDatabase::views_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString docs = "SELECT fio, classNumber FROM ViewZelDocuments ORDER BY zelId";
-    QTest::newRow("fio joins the three names")
-        << QStringList{"INSERT INTO ZelDocuments (fio1, fio2, fio3) VALUES ('Иванов', 'Иван', 'Иванович')"}
-        << docs << QStringList{"Иванов Иван Иванович|NULL"};
+    QTest::newRow("fio joins the three names") << QStringList {
+        "INSERT INTO ZelDocuments (fio1, fio2, fio3) VALUES ('Иванов', 'Иван', 'Иванович')"
+    } << docs << QStringList { "Иванов Иван Иванович|NULL" };
     QTest::newRow("a missing surname leaves a leading blank")
-        << QStringList{"INSERT INTO ZelDocuments (fio2, fio3) VALUES ('Иван', 'Петрович')"} << docs
-        << QStringList{" Иван Петрович|NULL"};
-    QTest::newRow("class label with and without letter")
-        << QStringList{"INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('А', '11', 'Б')",
-                       "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('В', '9', '   ')",
-                       "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('Г', '9', NULL)",
-                       "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('Д', '11', '')"}
-        << docs << QStringList{"А  |11-Б", "В  |9", "Г  |9", "Д  |11"};
+        << QStringList { "INSERT INTO ZelDocuments (fio2, fio3) VALUES ('Иван', 'Петрович')" }
+        << docs << QStringList { " Иван Петрович|NULL" };
+    QTest::newRow("class label with and without letter") << QStringList {
+        "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('А', '11', 'Б')",
+        "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('В', '9', '   ')",
+        "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('Г', '9', NULL)",
+        "INSERT INTO ZelDocuments (fio1, classNumber, classLetter) VALUES ('Д', '11', '')"
+    } << docs << QStringList { "А  |11-Б", "В  |9", "Г  |9", "Д  |11" };
     QTest::newRow("templates are not documents")
-        << QStringList{"INSERT INTO ZelDocuments (fio1, isTemplate) VALUES ('шаблон', 1)",
-                       "INSERT INTO ZelDocuments (fio1, isTemplate) VALUES ('нет', NULL)",
-                       "INSERT INTO ZelDocuments (fio1, isTemplate) VALUES ('ноль', 0)"}
-        << docs << QStringList{"нет  |NULL", "ноль  |NULL"};
+        << QStringList { "INSERT INTO ZelDocuments (fio1, isTemplate) VALUES ('шаблон', 1)",
+               "INSERT INTO ZelDocuments (fio1, isTemplate) VALUES ('нет', NULL)",
+               "INSERT INTO ZelDocuments (fio1, isTemplate) VALUES ('ноль', 0)" }
+        << docs << QStringList { "нет  |NULL", "ноль  |NULL" };
     QTest::newRow("mark words in the subjects")
-        << QStringList{"INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'a', '2')",
-                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'b', '3')",
-                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'c', '4')",
-                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'd', 5)",
-                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'e', 'зачтено')",
-                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'f', '1')",
-                       "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'g', NULL)"}
+        << QStringList { "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'a', '2')",
+               "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'b', '3')",
+               "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'c', '4')",
+               "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'd', 5)",
+               "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'e', 'зачтено')",
+               "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'f', '1')",
+               "INSERT INTO ZelDetails (zelId, name, rate) VALUES (1, 'g', NULL)" }
         << "SELECT name, rate FROM ViewZelDetails"
-        << QStringList{"a|2 (неудовл.)", "b|3 (удовл.)", "c|4 (хорошо)", "d|5 (отлично)",
-                       "e|зачтено", "f|1", "g|NULL"};
+        << QStringList { "a|2 (неудовл.)", "b|3 (удовл.)", "c|4 (хорошо)", "d|5 (отлично)",
+               "e|зачтено", "f|1", "g|NULL" };
     QTest::newRow("certificate rows numbered per record")
-        << QStringList{"INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (1, 'a', '3', '4', '5')",
-                       "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (2, 'b', 'зачтено', '5', NULL)",
-                       "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (1, 'c', NULL, '2', '4')",
-                       "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (2, 'd', '5', '5', '5')",
-                       "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (1, 'e', '4', '4', '4')"}
+        << QStringList { "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) "
+                         "VALUES (1, 'a', '3', '4', '5')",
+               "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (2, "
+               "'b', 'зачтено', '5', NULL)",
+               "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (1, "
+               "'c', NULL, '2', '4')",
+               "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (2, "
+               "'d', '5', '5', '5')",
+               "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) VALUES (1, "
+               "'e', '4', '4', '4')" }
         << "SELECT zelId, name, yearRate, finalRate, gosRate, rowNumber FROM ViewZelCertificates"
-        << QStringList{"1|a|3 (удовл.)|4 (хорошо)|5|1", "2|b|зачтено|5 (отлично)|NULL|1",
-                       "1|c|NULL|2 (неудовл.)|4|2", "2|d|5 (отлично)|5 (отлично)|5|2",
-                       "1|e|4 (хорошо)|4 (хорошо)|4|3"};
+        << QStringList { "1|a|3 (удовл.)|4 (хорошо)|5|1", "2|b|зачтено|5 (отлично)|NULL|1",
+               "1|c|NULL|2 (неудовл.)|4|2", "2|d|5 (отлично)|5 (отлично)|5|2",
+               "1|e|4 (хорошо)|4 (хорошо)|4|3" };
 }
 
 void TestDatabase::views()
@@ -598,13 +608,14 @@ void TestDatabase::variableUsesLikeMatching()
     QCOMPARE(Database::variable("OrgName_1"), QStringLiteral("Школа №1"));
     QCOMPARE(Database::variable("ORGNAME_2"), QStringLiteral("школы №1"));
     QCOMPARE(Database::variable("Boss"), QStringLiteral("Ивлева Т. А."));
-    QCOMPARE(rows("SELECT COUNT(*) FROM Variables WHERE Name = 'Boss'"), QStringList{"1"});
+    QCOMPARE(rows("SELECT COUNT(*) FROM Variables WHERE Name = 'Boss'"), QStringList { "1" });
     QCOMPARE(Database::variable("OrgName%").isEmpty(), false); // matches either of two
     QCOMPARE(Database::variable("OrgName__"), QStringLiteral("Школа №1"));
     QCOMPARE(Database::variable("City"), QString());
 
     Database::setVariable("Region", "Кот-д'Ивуар'; DROP TABLE Variables; --");
-    QCOMPARE(Database::variable("Region"), QStringLiteral("Кот-д'Ивуар'; DROP TABLE Variables; --"));
+    QCOMPARE(
+        Database::variable("Region"), QStringLiteral("Кот-д'Ивуар'; DROP TABLE Variables; --"));
     QCOMPARE(Database::variable("' OR 1=1 --"), QString());
 
     // Without the table (an older restored file before the next start).
@@ -621,11 +632,12 @@ void TestDatabase::columnValues_data()
     QTest::addColumn<QStringList>("expected");
     // Stored: "Смирнов" three ways, "Яковлев" once, "Абрамов" twice, blanks and NULL.
     QTest::newRow("by frequency") << 0 << false
-                                  << QStringList{"Смирнов", "Абрамов", "смирнов", "Яковлев"};
-    QTest::newRow("by frequency, limit 1") << 1 << false << QStringList{"Смирнов"};
-    QTest::newRow("negative limit is no limit") << -3 << false
-                                                << QStringList{"Смирнов", "Абрамов", "смирнов", "Яковлев"};
-    QTest::newRow("alphabetical, limit 3") << 3 << true << QStringList{"Абрамов", "Смирнов", "смирнов"};
+                                  << QStringList { "Смирнов", "Абрамов", "смирнов", "Яковлев" };
+    QTest::newRow("by frequency, limit 1") << 1 << false << QStringList { "Смирнов" };
+    QTest::newRow("negative limit is no limit")
+        << -3 << false << QStringList { "Смирнов", "Абрамов", "смирнов", "Яковлев" };
+    QTest::newRow("alphabetical, limit 3")
+        << 3 << true << QStringList { "Абрамов", "Смирнов", "смирнов" };
 }
 
 void TestDatabase::columnValues()
@@ -634,34 +646,38 @@ void TestDatabase::columnValues()
     QFETCH(bool, alphabetical);
     QFETCH(QStringList, expected);
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
-    for (const char *sql : {"INSERT INTO ZelDocuments (fio1, fio3) VALUES (' Смирнов', 'Абрамов')",
-                            "INSERT INTO ZelDocuments (fio1, fio3) VALUES ('Смирнов', NULL)",
-                            "INSERT INTO ZelDocuments (fio1, fio3) VALUES ('смирнов ', '  ')",
-                            "INSERT INTO ZelDocuments (fio1, fio3) VALUES ('Яковлев', '')",
-                            "INSERT INTO ZelDocuments (fio1, fio3) VALUES (NULL, 'Абрамов')"})
+    for (const char *sql : { "INSERT INTO ZelDocuments (fio1, fio3) VALUES (' Смирнов', 'Абрамов')",
+             "INSERT INTO ZelDocuments (fio1, fio3) VALUES ('Смирнов', NULL)",
+             "INSERT INTO ZelDocuments (fio1, fio3) VALUES ('смирнов ', '  ')",
+             "INSERT INTO ZelDocuments (fio1, fio3) VALUES ('Яковлев', '')",
+             "INSERT INTO ZelDocuments (fio1, fio3) VALUES (NULL, 'Абрамов')" })
         delete Database::query(QString::fromUtf8(sql));
 
-    QStringList got = Database::columnsValues("ZelDocuments", {"fio1", "fio3"}, limit, alphabetical);
+    QStringList got
+        = Database::columnsValues("ZelDocuments", { "fio1", "fio3" }, limit, alphabetical);
     if (!alphabetical && limit <= 0) {
         // "смирнов" and "Яковлев" are counted once each: their order is free.
         QCOMPARE(got.mid(0, 2), expected.mid(0, 2));
-        QCOMPARE(QSet<QString>(got.begin() + 2, got.end()), QSet<QString>(expected.begin() + 2, expected.end()));
+        QCOMPARE(QSet<QString>(got.begin() + 2, got.end()),
+            QSet<QString>(expected.begin() + 2, expected.end()));
         QCOMPARE(got.size(), expected.size());
     } else if (alphabetical) {
         QCOMPARE(got.mid(0, 1), expected.mid(0, 1));
-        QCOMPARE(QSet<QString>(got.begin(), got.end()), QSet<QString>(expected.begin(), expected.end()));
+        QCOMPARE(
+            QSet<QString>(got.begin(), got.end()), QSet<QString>(expected.begin(), expected.end()));
     } else {
         QCOMPARE(got, expected);
     }
     const QStringList one = Database::columnValues("ZelDocuments", "fio1", 0, true);
-    QCOMPARE(QSet<QString>(one.begin(), one.begin() + 2), QSet<QString>({"Смирнов", "смирнов"}));
-    QCOMPARE(one.mid(2), QStringList{"Яковлев"});
+    QCOMPARE(QSet<QString>(one.begin(), one.begin() + 2), QSet<QString>({ "Смирнов", "смирнов" }));
+    QCOMPARE(one.mid(2), QStringList { "Яковлев" });
 }
 
 void TestDatabase::backupAndRestoreRoundTrip()
 {
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
-    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Сохранённый', '1')");
+    delete Database::query(
+        "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Сохранённый', '1')");
     Database::setVariable("City", "Тверь");
     QSqlTableModel *model = Database::tableModel("ZelDocuments");
 
@@ -669,15 +685,15 @@ void TestDatabase::backupAndRestoreRoundTrip()
     QDir().mkpath(QFileInfo(copy).absolutePath());
     QVERIFY(Database::backup(copy));
     QVERIFY(!QFileInfo::exists(defaultDbPath() + "-journal") || Database::isOpen());
-    QCOMPARE(valuesFromFile(copy, "SELECT fio1 FROM ZelDocuments"), QStringList{"Сохранённый"});
+    QCOMPARE(valuesFromFile(copy, "SELECT fio1 FROM ZelDocuments"), QStringList { "Сохранённый" });
     QVERIFY(checkDbStructure(copy));
 
     // The program keeps working on its file after the backup.
     delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Позже', '2')");
-    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList{"2"});
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "2" });
 
     QVERIFY(Database::restore(copy));
-    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList{"Сохранённый"});
+    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Сохранённый" });
     QCOMPARE(Database::variable("City"), QStringLiteral("Тверь"));
     QCOMPARE(schemaObjects("view").size(), 3);
     // The model handed out before still works on the same connection.
@@ -685,13 +701,14 @@ void TestDatabase::backupAndRestoreRoundTrip()
     QCOMPARE(model->rowCount(), 1);
     QVERIFY(Database::tableModel("ZelDocuments") != model);
     // The replaced file is kept.
-    const QStringList baks = QDir(defaultDataDir()).entryList({"*.bak"}, QDir::Files);
+    const QStringList baks = QDir(defaultDataDir()).entryList({ "*.bak" }, QDir::Files);
     QCOMPARE(baks.size(), 1);
     QCOMPARE(valuesFromFile(QDir(defaultDataDir()).filePath(baks.first()),
-                            "SELECT fio1 FROM ZelDocuments ORDER BY zelId"),
-             QStringList({"Сохранённый", "Позже"}));
+                 "SELECT fio1 FROM ZelDocuments ORDER BY zelId"),
+        QStringList({ "Сохранённый", "Позже" }));
     // Nothing staged is left beside the database.
-    QCOMPARE(QDir(defaultDataDir()).entryList({"*restore*"}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(defaultDataDir()).entryList({ "*restore*" }, QDir::Files | QDir::Hidden),
+        QStringList());
 }
 
 void TestDatabase::backupRefusesTheDatabaseFileItself()
@@ -703,13 +720,14 @@ void TestDatabase::backupRefusesTheDatabaseFileItself()
     QFile::remove(link);
     QVERIFY(QFile::link(defaultDbPath(), link));
 
-    for (const QString &target : {defaultDbPath(), defaultDataDir() + "/./" + product() + ".db", link}) {
+    for (const QString &target :
+        { defaultDbPath(), defaultDataDir() + "/./" + product() + ".db", link }) {
         QVERIFY2(!Database::backup(target), qPrintable(target));
-        QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList{"Один"});
+        QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Один" });
     }
     QCOMPARE(fileBytes(defaultDbPath()), before);
     QVERIFY(!Database::restore(defaultDbPath()));
-    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList{"Один"});
+    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Один" });
 }
 
 void TestDatabase::backupReplacesOnlyWithACompleteCopy()
@@ -723,7 +741,7 @@ void TestDatabase::backupReplacesOnlyWithACompleteCopy()
     const QString dest = dir + "/old.db";
     writeBytes(dest, "an older backup");
     QVERIFY(Database::backup(dest));
-    QCOMPARE(valuesFromFile(dest, "SELECT fio1 FROM ZelDocuments"), QStringList{"Новый"});
+    QCOMPARE(valuesFromFile(dest, "SELECT fio1 FROM ZelDocuments"), QStringList { "Новый" });
 
     // When no copy can be made the destination stays as it was.
     writeBytes(dest, "keep me");
@@ -731,7 +749,7 @@ void TestDatabase::backupReplacesOnlyWithACompleteCopy()
     QVERIFY(!Database::backup(dest));
     QCOMPARE(fileBytes(dest), QByteArray("keep me"));
     QVERIFY(!Database::backup(lvtest::isolatedRoot() + "/no/such/folder/x.db"));
-    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"old.db"}));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({ "old.db" }));
 }
 
 void TestDatabase::restoreRefusesWhatIsNotARegister_data()
@@ -757,17 +775,17 @@ void TestDatabase::restoreRefusesWhatIsNotARegister()
     else if (kind == "empty")
         writeBytes(source, QByteArray());
     else if (kind == "foreign")
-        QVERIFY(runOnFile(source, {"CREATE TABLE Other (a TEXT)"}));
+        QVERIFY(runOnFile(source, { "CREATE TABLE Other (a TEXT)" }));
     else if (kind == "folder")
         QVERIFY(QDir().mkpath(source));
 
     QVERIFY(!Database::restore(source));
     QVERIFY(Database::isOpen());
-    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList{"Текущий"});
+    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Текущий" });
     delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Ещё', '2')");
-    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList{"2"});
-    QCOMPARE(QDir(defaultDataDir()).entryList({"*.bak", "*restore*"}, QDir::Files | QDir::Hidden),
-             QStringList());
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "2" });
+    QCOMPARE(QDir(defaultDataDir()).entryList({ "*.bak", "*restore*" }, QDir::Files | QDir::Hidden),
+        QStringList());
 }
 
 void TestDatabase::legacyIniMovesIntoVariables()
@@ -822,7 +840,8 @@ void TestDatabase::versionNotice_data()
     QTest::addColumn<bool>("notice");
     QTest::newRow("first start, default folder") << QString() << QString() << false;
     QTest::newRow("first start, own folder") << "own" << QString() << true;
-    QTest::newRow("older version, own folder") << "own" << "0.5.6" << true;
+    QTest::newRow("older version, own folder") << "own"
+                                               << "0.5.6" << true;
     QTest::newRow("same version, own folder") << "own" << ProductTypeInfo::version() << false;
 }
 
@@ -853,7 +872,8 @@ void TestDatabase::versionNotice()
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     Database::destroyInstance();
     QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
-    QCOMPARE(user.value(product() + "/last_started_version").toString(), ProductTypeInfo::version());
+    QCOMPARE(
+        user.value(product() + "/last_started_version").toString(), ProductTypeInfo::version());
     QDir(lvtest::isolatedRoot() + "/own").removeRecursively();
 }
 

@@ -41,7 +41,7 @@ public:
         : m_root(lvtest::isolatedRoot() + "/sandbox-" + name)
     {
         QDir(m_root).removeRecursively();
-        for (const char *d : {"home", "config", "data", "cache", "etc-xdg", "tmp"})
+        for (const char *d : { "home", "config", "data", "cache", "etc-xdg", "tmp" })
             QDir().mkpath(m_root + "/" + d);
     }
     ~Sandbox()
@@ -98,14 +98,15 @@ public:
     // Waits until the program has started its log (past the database and
     // the single-instance guard): the printer list is there and staleMark,
     // left from an earlier run, is gone.
-    bool waitUntilLogging(QProcess *p, const QByteArray &staleMark = QByteArray(),
-                          int timeoutMs = 30000) const
+    bool waitUntilLogging(
+        QProcess *p, const QByteArray &staleMark = QByteArray(), int timeoutMs = 30000) const
     {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < timeoutMs) {
             const QByteArray log = fileBytes(debugLog());
-            if (log.contains("availablePrinters:") && (staleMark.isEmpty() || !log.contains(staleMark)))
+            if (log.contains("availablePrinters:")
+                && (staleMark.isEmpty() || !log.contains(staleMark)))
                 return true;
             if (p->state() == QProcess::NotRunning)
                 return false;
@@ -138,7 +139,8 @@ public:
             return;
         }
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        m_server.start(
+            "Xvfb", { "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
         QElapsedTimer t;
         t.start();
         QByteArray out;
@@ -184,11 +186,13 @@ public:
     {
         QList<QPair<QString, QString>> out;
         const QList<QByteArray> ids
-            = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n');
+            = xdotool({ "search", "--onlyvisible", "--pid", QString::number(pid) }).split('\n');
         for (const QByteArray &id : ids) {
             if (id.trimmed().isEmpty())
                 continue;
-            const QString name = QString::fromUtf8(xdotool({"getwindowname", QString::fromLatin1(id.trimmed())})).trimmed();
+            const QString name
+                = QString::fromUtf8(xdotool({ "getwindowname", QString::fromLatin1(id.trimmed()) }))
+                      .trimmed();
             out << qMakePair(QString::fromLatin1(id.trimmed()), name);
         }
         return out;
@@ -210,8 +214,8 @@ public:
 
     void press(const QString &window, const QString &key) const
     {
-        xdotool({"windowfocus", "--sync", window});
-        xdotool({"key", "--clearmodifiers", key});
+        xdotool({ "windowfocus", "--sync", window });
+        xdotool({ "key", "--clearmodifiers", key });
     }
 
 private:
@@ -274,7 +278,7 @@ void TestStartup::firstStartInEmptyFolders()
     QVERIFY(fileBytes(box.debugLog()).endsWith("from the run before\r\n\n"));
     auto again = box.start();
     QVERIFY2(box.waitUntilLogging(again.get(), "from the run before"),
-             "the second run did not empty the log and reach it");
+        "the second run did not empty the log and reach it");
     const QByteArray second = fileBytes(box.debugLog());
     QVERIFY2(!second.contains("from the run before"), second.constData());
     QVERIFY(second.startsWith("main.cpp:"));
@@ -326,7 +330,8 @@ void TestStartup::killedInstanceDoesNotLockTheProgramOut()
     QFile::remove(box.debugLog());
 
     auto next = box.start();
-    QVERIFY2(box.waitUntilLogging(next.get()), "a start after the killed instance did not get going");
+    QVERIFY2(
+        box.waitUntilLogging(next.get()), "a start after the killed instance did not get going");
     QTest::qWait(500);
     QVERIFY(next->state() == QProcess::Running);
     stop(next.get());

@@ -56,9 +56,9 @@ void TestStartupLog::entriesAreCp1251WithCrLfLf_data()
                            << QByteArray("main.cpp:12\tavailablePrinters: ()\r\n\n");
     QTest::newRow("cyrillic and the number sign")
         << QStringLiteral("Проверка №1 Ёё")
-        << QByteArray("\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xB9" "1 \xA8\xB8\r\n\n");
-    QTest::newRow("outside the code page") << QStringLiteral("日本")
-                                           << QByteArray("??\r\n\n");
+        << QByteArray("\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xB9"
+                      "1 \xA8\xB8\r\n\n");
+    QTest::newRow("outside the code page") << QStringLiteral("日本") << QByteArray("??\r\n\n");
     QTest::newRow("empty message") << QString() << QByteArray("\r\n\n");
 }
 
@@ -90,9 +90,10 @@ void TestStartupLog::logFileIsEmptiedAndAppended()
         qWarning("second %s", "line");
         qDebug().noquote() << "multi\nline";
     }
-    QCOMPARE(fileBytes(log), QByteArray("\"\xC8\xE2\xE0\xED\xEE\xE2\" 5\r\n\n"
-                                        "second line\r\n\n"
-                                        "multi\nline\r\n\n"));
+    QCOMPARE(fileBytes(log),
+        QByteArray("\"\xC8\xE2\xE0\xED\xEE\xE2\" 5\r\n\n"
+                   "second line\r\n\n"
+                   "multi\nline\r\n\n"));
     QVERIFY(QFileInfo::exists(QFile::decodeName(QFile::encodeName(log))));
     QVERIFY(QDir(dir).exists("debug.txt"));
 }

@@ -28,8 +28,8 @@ Database *DatabaseFixture::freshDatabase()
     const QString settings = DataPaths::settingsDirectory(organization, product);
     QFile::remove(QDir(settings).filePath(QStringLiteral("settings.ini")));
     const QString data = DataPaths::defaultDataDirectory(organization, product);
-    for (const QString &name : {product + QStringLiteral(".db"), QStringLiteral("settings.ini"),
-                                product + QStringLiteral(".ini")})
+    for (const QString &name : { product + QStringLiteral(".db"), QStringLiteral("settings.ini"),
+             product + QStringLiteral(".ini") })
         QFile::remove(QDir(data).filePath(name));
     if (!Database::createInstance(true))
         return nullptr;
