@@ -79,12 +79,6 @@ public:
     // the pages after it. The first argument is unused (the member governs).
     bool previewPage(bool replaceExpressions, bool showDialog, int pageIndex);
 
-    // Whether a printed or previewed run was stopped by the user (background
-    // or overflow question answered No).
-    bool wasCancelled() const { return cancelled; }
-    // Lays every field out and tells whether a table does not fit its areas.
-    bool tablesOverflow();
-
     QList<AbstractField *> fields; // owned
     bool cancelled = false;
     QPixmap backgroundImage;
@@ -111,6 +105,8 @@ signals:
     void dataUpdated();
 
 private:
+    // Lays every field out and tells whether a table does not fit its areas.
+    bool tablesOverflow();
     bool askBackground();
     void showTurnOverPrompt(int page);
     bool askOverflow();

@@ -179,7 +179,8 @@ struct Baseline {
 
     void paint(QPainter &p, int w, int h)
     {
-        p.drawPixmap(QRect(0, 0, w, h), picture);
+        if (!picture.isNull())
+            p.drawPixmap(QRect(0, 0, w, h), picture);
         p.setFont(font);
         p.setPen(Qt::black);
         for (const Text &t : qAsConst(texts))
@@ -313,7 +314,8 @@ int main(int argc, char **argv)
         line(QStringLiteral("library ms/page by part: ") + parts.join(QStringLiteral(", ")));
     }
 
-    // One print job a page, as printing does it, into PDF files.
+    // One print job a page, as printing does it, into PDF files; the
+    // baseline draws the same with QPainter into a new PDF file a page.
     for (int background : {-1, 1}) {
         const int jobs = 20;
         c.page.printer()->setOutputFormat(QPrinter::PdfFormat);
@@ -324,10 +326,26 @@ int main(int argc, char **argv)
             c.page.previewReport(true, background, false, 0);
         }
         const double ms = t.nsecsElapsed() / 1e6;
-        line(QStringLiteral("one print job a page into a PDF file, background %1: %2 ms per job (%3 jobs/s)")
+
+        Baseline base;
+        base.collect(c.page, c.page.scaleFromMM());
+        if (background < 0)
+            base.picture = QPixmap();
+        QElapsedTimer tb;
+        tb.start();
+        for (int i = 0; i < jobs; ++i) {
+            QPrinter printer(QPrinter::ScreenResolution);
+            pdfPrinter(printer, dir.filePath(QStringLiteral("base%1.pdf").arg(i)));
+            QPainter p(&printer);
+            base.paint(p, printer.width(), printer.height());
+        }
+        const double baseMs = tb.nsecsElapsed() / 1e6;
+        line(QStringLiteral("one print job a page into a PDF file, background %1: library %2 ms per job (%3 jobs/s); plain QPainter %4 ms per job; ratio %5")
                  .arg(background > 0 ? QStringLiteral("on ") : QStringLiteral("off"))
                  .arg(ms / jobs, 0, 'f', 1)
-                 .arg(jobs / (ms / 1000), 0, 'f', 0));
+                 .arg(jobs / (ms / 1000), 0, 'f', 0)
+                 .arg(baseMs / jobs, 0, 'f', 1)
+                 .arg(ms / baseMs, 0, 'f', 2));
     }
 
     // A two-page record through the private print queue.
@@ -341,7 +359,8 @@ int main(int argc, char **argv)
         if (two.page.printer()->outputFormat() != QPrinter::NativeFormat) {
             line(QStringLiteral("print queue figure skipped: the page's printer is not the queue"));
         } else {
-            // The library's share: painting both pages into PDF files.
+            // The library's share: a fresh page (as the engine makes one a
+            // record) painting both pages into PDF files.
             QElapsedTimer paintTimer;
             {
                 Certificate local;

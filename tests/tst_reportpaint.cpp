@@ -68,6 +68,8 @@ private slots:
     void tableContinuesInSecondArea();
     void tableCutWhenNoFurtherArea();
     void tableRowsAndWidths();
+    void zStrokeOnEmptySpace_data();
+    void zStrokeOnEmptySpace();
     void plainTextMatchesDocument_data();
     void plainTextMatchesDocument();
 
@@ -448,6 +450,48 @@ void TestReportPaint::tableRowsAndWidths()
     table->columnCount = 4;
     table->calculateGeometry();
     QCOMPARE(table->effectiveColumnsWidth(), (QVector<double>{60, 20, 0, 0}));
+}
+
+void TestReportPaint::zStrokeOnEmptySpace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("widthMm");
+    QTest::addColumn<double>("heightMm");
+    QTest::addColumn<int>("strokes"); // dark runs down the field's middle
+
+    QTest::newRow("empty field") << "" << 60.0 << 30.0 << 3;
+    QTest::newRow("under a line of text") << "Текст" << 60.0 << 30.0 << 3;
+    QTest::newRow("field 4 mm wide") << "" << 4.0 << 30.0 << 0;
+    QTest::newRow("text fills to 2 mm of the bottom") << "Текст" << 60.0 << 8.0 << 0;
+}
+
+void TestReportPaint::zStrokeOnEmptySpace()
+{
+    QFETCH(QString, text);
+    QFETCH(double, widthMm);
+    QFETCH(double, heightMm);
+    QFETCH(int, strokes);
+    ReportPage page;
+    TextField *field = addText(page, 10, 10, text, widthMm, heightMm);
+    field->zOnEmpty = true;
+    const double scale = page.scaleFromMM();
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        field->paint(p, scale, 0);
+    }
+    // Down the middle of the field, right of any text: count dark runs.
+    const int x = int((10 + widthMm * 0.75) * scale);
+    int runs = 0;
+    bool dark = false;
+    for (int y = int(10 * scale); y < int((10 + heightMm) * scale) + 2; ++y) {
+        const bool d = qGray(img.pixel(x, y)) < 128;
+        if (d && !dark)
+            ++runs;
+        dark = d;
+    }
+    QCOMPARE(runs, strokes);
 }
 
 void TestReportPaint::plainTextMatchesDocument_data()

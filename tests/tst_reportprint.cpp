@@ -178,7 +178,7 @@ void TestReportPrint::pagesWithPromptsBetween()
         QCOMPARE(PdfTools::words(job).size(), 1);
     }
     QCOMPARE(page.currentPage, 3);
-    QVERIFY(!page.wasCancelled());
+    QVERIFY(!page.cancelled);
 }
 
 void TestReportPrint::onePageAloneWithoutPrompts_data()
@@ -278,7 +278,7 @@ void TestReportPrint::noAtBackgroundPrintsNothing()
     QVERIFY(page.previewReport(true, 1, true, -1)); // with preview: none opens either
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(!QFile::exists(out));
-    QVERIFY(page.wasCancelled());
+    QVERIFY(page.cancelled);
 }
 
 namespace {
@@ -326,7 +326,7 @@ void TestReportPrint::overflowAskedOnceBeforePainting()
         QVERIFY(page.previewReport(true, -1, false, -1));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QVERIFY(!QFile::exists(out)); // no numbered blank wasted
-        QVERIFY(page.wasCancelled());
+        QVERIFY(page.cancelled);
     }
     {
         ModalAnswerer answerer;
