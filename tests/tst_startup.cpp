@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QSharedMemory>
@@ -235,6 +236,7 @@ private slots:
     void secondStartIsRefused();
     void killedInstanceDoesNotLockTheProgramOut();
     void brokenDatabaseCancelEndsWithZero();
+    void splashGivesWayToTheMainWindow();
 };
 
 void TestStartup::initTestCase()
@@ -364,6 +366,54 @@ void TestStartup::brokenDatabaseCancelEndsWithZero()
     QCOMPARE(fileBytes(box.dbFile()), before);
     QCOMPARE(QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     QVERIFY(!QFileInfo::exists(box.debugLog()));
+}
+
+void TestStartup::splashGivesWayToTheMainWindow()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("splash");
+    auto p = box.start(x.display());
+    QVERIFY(p->waitForStarted());
+    const QSize splashSize = QImage(":/icons/banner2.png").size();
+    QVERIFY(!splashSize.isEmpty());
+
+    // Both the splash and the main window are up at once...
+    QString splash;
+    QString main;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && (splash.isEmpty() || main.isEmpty())) {
+        splash.clear();
+        main.clear();
+        for (const auto &w : x.windowsOf(p->processId())) {
+            const QByteArray geometry = x.xdotool({ "getwindowgeometry", w.first });
+            const QString size
+                = QStringLiteral("%1x%2").arg(splashSize.width()).arg(splashSize.height());
+            if (QString::fromLatin1(geometry).contains(size))
+                splash = w.first;
+            else
+                main = w.first;
+        }
+        QTest::qWait(100);
+    }
+    QVERIFY2(!splash.isEmpty(), "no splash screen seen");
+    QVERIFY2(!main.isEmpty(), "no main window seen beside the splash");
+
+    // ...then the splash closes by itself and the main window stays.
+    t.restart();
+    QList<QPair<QString, QString>> windows;
+    while (t.elapsed() < 15000) {
+        windows = x.windowsOf(p->processId());
+        if (windows.size() == 1)
+            break;
+        QTest::qWait(200);
+    }
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first().first, main);
+    QVERIFY(p->state() == QProcess::Running);
+    stop(p.get());
 }
 
 LV_TEST_MAIN(TestStartup)
