@@ -251,6 +251,7 @@ private slots:
     void versionNotice_data();
     void versionNotice();
     void storesSurviveLateUseAfterDestroy();
+    void fixtureMakesFreshDatabases();
 };
 
 void TestDatabase::init()
@@ -901,6 +902,35 @@ void TestDatabase::storesSurviveLateUseAfterDestroy()
     QCOMPARE(user.value("LvZel/LateDialogGeometry").toByteArray(), QByteArray("geometry"));
     QSettings data(QDir(defaultDataDir()).filePath("settings.ini"), QSettings::IniFormat);
     QCOMPARE(data.value("HideZeroInDate").toBool(), true);
+}
+
+void TestDatabase::fixtureMakesFreshDatabases()
+{
+    // A database file for a benchmark: complete, and the program accepts it.
+    const QString bench = lvtest::isolatedRoot() + "/bench/register.db";
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(bench));
+    QVERIFY(runOnFile(bench, { "INSERT INTO ZelDocuments (fio1) VALUES ('x')" }));
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(bench)); // replaces it
+    QCOMPARE(valuesFromFile(bench, "SELECT COUNT(*) FROM ZelDocuments"), QStringList { "0" });
+    QCOMPARE(
+        valuesFromFile(bench, "SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name"),
+        QStringList({ "ViewZelCertificates", "ViewZelDetails", "ViewZelDocuments" }));
+    QVERIFY(checkDbStructure(bench));
+
+    // A fresh database forgets what an earlier test left: rows, variables,
+    // a data directory of its own.
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    delete Database::query("INSERT INTO ZelDocuments (fio1) VALUES ('old')");
+    Database::setVariable("City", "old");
+    Database::settings()->setValue(product() + "/dataPath", lvtest::isolatedRoot() + "/elsewhere");
+    Database *db = lvtest::DatabaseFixture::freshDatabase();
+    QVERIFY(db);
+    QCOMPARE(Database::instance(), db);
+    QCOMPARE(Database::dataPath(), defaultDataDir());
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "0" });
+    QCOMPARE(Database::variable("City"), QString());
+    QCOMPARE(schemaObjects("table").size(), 5);
+    QDir(lvtest::isolatedRoot() + "/elsewhere").removeRecursively();
 }
 
 LV_TEST_MAIN(TestDatabase)
