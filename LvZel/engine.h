@@ -38,8 +38,10 @@ public:
     // deleted.
     void holdBorrowedPage(ReportPage *page);
 
-    // Called with the printer of every page before it prints; lets a caller
-    // direct the output elsewhere (e.g. into PDF files). Empty by default.
+    // Called with the printer of every new print page before it prints (once
+    // for a single record, once per record and pass in a batch); lets a
+    // caller direct the output elsewhere, e.g. into PDF files. Empty by
+    // default: the page's own printer (the system's default) is used.
     using PrinterSetup = std::function<void(QPrinter *printer)>;
     void setPrinterSetup(const PrinterSetup &setup);
 

@@ -80,6 +80,7 @@ private slots:
     void sampleModeOnEmptyRegister();
     void sampleModeTakesFirstRowAndEmptyModels();
     void modelsHoldTheRecordsRowsInKeyOrder();
+    void failingModelQueryLeavesAnEmptyModel();
     void registryUsesTheLoader();
 };
 
@@ -375,6 +376,22 @@ void TestRecordLoader::modelsHoldTheRecordsRowsInKeyOrder()
     // The page owned both models.
     QVERIFY(!details);
     QVERIFY(!certificates);
+}
+
+void TestRecordLoader::failingModelQueryLeavesAnEmptyModel()
+{
+    const int id = insertRow(QStringLiteral("ZelDocuments"), {{"fio1", "Иванов"}});
+    insertRow(QStringLiteral("ZelDetails"), {{"zelId", id}, {"name", "Алгебра"}, {"rate", "5"}});
+    QSqlQuery drop(QSqlDatabase::database());
+    QVERIFY(drop.exec(QStringLiteral("DROP VIEW ViewZelCertificates")));
+
+    ReportPage page(nullptr);
+    recordLoader(&page, id, true);
+    QCOMPARE(page.variables.value("last_name").toString(), QStringLiteral("Иванов"));
+    QAbstractItemModel *certificates = page.getModel(QStringLiteral("ViewZelCertificates"));
+    QVERIFY(certificates);
+    QCOMPARE(certificates->rowCount(), 0);
+    QCOMPARE(page.getModel(QStringLiteral("ViewZelDetails"))->rowCount(), 1);
 }
 
 void TestRecordLoader::registryUsesTheLoader()
