@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSharedMemory>
 #include <QStandardPaths>
+#include <QSystemSemaphore>
 #include <QtTest>
 
 #include <memory>
@@ -55,6 +56,8 @@ public:
             QSharedMemory stale(SingleInstance::keyFor("LvZel"));
             if (stale.attach())
                 stale.detach();
+            // Its lock semaphore too: taking ownership removes it on destruction.
+            QSystemSemaphore lock(SingleInstance::keyFor("LvZel"), 1, QSystemSemaphore::Create);
         }
         qputenv("TMPDIR", saved);
     }
