@@ -68,6 +68,7 @@ private slots:
     void tableContinuesInSecondArea();
     void tableCutWhenNoFurtherArea();
     void tableRowsAndWidths();
+    void bordersOnPaperAndScreen();
     void zStrokeOnEmptySpace_data();
     void zStrokeOnEmptySpace();
     void plainTextMatchesDocument_data();
@@ -450,6 +451,52 @@ void TestReportPaint::tableRowsAndWidths()
     table->columnCount = 4;
     table->calculateGeometry();
     QCOMPARE(table->effectiveColumnsWidth(), (QVector<double>{60, 20, 0, 0}));
+}
+
+// Without borders a printed table has no cell lines; on screen (the
+// designer) its cells show dotted.
+void TestReportPaint::bordersOnPaperAndScreen()
+{
+    ReportPage page;
+    page.setOrientation(QPrinter::Portrait);
+    QStandardItemModel model;
+    TableField *table = addTable(page, model, 3);
+    table->splitsCount = 0;
+    table->drawBorders = false;
+    const double scale = page.scaleFromMM();
+    // A point on the line between the two columns of the first body row.
+    const double borderX = 20 + 60, borderY = 30 + 8 + 4;
+
+    QImage screen(800, 600, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter p(&screen);
+        table->paint(p, scale, 0);
+    }
+    int dark = 0;
+    for (int dy = -10; dy <= 10; ++dy)
+        dark += qGray(screen.pixel(int(borderX * scale), int(borderY * scale) + dy)) < 160;
+    QVERIFY2(dark > 0 && dark < 21, qPrintable(QString::number(dark))); // dotted
+
+    const QString pdf = m_dir.filePath(QStringLiteral("borders.pdf"));
+    QVERIFY(printToPdf(page, pdf, 0));
+    const QImage paper(PdfTools::renderPage(pdf, 0, 96, m_dir.path()));
+    QVERIFY(!paper.isNull());
+    dark = 0;
+    for (int dy = -10; dy <= 10; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            dark += qGray(paper.pixel(int(borderX * scale) + dx, int(borderY * scale) + dy)) < 160;
+    QCOMPARE(dark, 0);
+    QVERIFY(PdfTools::find(PdfTools::words(pdf), QStringLiteral("Строка0")));
+
+    table->drawBorders = true;
+    QVERIFY(printToPdf(page, pdf, 0));
+    const QImage lined(PdfTools::renderPage(pdf, 0, 96, m_dir.path()));
+    dark = 0;
+    for (int dy = -10; dy <= 10; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            dark += qGray(lined.pixel(int(borderX * scale) + dx, int(borderY * scale) + dy)) < 160;
+    QVERIFY(dark >= 15);
 }
 
 void TestReportPaint::zStrokeOnEmptySpace_data()
