@@ -1,0 +1,1042 @@
+#include "database.h"
+#include "documentstable.h"
+#include "engine.h"
+#include "factorytemplates.h"
+#include "filterdockwidget.h"
+#include "mainwindow.h"
+#include "modalanswerer.h"
+#include "printdialog.h"
+#include "printqueue.h"
+#include "producttypeinfo.h"
+#include "reportlist.h"
+#include "reportpage.h"
+#include "testenvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A register record as the tests need it.
+struct Record
+{
+    QString fio1;
+    QString classNumber;
+    bool excellent = false;
+};
+
+int insertRecord(const Record &r)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    q.prepare(QStringLiteral(
+        "INSERT INTO ZelDocuments (isTemplate, isDuplicate, isExcellent, fio1, fio2, fio3, "
+        "birthDate, finishYear, classNumber, classLetter, issueDate, zelNumber) "
+        "VALUES (0, 0, :ex, :fio1, 'Иван', 'Петрович', '2008-03-01', '2025', :cls, 'А', "
+        "'2025-06-20', '1234567')"));
+    q.bindValue(QStringLiteral(":ex"), r.excellent ? 1 : 0);
+    q.bindValue(QStringLiteral(":fio1"), r.fio1);
+    q.bindValue(QStringLiteral(":cls"), r.classNumber);
+    if (!q.exec())
+        return -1;
+    return q.lastInsertId().toInt();
+}
+
+int countRecords()
+{
+    QSqlQuery q(QSqlDatabase::database());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A value as the file on disk holds it: read from a copy, because settings
+// objects of one process share what they hold of a file, written or not.
+QVariant diskValue(const QString &path, const QString &key)
+{
+    static int n = 0;
+    const QString copy = QDir::temp().filePath(QStringLiteral("disk-%1.ini").arg(++n));
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return QVariant();
+    return QSettings(copy, QSettings::IniFormat).value(key);
+}
+
+QString userSettingsFile()
+{
+    return Database::settingsPath() + QStringLiteral("/settings.ini");
+}
+
+QString dataSettingsFile()
+{
+    return Database::dataPath() + QStringLiteral("/settings.ini");
+}
+
+// Answers a file dialog with a path. The dialog's own selectFile() leaves
+// the name field alone while it has focus, so the name is typed into it.
+void answerFileDialog(QWidget *w, const QString &path)
+{
+    auto *dialog = qobject_cast<QFileDialog *>(w);
+    QVERIFY(dialog);
+    auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameEdit);
+    nameEdit->setText(path);
+    static_cast<QDialog *>(dialog)->accept();
+}
+
+std::function<void(QWidget *)> chooseFile(const QString &path)
+{
+    return [path](QWidget *w) { answerFileDialog(w, path); };
+}
+
+std::function<void(QWidget *)> cancelDialog()
+{
+    return [](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); };
+}
+
+QStringList actionNames(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (QAction *a : actions)
+        names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    return names;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void menusAndToolBar();
+    void actions_data();
+    void actions();
+    void toolBarIcons();
+    void recordActionsFollowSelection_data();
+    void recordActionsFollowSelection();
+    void emptyRegisterCountsNoSelection();
+    void filterActionFollowsPanel();
+
+    void engineErrorsShowOneOkBox();
+    void switchesFromBothFiles_data();
+    void switchesFromBothFiles();
+    void geometryAndColumnWidthsSurviveRestart();
+    void showToolbarActionOnlyOnUserAction();
+
+    void backupAndRestoreThroughWindow();
+    void backupRefusesLiveFileAndCancelIsSilent();
+    void restoreDeclinedOrBrokenKeepsRegister();
+    void proposedBackupPath();
+
+    void templateEditorWarningAndDontAskAgain();
+    void templateEditorMissingTemplate();
+    void exitWithDialogsOpenDoesNotCrash();
+
+    void printFromTableReachesQueue();
+    void realProgramEndsWithExit();
+
+private:
+    // A fresh database in empty folders, as at a first start.
+    void freshDatabase();
+    // The window, shown and with its deferred settings applied.
+    std::unique_ptr<MainWindow> openWindow();
+    QAction *action(MainWindow *w, const char *name)
+    {
+        return w->findChild<QAction *>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestMainWindow::freshDatabase()
+{
+    if (Database::hasInstance())
+        Database::destroyInstance();
+    Database::forgetPaths();
+    const QString root = lvtest::isolatedRoot();
+    for (const QString &sub : {QStringLiteral("config"), QStringLiteral("data"),
+                               QStringLiteral("home/Documents")}) {
+        QDir(root + QLatin1Char('/') + sub).removeRecursively();
+        QDir().mkpath(root + QLatin1Char('/') + sub);
+    }
+    QVERIFY(Database::createInstance(true));
+    migrateIniVariables(Database::legacyIniPath());
+}
+
+std::unique_ptr<MainWindow> TestMainWindow::openWindow()
+{
+    auto w = std::make_unique<MainWindow>();
+    // The window applies its settings half a second after construction.
+    QTest::qWait(700);
+    return w;
+}
+
+void TestMainWindow::init()
+{
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    ReportList::init();
+    freshDatabase();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    if (Database::hasInstance())
+        Database::destroyInstance();
+}
+
+void TestMainWindow::menusAndToolBar()
+{
+    m_window = openWindow();
+    MainWindow *w = m_window.get();
+    QCOMPARE(w->objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(w->windowTitle(), ProductTypeInfo::titleVersion());
+    QCOMPARE(w->iconSize(), QSize(56, 48));
+    QVERIFY(w->documentMode());
+    QCOMPARE(w->minimumSize(), QSize(800, 600));
+    QCOMPARE(w->contextMenuPolicy(), Qt::NoContextMenu);
+    QVERIFY(w->isVisible());
+
+    QMenuBar *bar = w->menuBar();
+    QCOMPARE(bar->objectName(), QStringLiteral("menuBar"));
+    QStringList menus, titles;
+    for (QAction *a : bar->actions()) {
+        menus << a->menu()->objectName();
+        titles << a->text();
+    }
+    QCOMPARE(menus, QStringList({"menuPreferences", "menu_4", "menu_2", "menu_3", "menu"}));
+    QCOMPARE(titles, QStringList({"Файл", "Вид", "Инструменты", "Справка", "Поддержка"}));
+
+    auto menuActions = [w](const char *name) {
+        return actionNames(w->findChild<QMenu *>(QString::fromLatin1(name))->actions());
+    };
+    QCOMPARE(menuActions("menuPreferences"), QStringList({"-", "actionSettings", "actionExit"}));
+    QCOMPARE(menuActions("menu_4"),
+             QStringList({"actionFilter", "actionShowToolbar", "actionShowBanner"}));
+    QCOMPARE(menuActions("menu_2"),
+             QStringList({"actionSaveDb", "actionLoadDb", "-", "actionExport", "actionImport",
+                          "actionExportExcelCompact", "actionFrdo", "actionExcelControl", "-",
+                          "actionEditor", "-", "actionPreferences"}));
+    QCOMPARE(menuActions("menu_3"),
+             QStringList({"actionAbout", "actionCheckUpdates", "-", "actionTips"}));
+    QCOMPARE(menuActions("menu"), QStringList({"actionForumUrl"}));
+
+    auto *toolBar = w->findChild<QToolBar *>(QStringLiteral("toolBar"));
+    QVERIFY(toolBar);
+    QCOMPARE(toolBar->windowTitle(), QStringLiteral("toolBar"));
+    QCOMPARE(w->toolBarArea(toolBar), Qt::TopToolBarArea);
+    QVERIFY(!toolBar->isMovable());
+    QVERIFY(!toolBar->isFloatable());
+    QCOMPARE(actionNames(toolBar->actions()),
+             QStringList({"actionCreateDoc", "actionEdit", "actionCopy", "actionPrint",
+                          "actionRemove"}));
+    QVERIFY(w->findChild<QStatusBar *>(QStringLiteral("statusBar")));
+
+    // Every action is a child of the window; no two share a shortcut (Qt
+    // would fire neither).
+    QSet<QString> shortcuts;
+    for (QAction *a : w->findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")))) {
+        QCOMPARE(a->parent(), static_cast<QObject *>(w));
+        if (!a->shortcut().isEmpty()) {
+            QVERIFY2(!shortcuts.contains(a->shortcut().toString()), qPrintable(a->objectName()));
+            shortcuts << a->shortcut().toString();
+        }
+    }
+}
+
+void TestMainWindow::actions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("enabled");
+
+    // Disabled: their dialogs or services are not part of the program yet.
+    QTest::newRow("settings") << "actionSettings" << "Настройки" << "" << false << false;
+    QTest::newRow("exit") << "actionExit" << "Выход" << "" << false << true;
+    QTest::newRow("filter") << "actionFilter" << "Фильтры" << "" << true << true;
+    QTest::newRow("toolbar") << "actionShowToolbar" << "Панель инструментов" << "" << true << true;
+    QTest::newRow("banner") << "actionShowBanner" << "Баннер" << "" << true << false;
+    QTest::newRow("save db") << "actionSaveDb" << "Создать резервную копию" << "" << false << true;
+    QTest::newRow("load db") << "actionLoadDb" << "Восстановить из резервной копии" << ""
+                             << false << true;
+    QTest::newRow("export") << "actionExport" << "Экспорт" << "Ctrl+S" << false << false;
+    QTest::newRow("import") << "actionImport" << "Импорт" << "" << false << false;
+    QTest::newRow("book") << "actionExportExcelCompact" << "Книга учёта аттестатов" << ""
+                          << false << false;
+    QTest::newRow("frdo") << "actionFrdo" << "ФРДО" << "" << false << false;
+    QTest::newRow("control") << "actionExcelControl" << "Контрольный черновик" << "" << false
+                             << false;
+    QTest::newRow("editor") << "actionEditor" << "Редактор форм" << "F7" << false << true;
+    QTest::newRow("preferences") << "actionPreferences" << "Настройки программы" << "" << false
+                                 << false;
+    QTest::newRow("about") << "actionAbout" << "О программе" << "F1" << false << false;
+    QTest::newRow("updates") << "actionCheckUpdates" << "Проверить обновления" << "" << false
+                             << false;
+    QTest::newRow("tips") << "actionTips" << "Совет дня" << "" << false << false;
+    QTest::newRow("forum") << "actionForumUrl" << "Форум поддержки" << "" << false << true;
+    QTest::newRow("create") << "actionCreateDoc" << "Создать документ" << "" << false << false;
+    QTest::newRow("edit") << "actionEdit" << "Редактировать документ" << "" << false << false;
+    QTest::newRow("copy") << "actionCopy" << "Создать копию документа" << "" << false << true;
+    QTest::newRow("print") << "actionPrint" << "Печать" << "" << false << true;
+    QTest::newRow("remove") << "actionRemove" << "Удалить" << "" << false << true;
+}
+
+void TestMainWindow::actions()
+{
+    QFETCH(QString, name);
+    if (!m_window)
+        m_window = openWindow();
+    auto *a = m_window->findChild<QAction *>(name);
+    QVERIFY2(a, qPrintable(name));
+    QTEST(a->text(), "text");
+    QTEST(a->shortcut().toString(), "shortcut");
+    QTEST(a->isCheckable(), "checkable");
+    // Qt counts a hidden action as disabled; the record actions are hidden
+    // while no row is selected, and their state is checked with a selection.
+    if (a->isVisible())
+        QTEST(a->isEnabled(), "enabled");
+}
+
+void TestMainWindow::toolBarIcons()
+{
+    m_window = openWindow();
+    const QStringList names = {"add", "edit", "copy", "print", "remove"};
+    const QStringList actions = {"actionCreateDoc", "actionEdit", "actionCopy", "actionPrint",
+                                 "actionRemove"};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = QStringLiteral(":/icons/icons/%1.png").arg(names[i]);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QCOMPARE(image.size(), QSize(56, 48));
+        // A picture, not an empty canvas: a good part of it is drawn.
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) > 128;
+        QVERIFY2(opaque > image.width() * image.height() / 5, qPrintable(path));
+
+        auto *a = m_window->findChild<QAction *>(actions[i]);
+        QVERIFY(!a->icon().isNull());
+        QCOMPARE(a->icon().pixmap(QSize(56, 48)).toImage().convertToFormat(QImage::Format_ARGB32),
+                 image.convertToFormat(QImage::Format_ARGB32));
+    }
+    // The create action carries its picture for the "on" state too.
+    auto *create = action(m_window.get(), "actionCreateDoc");
+    QCOMPARE(create->icon().pixmap(QSize(56, 48), QIcon::Normal, QIcon::On).toImage()
+                 .convertToFormat(QImage::Format_ARGB32),
+             QImage(":/icons/icons/add.png").convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(create->toolTip(), QStringLiteral("Создать документ"));
+}
+
+void TestMainWindow::recordActionsFollowSelection_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<bool>("editAndCopy");
+    QTest::addColumn<bool>("removeAndPrint");
+    QTest::newRow("none") << QList<int>() << false << false;
+    QTest::newRow("one") << QList<int>{1} << true << true;
+    QTest::newRow("two") << QList<int>{0, 2} << false << true;
+    QTest::newRow("all three") << QList<int>{0, 1, 2} << false << true;
+}
+
+void TestMainWindow::recordActionsFollowSelection()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(bool, editAndCopy);
+    QFETCH(bool, removeAndPrint);
+
+    for (const QString &name : {"Алексеев", "Борисов", "Васильев"})
+        QVERIFY(insertRecord({name, "11"}) > 0);
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    QVERIFY(table);
+    QCOMPARE(table->model()->rowCount(), 3);
+
+    // Start from one selected row, so that every case is a change.
+    table->selectRow(0);
+    table->clearSelection();
+    for (int row : rows)
+        table->selectionModel()->select(table->model()->index(row, 1),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    // The tool bar lays its buttons out on its next turn.
+    QTest::qWait(20);
+    auto *toolBar = m_window->findChild<QToolBar *>(QStringLiteral("toolBar"));
+    auto shown = [&](const char *name) {
+        QAction *a = action(m_window.get(), name);
+        QWidget *button = toolBar->widgetForAction(a);
+        return a->isVisible() && button && button->isVisible();
+    };
+    QVERIFY(shown("actionCreateDoc"));
+    QCOMPARE(shown("actionEdit"), editAndCopy);
+    QCOMPARE(shown("actionCopy"), editAndCopy);
+    QCOMPARE(shown("actionRemove"), removeAndPrint);
+    QCOMPARE(shown("actionPrint"), removeAndPrint);
+
+    // Shown actions work, except editing, which waits for the record dialog.
+    if (removeAndPrint) {
+        QVERIFY(action(m_window.get(), "actionRemove")->isEnabled());
+        QVERIFY(action(m_window.get(), "actionPrint")->isEnabled());
+    }
+    if (editAndCopy) {
+        QVERIFY(action(m_window.get(), "actionCopy")->isEnabled());
+        QVERIFY(!action(m_window.get(), "actionEdit")->isEnabled());
+    }
+}
+
+void TestMainWindow::emptyRegisterCountsNoSelection()
+{
+    const int id = insertRecord({"Григорьев", "9"});
+    QVERIFY(id > 0);
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    table->selectRow(0);
+    QVERIFY(action(m_window.get(), "actionEdit")->isVisible());
+
+    // The filter hides every row while the selection model may still hold
+    // the old one: no record action stays on the tool bar.
+    FilterListType filter;
+    filter << qMakePair(QStringLiteral("fio"), QVariant(QStringLiteral("нет такого")));
+    emit m_window->filterDockWidget()->filtersChanged(filter);
+    QCoreApplication::processEvents();
+    QCOMPARE(table->model()->rowCount(), 0);
+    emit table->selectionModel()->selectionChanged(QItemSelection(), QItemSelection());
+    QVERIFY(!action(m_window.get(), "actionEdit")->isVisible());
+    QVERIFY(!action(m_window.get(), "actionRemove")->isVisible());
+    QVERIFY(!action(m_window.get(), "actionPrint")->isVisible());
+}
+
+void TestMainWindow::filterActionFollowsPanel()
+{
+    m_window = openWindow();
+    FilterDockWidget *panel = m_window->filterDockWidget();
+    QAction *filter = action(m_window.get(), "actionFilter");
+    QVERIFY(panel->isVisible());
+    QVERIFY(filter->isChecked());
+    // Beside the table inside the central widget, not docked to the window.
+    QVERIFY(m_window->centralWidget()->isAncestorOf(panel));
+    QVERIFY(m_window->centralWidget()->isAncestorOf(m_window->documentsTable()));
+    QCOMPARE(m_window->dockWidgetArea(panel), Qt::NoDockWidgetArea);
+    QCOMPARE(panel->minimumWidth(), panel->maximumWidth());
+
+    panel->close();
+    QCoreApplication::processEvents();
+    QVERIFY(!filter->isChecked());
+    filter->setChecked(true);
+    QVERIFY(panel->isVisible());
+
+    // Closed at exit, shown again at the next start.
+    panel->close();
+    m_window.reset();
+    QVERIFY(Database::createInstance(true));
+    m_window = openWindow();
+    QVERIFY(m_window->filterDockWidget()->isVisible());
+    QVERIFY(action(m_window.get(), "actionFilter")->isChecked());
+}
+
+void TestMainWindow::engineErrorsShowOneOkBox()
+{
+    m_window = openWindow();
+    ModalAnswerer answerer;
+    QString title;
+    QMessageBox::StandardButtons buttons;
+    QWidget *parent = nullptr;
+    answerer.expectDialog([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        title = box->windowTitle();
+        buttons = box->standardButtons();
+        parent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    }, "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("<b>не разметка</b>"));
+
+    emit m_window->engine()->error(QStringLiteral("Что-то случилось"));
+    // The box is modal: the emitter resumes only after it was closed.
+    QCOMPARE(answerer.pendingCount(), 1);
+    QCOMPARE(title, QStringLiteral("Ошибка"));
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(parent, static_cast<QWidget *>(m_window.get()));
+
+    emit m_window->engine()->error(QStringLiteral("<b>не разметка</b>"), QStringLiteral("Информация"));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Информация"));
+}
+
+void TestMainWindow::switchesFromBothFiles_data()
+{
+    // Values written to the per-user file, then to the data directory's file
+    // (an invalid QVariant: key absent); the window applies the per-user
+    // values first and the data directory's after them.
+    QTest::addColumn<QVariant>("userToolBar");
+    QTest::addColumn<QVariant>("userBanner");
+    QTest::addColumn<QVariant>("dataToolBar");
+    QTest::addColumn<QVariant>("dataBanner");
+    QTest::addColumn<bool>("toolBar");
+    QTest::addColumn<bool>("banner");
+    QTest::newRow("nothing stored") << QVariant() << QVariant() << QVariant() << QVariant()
+                                    << true << true;
+    QTest::newRow("data file decides") << QVariant(true) << QVariant(true) << QVariant(false)
+                                       << QVariant(false) << false << false;
+    QTest::newRow("data file says true") << QVariant(false) << QVariant(false) << QVariant(true)
+                                         << QVariant(true) << true << true;
+    QTest::newRow("only the user file: data default wins")
+        << QVariant(false) << QVariant(false) << QVariant() << QVariant() << true << true;
+    QTest::newRow("mixed") << QVariant(false) << QVariant(true) << QVariant(true)
+                           << QVariant(false) << true << false;
+}
+
+void TestMainWindow::switchesFromBothFiles()
+{
+    QFETCH(QVariant, userToolBar);
+    QFETCH(QVariant, userBanner);
+    QFETCH(QVariant, dataToolBar);
+    QFETCH(QVariant, dataBanner);
+    QFETCH(bool, toolBar);
+    QFETCH(bool, banner);
+
+    {
+        QSettings *user = Database::settings();
+        user->beginGroup(ProductTypeInfo::productName());
+        if (userToolBar.isValid())
+            user->setValue(QStringLiteral("showToolBar"), userToolBar);
+        if (userBanner.isValid())
+            user->setValue(QStringLiteral("showBanner"), userBanner);
+        user->setValue(QStringLiteral("askBeforeEditor"), false);
+        user->setValue(QStringLiteral("askBeforeExport"), false);
+        user->endGroup();
+        user->sync();
+        QSettings data(dataSettingsFile(), QSettings::IniFormat);
+        data.beginGroup(ProductTypeInfo::productName());
+        if (dataToolBar.isValid())
+            data.setValue(QStringLiteral("showToolBar"), dataToolBar);
+        if (dataBanner.isValid())
+            data.setValue(QStringLiteral("showBanner"), dataBanner);
+        data.setValue(QStringLiteral("askBeforeExportFrdo"), false);
+        data.endGroup();
+    }
+
+    m_window = openWindow();
+    QCOMPARE(m_window->isToolBarVisible(), toolBar);
+    QCOMPARE(m_window->isBannerVisible(), banner);
+    QCOMPARE(action(m_window.get(), "actionShowToolbar")->isChecked(), toolBar);
+    QCOMPARE(action(m_window.get(), "actionShowBanner")->isChecked(), banner);
+    // Each ask-before switch lives in one file only.
+    QVERIFY(!m_window->isAskBeforeEditor());
+    QVERIFY(!m_window->isAskBeforeExport());
+    QVERIFY(!m_window->isAskBeforeExportFrdo());
+    QVERIFY(m_window->isAskBeforeExportControl());
+
+    // At exit both files receive the values the window ended with.
+    m_window.reset();
+    const QString user = userSettingsFile();
+    const QString data = dataSettingsFile();
+    QCOMPARE(diskValue(user, QStringLiteral("LvZel/showToolBar")).toBool(), toolBar);
+    QCOMPARE(diskValue(user, QStringLiteral("LvZel/showBanner")).toBool(), banner);
+    QCOMPARE(diskValue(data, QStringLiteral("LvZel/showToolBar")).toBool(), toolBar);
+    QCOMPARE(diskValue(data, QStringLiteral("LvZel/showBanner")).toBool(), banner);
+    QCOMPARE(diskValue(user, QStringLiteral("LvZel/askBeforeEditor")), QVariant(QStringLiteral("false")));
+    QCOMPARE(diskValue(data, QStringLiteral("LvZel/askBeforeExportControl")), QVariant(QStringLiteral("true")));
+    QCOMPARE(diskValue(data, QStringLiteral("LvZel/askBeforeExportFrdo")), QVariant(QStringLiteral("false")));
+}
+
+void TestMainWindow::geometryAndColumnWidthsSurviveRestart()
+{
+    QVERIFY(insertRecord({"Дмитриев", "11"}) > 0);
+    m_window = openWindow();
+    m_window->resize(1111, 777);
+    QHeaderView *header = m_window->documentsTable()->horizontalHeader();
+    QVERIFY(!m_window->documentsTable()->isColumnHidden(2));
+    header->resizeSection(2, 123);
+    header->resizeSection(3, 45);
+    QCoreApplication::processEvents();
+    const QSize size = m_window->size();
+    QCOMPARE(size, QSize(1111, 777));
+
+    // Closing the window writes both files and closes the database.
+    m_window.reset();
+    QVERIFY(!Database::hasInstance());
+    {
+        const QString user = userSettingsFile();
+        const QString data = dataSettingsFile();
+        QVERIFY(!diskValue(user, QStringLiteral("LvZel/geometry")).toByteArray().isEmpty());
+        QVERIFY(!diskValue(user, QStringLiteral("LvZel/windowState")).toByteArray().isEmpty());
+        QCOMPARE(diskValue(data, QStringLiteral("LvZel/Table_geometry_Zel_column_2_width")).toInt(), 123);
+        QCOMPARE(diskValue(data, QStringLiteral("LvZel/Table_geometry_Zel_column_3_width")).toInt(), 45);
+        // The hidden record id column is not stored.
+        QVERIFY(!diskValue(data, QStringLiteral("LvZel/Table_geometry_Zel_column_0_width")).isValid());
+    }
+
+    // The next start, as a new process would find it.
+    Database::forgetPaths();
+    QVERIFY(Database::createInstance(true));
+    m_window = openWindow();
+    QCOMPARE(m_window->size(), size);
+    header = m_window->documentsTable()->horizontalHeader();
+    QCOMPARE(header->sectionSize(2), 123);
+    QCOMPARE(header->sectionSize(3), 45);
+}
+
+void TestMainWindow::showToolbarActionOnlyOnUserAction()
+{
+    {
+        QSettings data(dataSettingsFile(), QSettings::IniFormat);
+        data.setValue(QStringLiteral("LvZel/showToolBar"), false);
+    }
+    m_window = openWindow();
+    auto *toolBar = m_window->findChild<QToolBar *>(QStringLiteral("toolBar"));
+    QAction *show = action(m_window.get(), "actionShowToolbar");
+    // Loading the switch only sets the check mark; the tool bar follows the
+    // stored window state (here: none, so it stays shown).
+    QVERIFY(!show->isChecked());
+    QVERIFY(toolBar->isVisible());
+
+    show->trigger();  // the user checks it
+    QVERIFY(show->isChecked());
+    QVERIFY(m_window->isToolBarVisible());
+    QVERIFY(toolBar->isVisible());
+    show->trigger();  // and unchecks it
+    QVERIFY(!m_window->isToolBarVisible());
+    QVERIFY(!toolBar->isVisible());
+
+    // Hidden at exit, hidden at the next start through the window state.
+    m_window.reset();
+    Database::forgetPaths();
+    QVERIFY(Database::createInstance(true));
+    m_window = openWindow();
+    QVERIFY(!m_window->findChild<QToolBar *>(QStringLiteral("toolBar"))->isVisible());
+    QVERIFY(!action(m_window.get(), "actionShowToolbar")->isChecked());
+}
+
+void TestMainWindow::backupAndRestoreThroughWindow()
+{
+    const int kept = insertRecord({"Егоров", "11"});
+    QVERIFY(kept > 0);
+    QVERIFY(insertRecord({"Жуков", "9"}) > 0);
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    QCOMPARE(table->model()->rowCount(), 2);
+
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    const QString backupFile = QDir(documents).filePath(QStringLiteral("копия.db"));
+
+    // Back up: the dialog proposes the documents folder and today's name.
+    ModalAnswerer answerer;
+    QString proposed;
+    answerer.expectDialog([&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        proposed = QDir(dialog->directory().absolutePath())
+                       .filePath(dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Save file"));
+        chooseFile(backupFile)(w);
+    }, "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Резервная копия успешно создана."));
+    action(m_window.get(), "actionSaveDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(proposed, ::proposedBackupPath(documents, QStringLiteral("LvZel"), QDate::currentDate()));
+    QVERIFY(QFileInfo(backupFile).isFile());
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Информация"));
+
+    // Change the register, then restore the copy.
+    {
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM ZelDocuments")));
+    }
+    table->updateData();
+    QCOMPARE(table->model()->rowCount(), 0);
+
+    answerer.clear();
+    answerer.expectDialog(chooseFile(backupFile), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Yes,
+                              QStringLiteral("Вновь загруженная база полностью заменит собой "
+                                             "существующую. Продолжить?"));
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Резервная копия успешно загружена."));
+    action(m_window.get(), "actionLoadDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Внимание!"));
+    // The register shows the restored records at once.
+    QCOMPARE(countRecords(), 2);
+    QCOMPARE(table->model()->rowCount(), 2);
+}
+
+void TestMainWindow::backupRefusesLiveFileAndCancelIsSilent()
+{
+    QVERIFY(insertRecord({"Зайцев", "11"}) > 0);
+    m_window = openWindow();
+
+    ModalAnswerer answerer;
+    // Cancelled: nothing happens, no box.
+    answerer.expectDialog(cancelDialog(), "QFileDialog");
+    action(m_window.get(), "actionSaveDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QTest::qWait(100);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    // The live database file itself is refused and stays intact.
+    answerer.clear();
+    answerer.expectDialog(chooseFile(Database::databaseFilePath()), "QFileDialog");
+    // The file dialog asks before replacing an existing file.
+    answerer.expectMessageBox(QMessageBox::Yes);
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось сохранить резервную копию."));
+    action(m_window.get(), "actionSaveDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Ошибка"));
+    QCOMPARE(countRecords(), 1);
+    m_window->documentsTable()->updateData();
+    QCOMPARE(m_window->documentsTable()->model()->rowCount(), 1);
+}
+
+void TestMainWindow::restoreDeclinedOrBrokenKeepsRegister()
+{
+    QVERIFY(insertRecord({"Ильин", "11"}) > 0);
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    const QString notADatabase = QDir(documents).filePath(QStringLiteral("не база.db"));
+    {
+        QFile f(notADatabase);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("это не база данных, а просто текст\n");
+    }
+
+    // Declined: nothing changes, yet the register is re-read (a record added
+    // behind its back appears).
+    QVERIFY(insertRecord({"Калинин", "9"}) > 0);
+    ModalAnswerer answerer;
+    answerer.expectDialog(chooseFile(notADatabase), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::No, QStringLiteral("Продолжить?"));
+    action(m_window.get(), "actionLoadDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(table->model()->rowCount(), 2);
+
+    // Cancelled file dialog: refreshed as well, no box.
+    answerer.clear();
+    answerer.expectDialog(cancelDialog(), "QFileDialog");
+    action(m_window.get(), "actionLoadDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QTest::qWait(100);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    // A file that is no register database is refused; the register stays.
+    answerer.clear();
+    answerer.expectDialog(chooseFile(notADatabase), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Продолжить?"));
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось загрузить резервную копию."));
+    action(m_window.get(), "actionLoadDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Ошибка"));
+    QCOMPARE(countRecords(), 2);
+    QCOMPARE(table->model()->rowCount(), 2);
+}
+
+void TestMainWindow::proposedBackupPath()
+{
+    QCOMPARE(::proposedBackupPath(QStringLiteral("/home/u/Documents"), QStringLiteral("LvZel"),
+                                  QDate(2026, 3, 7)),
+             QStringLiteral("/home/u/Documents/LvZel-backup-2026-03-07.db"));
+    // The letters of "-backup-" are no date codes in any month or day.
+    QCOMPARE(::proposedBackupPath(QStringLiteral("/d"), QStringLiteral("LvZel"),
+                                  QDate(2025, 12, 31)),
+             QStringLiteral("/d/LvZel-backup-2025-12-31.db"));
+}
+
+void TestMainWindow::templateEditorWarningAndDontAskAgain()
+{
+    QVERIFY(installFactoryTemplates(Database::dataPath()));
+    m_window = openWindow();
+    QVERIFY(m_window->isAskBeforeEditor());
+    QAction *editor = action(m_window.get(), "actionEditor");
+
+    // The warning, its check box ticked, answered No: no dialog, and the
+    // switch is off at once.
+    ModalAnswerer answerer;
+    QString text;
+    QString checkText;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    answerer.expectDialog([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        text = box->text();
+        checkText = box->checkBox() ? box->checkBox()->text() : QString();
+        defaultButton = box->standardButton(box->defaultButton());
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        box->checkBox()->setChecked(true);
+        box->button(QMessageBox::No)->click();
+    }, "QMessageBox");
+    editor->trigger();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(text, templateEditorWarningText());
+    QVERIFY(text.contains(QStringLiteral("\"Редактор шаблонов\"")));
+    QCOMPARE(checkText, QStringLiteral("Больше не предупреждать"));
+    QCOMPARE(defaultButton, QMessageBox::No);
+    QVERIFY(!m_window->findChild<PrintDialog *>());
+    QVERIFY(!m_window->isAskBeforeEditor());
+
+    // The next attempt opens the print dialog in editor mode at once.
+    answerer.clear();
+    answerer.expectDialog([](QWidget *) {}, "PrintDialog");
+    editor->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    auto dialogs = m_window->findChildren<PrintDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs.first()->windowTitle(), QStringLiteral("Редактировать шаблон"));
+    QVERIFY(dialogs.first()->isVisible());
+    // Once open, the command does nothing more.
+    editor->trigger();
+    QCOMPARE(m_window->findChildren<PrintDialog *>().size(), 1);
+
+    // Choosing a kind whose template exists keeps the dialog open, no box.
+    auto *list = dialogs.first()->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    list->setCurrentRow(0);
+    dialogs.first()->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
+    QTest::qWait(50);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(dialogs.first()->isVisible());
+    QVERIFY(dialogs.first()->isEnabled());
+
+    dialogs.first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window->findChildren<PrintDialog *>().isEmpty());
+
+    // The switch reaches the settings file at exit: the next run opens the
+    // dialog without a warning.
+    m_window.reset();
+    Database::forgetPaths();
+    QVERIFY(Database::createInstance(true));
+    m_window = openWindow();
+    QVERIFY(!m_window->isAskBeforeEditor());
+    answerer.clear();
+    answerer.expectDialog([](QWidget *w) { qobject_cast<QDialog *>(w)->close(); }, "PrintDialog");
+    action(m_window.get(), "actionEditor")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::templateEditorMissingTemplate()
+{
+    QVERIFY(installFactoryTemplates(Database::dataPath()));
+    const auto type = ReportList::SecondaryCertificate;
+    const QString path = templateFilePath(type);
+    QVERIFY(QFile::remove(path));
+    m_window = openWindow();
+
+    // Checking the box and unchecking it again still leaves the switch off.
+    ModalAnswerer answerer;
+    answerer.expectDialog([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        box->checkBox()->setChecked(true);
+        box->checkBox()->setChecked(false);
+        box->button(QMessageBox::Yes)->click();
+    }, "QMessageBox");
+    QPointer<PrintDialog> dialog;
+    answerer.expectDialog([&](QWidget *w) {
+        dialog = qobject_cast<PrintDialog *>(w);
+        auto *list = w->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->data(Qt::UserRole).toInt() == type)
+                list->setCurrentRow(row);
+        w->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
+    }, "PrintDialog");
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Шаблон отчёта %1 не найден.").arg(path));
+    action(m_window.get(), "actionEditor")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Ошибка"));
+    QVERIFY(!m_window->isAskBeforeEditor());
+    // The dialog stays open for another choice.
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+}
+
+void TestMainWindow::exitWithDialogsOpenDoesNotCrash()
+{
+    QVERIFY(insertRecord({"Лебедев", "11"}) > 0);
+    m_window = openWindow();
+    // Two dialogs that write their settings when they are destroyed: the
+    // template editor's print dialog and the register's print dialog.
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Yes);
+    answerer.expectDialog([](QWidget *w) {
+        auto *check = w->findChild<QCheckBox *>(QStringLiteral("checkBoxPreview"));
+        check->setChecked(true);
+    }, "PrintDialog");
+    action(m_window.get(), "actionEditor")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    m_window->documentsTable()->selectRow(0);
+    answerer.expectDialog([](QWidget *) {}, "PrintDialog");
+    action(m_window.get(), "actionPrint")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(m_window->findChildren<PrintDialog *>().size(), 2);
+
+    // "Выход" while both are open ends the event loop with 0, as in the
+    // program; then the window goes, as start-up destroys it.
+    QTimer::singleShot(0, action(m_window.get(), "actionExit"), &QAction::trigger);
+    QCOMPARE(QApplication::exec(), 0);
+    m_window.reset();
+    QVERIFY(!Database::hasInstance());
+
+    // The dialogs' settings reached the file on disk (read as bytes: a
+    // QSettings object of this process would also see unwritten values).
+    const QByteArray text = fileBytes(userSettingsFile());
+    QVERIFY2(text.contains("[PrintDialog]"), text.constData());
+    QVERIFY2(text.contains("previewEnabled=true"), text.constData());
+}
+
+void TestMainWindow::printFromTableReachesQueue()
+{
+    QString why;
+    if (!PrintQueue::available(&why))
+        QSKIP(qPrintable(why));
+
+    QVERIFY(installFactoryTemplates(Database::dataPath()));
+    const auto type = ReportList::BasicCertificate;
+    int pages = 0;
+    {
+        ReportPage page;
+        QVERIFY(page.loadFromFile(templateFilePath(type)));
+        pages = page.pagesCount();
+    }
+    QVERIFY(pages > 0);
+    QVERIFY(insertRecord({"Медведев", "9"}) > 0);
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    table->selectRow(0);
+
+    const int before = PrintQueue::lastJobId();
+    ModalAnswerer answerer;
+    answerer.expectDialog([type](QWidget *w) {
+        auto *list = w->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->data(Qt::UserRole).toInt() == type)
+                list->setCurrentRow(row);
+        w->findChild<QCheckBox *>(QStringLiteral("checkBoxPreviewBeforePrinting"))->setChecked(false);
+        w->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
+    }, "PrintDialog");
+    // Between the pages of one record the library asks to turn the sheet.
+    for (int p = 1; p < pages; ++p)
+        answerer.expectMessageBox(QMessageBox::Ok);
+    action(m_window.get(), "actionPrint")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(30000), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    const QList<int> jobs = PrintQueue::waitForJobs(before, pages);
+    QCOMPARE(jobs.size(), pages);
+    // The record's surname is printed on one of the pages.
+    QStringList printed;
+    for (int job : jobs)
+        for (const PdfWord &word : PdfTools::words(PrintQueue::jobFile(job)))
+            printed << word.text;
+    QVERIFY2(printed.contains(QStringLiteral("Медведев")), qPrintable(printed.join(QLatin1Char(' '))));
+}
+
+void TestMainWindow::realProgramEndsWithExit()
+{
+    const QString program = QStringLiteral(LV_BIN_DIR "/LvZel");
+    if (!QFileInfo(program).isExecutable())
+        QSKIP("the program is not built");
+    for (const char *tool : {"xvfb-run", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+
+    // The program runs in this test's isolated folders, on a virtual X
+    // server; nothing of the test's own database is shared with it.
+    if (Database::hasInstance())
+        Database::destroyInstance();
+    const QString root = lvtest::isolatedRoot() + QStringLiteral("/program");
+    QDir(root).removeRecursively();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *sub : {"home", "config", "data", "cache", "tmp"}) {
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    }
+    env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+
+    // Wait for the window, open "Файл" with a click, take its last entry
+    // ("Выход") with Up and confirm it with Return.
+    const QString script = QStringLiteral(R"(
+"$1" >"$2/out.txt" 2>&1 &
+app=$!
+wid=""
+for i in $(seq 100); do
+  wid=$(xdotool search --onlyvisible --name 'v0\.5\.7' 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  sleep 0.2
+done
+if [ -z "$wid" ]; then echo "no window"; kill $app; wait $app; exit 90; fi
+sleep 1.5
+xdotool mousemove --window "$wid" 18 10 click 1
+sleep 0.7
+xdotool key Up
+sleep 0.3
+xdotool key Return
+for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+if kill -0 $app 2>/dev/null; then echo "still running"; kill $app; wait $app; exit 91; fi
+wait $app
+echo "exit=$?"
+)");
+    QProcess xvfb;
+    xvfb.setProcessEnvironment(env);
+    xvfb.start(QStringLiteral("xvfb-run"),
+               {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                QStringLiteral("bash"), QStringLiteral("-c"), script, QStringLiteral("lvzel"),
+                program, root});
+    QVERIFY(xvfb.waitForStarted());
+    QVERIFY(xvfb.waitForFinished(90000));
+    const QString out = QString::fromLocal8Bit(xvfb.readAllStandardOutput());
+    QFile log(root + QStringLiteral("/out.txt"));
+    log.open(QIODevice::ReadOnly);
+    const QString programOutput = QString::fromLocal8Bit(log.readAll());
+    QVERIFY2(xvfb.exitCode() == 0 && out.contains(QStringLiteral("exit=0")),
+             qPrintable(out + QStringLiteral("\n") + QString::fromLocal8Bit(xvfb.readAllStandardError())
+                        + programOutput));
+
+    // The window wrote its settings on the way out.
+    QSettings user(root + QStringLiteral("/config/LvSoftware/settings.ini"), QSettings::IniFormat);
+    QVERIFY2(!user.value(QStringLiteral("LvZel/geometry")).toByteArray().isEmpty(),
+             qPrintable(user.fileName()));
+    QVERIFY(user.contains(QStringLiteral("LvZel/showToolBar")));
+}
+
+LV_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
