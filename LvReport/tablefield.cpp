@@ -293,7 +293,10 @@ void TableField::paint(QPainter &painter, double scale_, double yOffset)
 
     if (zOnEmpty && k < maxSplitHeight.size() && maxSplitHeight[k] > kEpsilon) {
         painter.setPen(QPen(QBrush(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        for (; k < splitsCount; ++k) {
+        // Areas without a stored limit draw nothing: the count from the file
+        // need not be walked beyond the list.
+        const int areas = std::min(splitsCount, int(maxSplitHeight.size()));
+        for (; k < areas; ++k) {
             const double left = p.x() + 2 * scale;
             const double top = p.y() + 2 * scale;
             const double right = p.x() + (width - 2) * scale;

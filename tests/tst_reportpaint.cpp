@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 QStringList g_messages;
 QtMessageHandler g_previous = nullptr;
@@ -404,6 +406,18 @@ void TestReportPaint::tableCutWhenNoFurtherArea()
     table->geometryCalculated = false;
     table->calculateGeometry();
     QVERIFY(table->dataOverflow);
+
+    // A huge count from a file with a short list: painting ends at once.
+    table->splitsCount = std::numeric_limits<int>::max();
+    table->zOnEmpty = true;
+    QElapsedTimer timer;
+    timer.start();
+    QImage img(100, 100, QImage::Format_RGB32);
+    {
+        QPainter p(&img);
+        table->paint(p, page.scaleFromMM(), 0);
+    }
+    QVERIFY(timer.elapsed() < 5000);
 }
 
 void TestReportPaint::tableRowsAndWidths()
