@@ -23,7 +23,6 @@
 namespace {
 
 Database *s_instance = nullptr;
-bool s_destroyed = false;
 bool s_pathsResolved = false;
 QString s_dataPath;
 QString s_settingsPath;
@@ -79,6 +78,14 @@ QSqlDatabase connection()
     return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
 }
 
+// The connection of the object, which is created first when none exists
+// (as Database::instance() does).
+QSqlDatabase liveConnection()
+{
+    Database::instance();
+    return connection();
+}
+
 QString quotedIdentifier(const QString &name)
 {
     QString escaped = name;
@@ -126,7 +133,6 @@ bool Database::createInstance(bool checkStructure)
 {
     if (s_instance)
         return true;
-    s_destroyed = false;
     auto *db = new Database(checkStructure);
     if (db->m_refused) {
         delete db;
@@ -138,7 +144,7 @@ bool Database::createInstance(bool checkStructure)
 
 Database *Database::instance()
 {
-    if (!s_instance && !s_destroyed)
+    if (!s_instance)
         createInstance(true);
     return s_instance;
 }
@@ -154,7 +160,6 @@ void Database::destroyInstance()
         s_instance->m_db.close();
         delete s_instance;
         s_instance = nullptr;
-        s_destroyed = true;
     }
     releaseStores();
 }
@@ -231,7 +236,6 @@ void Database::forgetPaths()
     s_dataPath.clear();
     s_settingsPath.clear();
     s_pathsResolved = false;
-    s_destroyed = false;
 }
 
 Database::Database(bool checkStructure)
@@ -333,7 +337,7 @@ bool Database::exec(QSqlQuery &query)
 
 QSqlQuery *Database::query(const QString &sql)
 {
-    auto *q = new QSqlQuery(connection());
+    auto *q = new QSqlQuery(liveConnection());
     if (!q->exec(sql))
         LV_LOG << q->lastError().text() << sql;
     return q;
@@ -354,7 +358,7 @@ bool Database::createViews()
 
 QSqlTableModel *Database::tableModel(const QString &name)
 {
-    Database *self = s_instance;
+    Database *self = instance();
     if (!self) {
         LV_LOG << "Database::tableModel(" << name << ") without a database";
         return nullptr;
@@ -370,7 +374,7 @@ QSqlTableModel *Database::tableModel(const QString &name)
 
 QString Database::variable(const QString &name)
 {
-    QSqlQuery q(connection());
+    QSqlQuery q(liveConnection());
     q.prepare(QStringLiteral("SELECT Value FROM Variables WHERE Name LIKE :name"));
     q.bindValue(QStringLiteral(":name"), name);
     if (!exec(q) || !q.next())

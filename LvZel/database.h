@@ -15,9 +15,10 @@ class QSqlTableModel;
 // and a cache of shared table models.
 //
 // Every operation is static, so callers may write Database::query(...) or
-// Database::instance()->query(...). Operations that need the connection work
-// on the default connection; when no object exists they fail and log, they
-// never crash.
+// Database::instance()->query(...). query(), tableModel(), variable() and
+// setVariable() create the object first when none exists, as instance()
+// does; the others work on whatever the default connection is and fail with
+// a log entry when it is closed.
 class Database
 {
 public:
@@ -26,8 +27,8 @@ public:
     // refused to replace a broken database file, or the broken file could
     // not be set aside; no object exists then and the file is untouched.
     static bool createInstance(bool checkStructure = true);
-    // The object; created with the structure check when none exists yet.
-    // After destroyInstance() it is no longer created again and is null.
+    // The object; created with the structure check when none exists yet
+    // (null only when that creation was refused).
     static Database *instance();
     static bool hasInstance();
     // Closes the connection, writes the settings stores out and deletes them,
@@ -76,7 +77,7 @@ public:
 
     // The shared model of a table or view (exact, case-sensitive name): the
     // same object for every caller; not selected, filtered or sorted here.
-    // Never deleted. Null when no object exists.
+    // Never deleted. Null only when the object cannot be created.
     static QSqlTableModel *tableModel(const QString &name);
 
     // Value of the first Variables row whose Name matches name under SQL LIKE.

@@ -885,17 +885,19 @@ void TestDatabase::storesSurviveLateUseAfterDestroy()
     Database::dataSettings()->setValue("HideZeroInDate", true);
     Database::destroyInstance();
     QVERIFY(!Database::hasInstance());
-    QVERIFY(!Database::instance()); // not created again during shut-down
 
     // A window torn down after the database object writes its geometry.
     QSettings *late = Database::settings();
     QVERIFY(late);
     late->setValue("LvZel/LateDialogGeometry", QByteArray("geometry"));
     QVERIFY(Database::dataSettings());
-    std::unique_ptr<QSqlQuery> q(Database::query("SELECT 1"));
-    QVERIFY(!q->isActive());
-    QVERIFY(!Database::tableModel("ZelDocuments"));
+    // One that reaches for the database gets a working object again, which
+    // the final destroyInstance() of start-up's end closes too.
+    QVERIFY(Database::tableModel("ZelDocuments"));
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "0" });
+    QVERIFY(Database::hasInstance());
     Database::destroyInstance();
+    QVERIFY(!Database::hasInstance());
 
     QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
     QCOMPARE(user.value("LvZel/showBanner").toBool(), false);
