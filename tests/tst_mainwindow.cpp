@@ -11,10 +11,12 @@
 #include "reportlist.h"
 #include "reportpage.h"
 #include "testenvironment.h"
+#include "workbookreader.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -50,9 +52,10 @@ int insertRecord(const Record &r)
     QSqlQuery q(QSqlDatabase::database());
     q.prepare(QStringLiteral(
         "INSERT INTO ZelDocuments (isTemplate, isDuplicate, isExcellent, fio1, fio2, fio3, "
-        "birthDate, finishYear, classNumber, classLetter, issueDate, zelNumber) "
-        "VALUES (0, 0, :ex, :fio1, 'Иван', 'Петрович', '2008-03-01', '2025', :cls, 'А', "
-        "'2025-06-20', '1234567')"));
+        "birthDate, finishYear, classNumber, classLetter, protocolNumber, protocolDate, "
+        "issueDate, zelNumber) "
+        "VALUES (0, 0, :ex, :fio1, 'Иван', 'Петрович', '2008-03-01', '2025', :cls, 'А', '17', "
+        "'2025-06-18', '2025-06-20', '1234567')"));
     q.bindValue(QStringLiteral(":ex"), r.excellent ? 1 : 0);
     q.bindValue(QStringLiteral(":fio1"), r.fio1);
     q.bindValue(QStringLiteral(":cls"), r.classNumber);
@@ -127,7 +130,40 @@ QStringList actionNames(const QList<QAction *> &actions)
     return names;
 }
 
+QStringList workbookTexts(const QString &path)
+{
+    WorkbookReader reader;
+    QStringList texts;
+    if (!reader.open(path))
+        return texts;
+    for (int row = 1; row <= 20; ++row)
+        for (int column = 1; column <= 40; ++column)
+            if (!reader.cell(row, column).text.isEmpty())
+                texts << reader.cell(row, column).text;
+    return texts;
+}
+
 } // namespace
+
+// Catches what the program opens with the desktop's handler.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedUrls()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+    }
+    ~OpenedUrls() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 class TestMainWindow : public QObject
 {
@@ -155,6 +191,11 @@ private slots:
     void backupRefusesLiveFileAndCancelIsSilent();
     void restoreDeclinedOrBrokenKeepsRegister();
     void proposedBackupPath();
+
+    void spreadsheetActions_data();
+    void spreadsheetActions();
+    void importRefreshesRegister();
+    void forumOpensInBrowser();
 
     void templateEditorWarningAndDontAskAgain();
     void templateEditorMissingTemplate();
@@ -289,13 +330,13 @@ void TestMainWindow::actions_data()
     QTest::newRow("save db") << "actionSaveDb" << "Создать резервную копию" << "" << false << true;
     QTest::newRow("load db") << "actionLoadDb" << "Восстановить из резервной копии" << ""
                              << false << true;
-    QTest::newRow("export") << "actionExport" << "Экспорт" << "Ctrl+S" << false << false;
-    QTest::newRow("import") << "actionImport" << "Импорт" << "" << false << false;
+    QTest::newRow("export") << "actionExport" << "Экспорт" << "Ctrl+S" << false << true;
+    QTest::newRow("import") << "actionImport" << "Импорт" << "" << false << true;
     QTest::newRow("book") << "actionExportExcelCompact" << "Книга учёта аттестатов" << ""
-                          << false << false;
-    QTest::newRow("frdo") << "actionFrdo" << "ФРДО" << "" << false << false;
+                          << false << true;
+    QTest::newRow("frdo") << "actionFrdo" << "ФРДО" << "" << false << true;
     QTest::newRow("control") << "actionExcelControl" << "Контрольный черновик" << "" << false
-                             << false;
+                             << true;
     QTest::newRow("editor") << "actionEditor" << "Редактор форм" << "F7" << false << true;
     QTest::newRow("preferences") << "actionPreferences" << "Настройки программы" << "" << false
                                  << false;
@@ -774,6 +815,127 @@ void TestMainWindow::proposedBackupPath()
     QCOMPARE(::proposedBackupPath(QStringLiteral("/d"), QStringLiteral("LvZel"),
                                   QDate(2025, 12, 31)),
              QStringLiteral("/d/LvZel-backup-2025-12-31.db"));
+}
+
+void TestMainWindow::spreadsheetActions_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QString>("askSwitch");  // empty: the export asks nothing first
+    QTest::addColumn<bool>("namesOnSheet");  // the active sheet lists the records
+    QTest::newRow("full export") << "actionExport" << "askBeforeExport" << true;
+    QTest::newRow("certificate book") << "actionExportExcelCompact" << "" << true;
+    QTest::newRow("frdo") << "actionFrdo" << "askBeforeExportFrdo" << true;
+    QTest::newRow("control draft") << "actionExcelControl" << "askBeforeExportControl" << false;
+}
+
+void TestMainWindow::spreadsheetActions()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QString, askSwitch);
+    QFETCH(bool, namesOnSheet);
+
+    for (const QString &name : {"Орлов", "Павлов"}) {
+        const int id = insertRecord({name, "11"});
+        QVERIFY(id > 0);
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO ZelFrdo (zelId, sexIsMale) VALUES (%1, 1)").arg(id)));
+    }
+    m_window = openWindow();
+    // The filter panel's name field lets only one record through.
+    auto *fio = m_window->filterDockWidget()->findChild<QLineEdit *>(QStringLiteral("lineEditFio1"));
+    QVERIFY(fio);
+    fio->setText(QStringLiteral("Орл"));
+
+    auto askState = [&] {
+        if (askSwitch == QLatin1String("askBeforeExport"))
+            return m_window->isAskBeforeExport();
+        if (askSwitch == QLatin1String("askBeforeExportFrdo"))
+            return m_window->isAskBeforeExportFrdo();
+        return m_window->isAskBeforeExportControl();
+    };
+    if (!askSwitch.isEmpty())
+        QVERIFY(askState());
+
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    const QString target = QDir(documents).filePath(QStringLiteral("выгрузка.xlsx"));
+    OpenedUrls opened;
+    ModalAnswerer answerer;
+    if (!askSwitch.isEmpty())
+        answerer.expectMessageBox(QMessageBox::Ok,
+                                  QStringLiteral("При экспорте в Excel будут применены текущие "
+                                                 "настройки фильтрации"),
+                                  true);
+    QString startFolder;
+    answerer.expectDialog([&](QWidget *w) {
+        startFolder = qobject_cast<QFileDialog *>(w)->directory().absolutePath();
+        answerFileDialog(w, target);
+    }, "QFileDialog");
+    action(m_window.get(), qPrintable(actionName))->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    QCOMPARE(QDir(startFolder).canonicalPath(), QDir(documents).canonicalPath());
+    QVERIFY(QFileInfo(target).isFile());
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+    if (!askSwitch.isEmpty())
+        QVERIFY(!askState());  // "Больше не предупреждать" cleared it
+    if (namesOnSheet) {
+        const QStringList texts = workbookTexts(target);
+        QVERIFY2(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Орлов")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(!texts.join(QLatin1Char(' ')).contains(QStringLiteral("Павлов")));
+    }
+}
+
+void TestMainWindow::importRefreshesRegister()
+{
+    QVERIFY(insertRecord({"Романов", "11"}) > 0);
+    QVERIFY(insertRecord({"Семёнов", "9"}) > 0);
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    const QString file = QDir(documents).filePath(QStringLiteral("реестр.xlsx"));
+
+    // Written by the window's own full export, then read back in.
+    OpenedUrls opened;
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok);
+    answerer.expectDialog(chooseFile(file), "QFileDialog");
+    action(m_window.get(), "actionExport")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY(QFileInfo(file).isFile());
+
+    {
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM ZelDocuments")));
+    }
+    table->updateData();
+    QCOMPARE(table->model()->rowCount(), 0);
+
+    answerer.clear();
+    answerer.expectDialog(chooseFile(file), "QFileDialog");
+    int rowsWhenAsked = -1;
+    answerer.expectDialog([&](QWidget *w) {
+        rowsWhenAsked = table->model()->rowCount();
+        qobject_cast<QMessageBox *>(w)->button(QMessageBox::Ok)->click();
+    }, "QMessageBox");
+    action(m_window.get(), "actionImport")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().last().text, QStringLiteral("Импорт завершён успешно."));
+    // The register already shows the imported records when the box says so.
+    QCOMPARE(rowsWhenAsked, 2);
+    QCOMPARE(table->model()->rowCount(), 2);
+}
+
+void TestMainWindow::forumOpensInBrowser()
+{
+    m_window = openWindow();
+    OpenedUrls opened;
+    action(m_window.get(), "actionForumUrl")->trigger();
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl(LvMainWindow::forumUrl())});
 }
 
 void TestMainWindow::templateEditorWarningAndDontAskAgain()

@@ -3,10 +3,14 @@
 
 #include "database.h"
 #include "documentstable.h"
+#include "controldraftexport.h"
 #include "engine.h"
 #include "filterdockwidget.h"
+#include "frdoexport.h"
 #include "lvlog.h"
 #include "producttypeinfo.h"
+#include "spreadsheetexport.h"
+#include "spreadsheetimport.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -103,14 +107,11 @@ void MainWindow::disableWaitingActions()
 {
     // Actions whose dialogs or services this program does not have yet:
     // the record dialog, the template chooser, the organisation details, the
-    // preferences, the about box, the tips, the update check, the banner and
-    // the spreadsheet import and exports.
+    // preferences, the about box, the tips, the update check and the banner.
     const QList<QAction *> waiting = {
-        ui->actionSettings,    ui->actionCreateDoc,   ui->actionEdit,
-        ui->actionPreferences, ui->actionAbout,       ui->actionTips,
-        ui->actionCheckUpdates, ui->actionShowBanner, ui->actionImport,
-        ui->actionExport,      ui->actionExportExcelCompact, ui->actionFrdo,
-        ui->actionExcelControl,
+        ui->actionSettings,    ui->actionCreateDoc, ui->actionEdit,
+        ui->actionPreferences, ui->actionAbout,     ui->actionTips,
+        ui->actionCheckUpdates, ui->actionShowBanner,
     };
     for (QAction *action : waiting)
         action->setEnabled(false);
@@ -222,6 +223,63 @@ void MainWindow::on_actionCopy_triggered()
 {
     if (registerTable)
         registerTable->onCopyRecordAction();
+}
+
+FilterListType MainWindow::currentFilters() const
+{
+    return filterPanel ? filterPanel->filterList() : FilterListType();
+}
+
+void MainWindow::importDocuments()
+{
+    SpreadsheetImport::run(this, startDirectory, [this] {
+        if (registerTable)
+            registerTable->updateData();
+    });
+}
+
+void MainWindow::exportDocuments()
+{
+    SpreadsheetExport::exportDocuments(this, &askBeforeExport, startDirectory, currentFilters());
+}
+
+void MainWindow::on_actionImport_triggered()
+{
+    importDocuments();
+}
+
+void MainWindow::on_actionExport_triggered()
+{
+    exportDocuments();
+}
+
+void MainWindow::exportTo_(int exportMode)
+{
+    if (exportMode == SpreadsheetExport::Full) {
+        exportToNew();
+        return;
+    }
+    SpreadsheetExport::exportTo(this, exportMode, startDirectory, currentFilters());
+}
+
+void MainWindow::exportToNew()
+{
+    SpreadsheetExport::exportTo(this, SpreadsheetExport::Full, startDirectory, currentFilters());
+}
+
+void MainWindow::on_actionFrdo_triggered()
+{
+    FrdoExport::run(this, currentFilters(), startDirectory, &askBeforeExportFrdo);
+}
+
+void MainWindow::on_actionExcelControl_triggered()
+{
+    ControlDraftExport::run(this, currentFilters(), startDirectory, &askBeforeExportControl);
+}
+
+void MainWindow::on_actionExportExcelCompact_triggered()
+{
+    exportTo_(SpreadsheetExport::CertificateBook);
 }
 
 void MainWindow::on_actionForumUrl_triggered()

@@ -42,6 +42,8 @@ public:
     bool isAskBeforeExportControl() const { return askBeforeExportControl; }
 
 public slots:
+    void importDocuments() override;
+    void exportDocuments() override;
     void saveSettings() override;
     void loadSettings() override;
 
@@ -49,18 +51,29 @@ private slots:
     void on_actionExit_triggered();
     void on_actionEditor_triggered();
     void onUpdateIcons(int selectedCount);
+    void on_actionImport_triggered();
+    void on_actionExport_triggered();
     void on_actionSaveDb_triggered();
     void on_actionLoadDb_triggered();
     void on_actionRemove_triggered();
     void on_actionPrint_triggered();
     void on_actionEdit_triggered();
     void on_actionCopy_triggered();
+    // Spreadsheet exports. exportTo_ also reaches the register blocks (modes
+    // 0 and 1), which no action offers: only by name through the meta-object.
+    void exportTo_(int exportMode);
+    void exportToNew();
+    void on_actionFrdo_triggered();
+    void on_actionExcelControl_triggered();
+    void on_actionExportExcelCompact_triggered();
     void on_actionForumUrl_triggered();
     void on_actionShowBanner_triggered(bool checked);
     void on_actionShowToolbar_triggered(bool checked);
 
 private:
     void onSelectionChanged();
+    // The filter panel's current filters, which every export applies.
+    FilterListType currentFilters() const;
     void disableWaitingActions();
     QString dataSettingsPath() const;
 
