@@ -531,6 +531,8 @@ void TestRegister::fillFromTemplate()
     // One record with subjects, a study-certificate row and FRDO data of its own...
     const int withFrdo = insertFullRecord("Смирнов", {{"isExcellent", 1},
                                                       {"comment", "своё"},
+                                                      {"zelNumber", "555"},
+                                                      {"customComment", "своя заметка"},
                                                       {"birthDate", "2005-02-03"},
                                                       {"editDate", "2021-05-05 05:05:05"}});
     // ...and one without any dependent rows.
@@ -564,6 +566,9 @@ void TestRegister::fillFromTemplate()
     QCOMPARE(b.value("birthDate").toString(), QStringLiteral("2006-07-08"));
     QCOMPARE(a.value("editDate").toString(), QStringLiteral("2021-05-05 05:05:05"));
     QCOMPARE(a.value("comment").toString(), QStringLiteral("своё"));
+    // Values the template lacks (NULL) do not wipe the record's own.
+    QCOMPARE(a.value("zelNumber").toString(), QStringLiteral("555"));
+    QCOMPARE(a.value("customComment").toString(), QStringLiteral("своя заметка"));
 
     // Subjects replaced by the template's, study-certificate rows added.
     const QString details("SELECT name, rate FROM ZelDetails WHERE zelId=%1 ORDER BY detId");
