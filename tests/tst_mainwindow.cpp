@@ -180,6 +180,7 @@ private slots:
     void recordActionsFollowSelection();
     void emptyRegisterCountsNoSelection();
     void filterActionFollowsPanel();
+    void copyAndDeleteFromToolBar();
 
     void engineErrorsShowOneOkBox();
     void switchesFromBothFiles_data();
@@ -475,6 +476,52 @@ void TestMainWindow::emptyRegisterCountsNoSelection()
     QVERIFY(!action(m_window.get(), "actionEdit")->isVisible());
     QVERIFY(!action(m_window.get(), "actionRemove")->isVisible());
     QVERIFY(!action(m_window.get(), "actionPrint")->isVisible());
+}
+
+void TestMainWindow::copyAndDeleteFromToolBar()
+{
+    for (const QString &name : {"Тимофеев", "Устинов", "Фёдоров"})
+        QVERIFY(insertRecord({name, "11"}) > 0);
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    auto rowOf = [table](const QString &fio) {
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, 1).data().toString().startsWith(fio))
+                return row;
+        return -1;
+    };
+
+    // Copy the selected record: a new record, shown at once.
+    table->selectRow(rowOf(QStringLiteral("Устинов")));
+    action(m_window.get(), "actionCopy")->trigger();
+    QCOMPARE(countRecords(), 4);
+    QCOMPARE(table->model()->rowCount(), 4);
+    QVERIFY(rowOf(QStringLiteral("КОПИЯ Устинов")) >= 0);
+
+    // Delete two selected records: asked first; Cancel keeps them.
+    table->clearSelection();
+    for (const QString &fio : {QStringLiteral("Тимофеев"), QStringLiteral("Фёдоров")})
+        table->selectionModel()->select(table->model()->index(rowOf(fio), 1),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Cancel,
+                              QStringLiteral("Вы уверены, что хотите удалить выделеннные документы?"));
+    action(m_window.get(), "actionRemove")->trigger();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(countRecords(), 4);
+
+    answerer.clear();
+    answerer.expectMessageBox(QMessageBox::Ok);
+    action(m_window.get(), "actionRemove")->trigger();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(countRecords(), 2);
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(rowOf(QStringLiteral("Тимофеев")), -1);
+    QCOMPARE(rowOf(QStringLiteral("Фёдоров")), -1);
+    // Nothing is selected any more: the record actions leave the tool bar.
+    QVERIFY(!action(m_window.get(), "actionRemove")->isVisible());
+    QVERIFY(!action(m_window.get(), "actionPrint")->isVisible());
+    QVERIFY(!action(m_window.get(), "actionCopy")->isVisible());
 }
 
 void TestMainWindow::filterActionFollowsPanel()
@@ -1167,12 +1214,18 @@ for i in $(seq 100); do
 done
 if [ -z "$wid" ]; then echo "no window"; kill $app; wait $app; exit 90; fi
 sleep 1.5
-xdotool mousemove --window "$wid" 18 10 click 1
-sleep 0.7
-xdotool key Up
-sleep 0.3
-xdotool key Return
-for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+for attempt in 1 2 3; do
+  xdotool mousemove --window "$wid" 18 10 click 1
+  sleep 0.7
+  xdotool key Up
+  sleep 0.3
+  xdotool key Return
+  for i in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+  kill -0 $app 2>/dev/null || break
+  echo "attempt $attempt did not end the program"
+  xdotool key Escape
+  sleep 0.3
+done
 if kill -0 $app 2>/dev/null; then echo "still running"; kill $app; wait $app; exit 91; fi
 wait $app
 echo "exit=$?"
@@ -1198,6 +1251,9 @@ echo "exit=$?"
     QVERIFY2(!user.value(QStringLiteral("LvZel/geometry")).toByteArray().isEmpty(),
              qPrintable(user.fileName()));
     QVERIFY(user.contains(QStringLiteral("LvZel/showToolBar")));
+    QSettings data(root + QStringLiteral("/data/LvSoftware/settings.ini"), QSettings::IniFormat);
+    QVERIFY2(data.contains(QStringLiteral("LvZel/showBanner")), qPrintable(data.fileName()));
+    QVERIFY(QFileInfo(root + QStringLiteral("/data/LvSoftware/LvZel.db")).isFile());
 }
 
 LV_TEST_MAIN(TestMainWindow)
