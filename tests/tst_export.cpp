@@ -12,6 +12,8 @@
 #include "workbook.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -441,7 +443,10 @@ private slots:
                                  {"finishYear", "2021"}, {"issueDate", "2021-06-30"},
                                  {"classNumber", "11"}, {"classLetter", "Б"},
                                  {"protocolDate", "2021-06-25"}, {"protocolNumber", "15-у"},
-                                 {"regNumber", "77"}, {"addInfo", "Похвальный лист; медаль"}};
+                                 {"regNumber", "77"},
+                                 // a line break from another system and a text that looks
+                                 // like the file's own escape
+                                 {"addInfo", "Похвальный лист;\r\nмедаль _x0041_"}};
         addSubjects(person("Яковлев", "Ян", "Ильич", fields),
                     {{"Алгебра", "5"}, {"Физика", "зачтено"}, {"Химия", "3"}});
         addSubjects(person("Орлова", "Ольга", "Олеговна",
@@ -530,6 +535,53 @@ private slots:
         answerer.expectDialog([](QWidget *w) { static_cast<QDialog *>(w)->reject(); }, "QFileDialog");
         QVERIFY(!SpreadsheetExport::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // The notice as the user sees it, then the save dialog's caption and
+    // filter; an unticked check box leaves the switch on.
+    void noticeAndSaveDialog()
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text, checkText, caption;
+        QStringList nameFilters;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        ModalAnswerer answerer;
+        answerer.expectDialog(
+            [&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box)
+                    return;
+                icon = box->icon();
+                text = box->text();
+                checkText = box->checkBox() ? box->checkBox()->text() : QString();
+                buttons = box->standardButtons();
+                defaultButton = box->standardButton(box->defaultButton());
+                box->button(QMessageBox::Ok)->click();
+            },
+            "QMessageBox");
+        answerer.expectDialog(
+            [&](QWidget *w) {
+                auto *dialog = qobject_cast<QFileDialog *>(w);
+                if (dialog) {
+                    caption = dialog->windowTitle();
+                    nameFilters = dialog->nameFilters();
+                }
+                static_cast<QDialog *>(w)->reject();
+            },
+            "QFileDialog");
+        bool askBefore = true;
+        QVERIFY(!SpreadsheetExport::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(icon, QMessageBox::Information);
+        QCOMPARE(text, QStringLiteral("При экспорте в Excel будут применены текущие настройки фильтрации"));
+        QCOMPARE(checkText, QStringLiteral("Больше не предупреждать"));
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(defaultButton, QMessageBox::Ok);
+        QCOMPARE(caption, QStringLiteral("Экспорт в Excel"));
+        QCOMPARE(nameFilters, QStringList{QStringLiteral("Excel files (*.xlsx)")});
+        QVERIFY(askBefore);
         QVERIFY(m_opened.isEmpty());
     }
 

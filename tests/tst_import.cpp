@@ -11,6 +11,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -343,6 +345,23 @@ private slots:
         QCOMPARE(count(QStringLiteral("ZelDetails")), 1);
     }
 
+    // Spreadsheet programs store a carriage return in a text as "_x000D_";
+    // the record gets the character, not the escape.
+    void escapedCharactersAreDecoded()
+    {
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2, {"Иванов"});
+        s.text(2, 13, QStringLiteral("Похвальный лист_x000D_\nза успехи"));
+        s.text(2, 14, QStringLiteral("Право_x005F_x0041_"));
+        s.text(2, 15, QStringLiteral("5"));
+        SpreadsheetImport::importFile(makeWorkbook({s}));
+        QCOMPARE(rows(QStringLiteral("SELECT addInfo FROM ZelDocuments")),
+                 QList<QStringList>({{"Похвальный лист\r\nза успехи"}}));
+        QCOMPARE(rows(QStringLiteral("SELECT name FROM ZelDetails")),
+                 QList<QStringList>({{"Право_x0041_"}}));
+    }
+
     void activeSheetIsRead()
     {
         SheetSpec first;
@@ -492,11 +511,61 @@ private slots:
 
     void dialogCancelDoesNothing()
     {
+        const QString start = m_dir.filePath(QStringLiteral("Документы"));
+        QVERIFY(QDir().mkpath(start));
+        QString caption, directory;
+        QStringList nameFilters;
         ModalAnswerer answerer;
-        answerer.expectDialog([](QWidget *w) { static_cast<QDialog *>(w)->reject(); }, "QFileDialog");
-        SpreadsheetImport::run(nullptr, QDir::homePath(), [this] { ++m_refreshed; });
+        answerer.expectDialog(
+            [&](QWidget *w) {
+                auto *dialog = qobject_cast<QFileDialog *>(w);
+                if (dialog) {
+                    caption = dialog->windowTitle();
+                    directory = dialog->directory().absolutePath();
+                    nameFilters = dialog->nameFilters();
+                }
+                static_cast<QDialog *>(w)->reject();
+            },
+            "QFileDialog");
+        SpreadsheetImport::run(nullptr, start, [this] { ++m_refreshed; });
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(caption, QStringLiteral("Импорт из Excel"));
+        QCOMPARE(directory, start);
+        QCOMPARE(nameFilters, QStringList{QStringLiteral("Excel files (*.xlsx)")});
         QCOMPARE(m_refreshed, 0);
+        QCOMPARE(count(QStringLiteral("ZelDocuments")), 0);
+    }
+
+    // The outcome box: no icon, the title "Импорт.", one OK button.
+    void outcomeBox()
+    {
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2, {"Иванов", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021"});
+        const QString path = makeWorkbook({s});
+        QMessageBox::Icon icon = QMessageBox::Critical;
+        QString title, text;
+        QMessageBox::StandardButtons buttons;
+        ModalAnswerer answerer;
+        answerer.expectDialog(
+            [&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box)
+                    return;
+                icon = box->icon();
+                title = box->windowTitle();
+                text = box->text();
+                buttons = box->standardButtons();
+                box->button(QMessageBox::Ok)->click();
+            },
+            "QMessageBox");
+        SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        QCOMPARE(title, QStringLiteral("Импорт."));
+        QCOMPARE(text, QStringLiteral("Импорт завершён успешно."));
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(m_refreshed, 1);
     }
 };
 

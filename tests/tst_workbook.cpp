@@ -249,6 +249,49 @@ private slots:
         QCOMPARE(reader.cell(3, 1).text, QStringLiteral("A & B <c> \"d\" 'e'"));
     }
 
+    // Characters XML cannot carry travel as "_xHHHH_"; a text that holds such
+    // a pattern itself must come back as typed, and a character XML forbids
+    // outright must not make the whole file unreadable.
+    void escapedCharactersRoundTrip_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("readBack");
+        QTest::addColumn<QString>("openpyxl"); // what openpyxl shows
+        QTest::newRow("carriage return") << QStringLiteral("строка\r\nвторая")
+                                         << QStringLiteral("строка\r\nвторая")
+                                         << QStringLiteral("строка_x000D_\nвторая");
+        QTest::newRow("vertical tab") << QStringLiteral("а\vб") << QStringLiteral("а\vб")
+                                      << QStringLiteral("а_x000B_б");
+        QTest::newRow("pattern typed as text") << QStringLiteral("код _x0041_ и _X00e9_")
+                                               << QStringLiteral("код _x0041_ и _X00e9_")
+                                               << QStringLiteral("код _x0041_ и _X00e9_");
+        QTest::newRow("no pattern") << QStringLiteral("_x12_ _xZZZZ_ _x")
+                                    << QStringLiteral("_x12_ _xZZZZ_ _x")
+                                    << QStringLiteral("_x12_ _xZZZZ_ _x");
+        QTest::newRow("noncharacter") << QString(QStringLiteral("а") + QChar(0xFFFE) + QStringLiteral("б"))
+                                      << QString(QStringLiteral("а") + QChar(QChar::ReplacementCharacter) + QStringLiteral("б"))
+                                      << QString(QStringLiteral("а") + QChar(QChar::ReplacementCharacter) + QStringLiteral("б"));
+    }
+
+    void escapedCharactersRoundTrip()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, readBack);
+        QFETCH(QString, openpyxl);
+        Workbook wb;
+        wb.write(1, 1, written);
+        const QString path = m_dir.filePath(QStringLiteral("escapes.xlsx"));
+        QVERIFY2(wb.saveAs(path), qPrintable(wb.errorString()));
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(1, 1).text, readBack);
+        QString error;
+        const QJsonObject dump = xlsxdump::read(path, &error);
+        QVERIFY2(!dump.isEmpty(), qPrintable(error));
+        QCOMPARE(xlsxdump::text(xlsxdump::sheet(dump, QStringLiteral("Sheet1")), QStringLiteral("A1")),
+                 openpyxl);
+    }
+
     void positionsOutsideTheSheetAreRefused()
     {
         Workbook wb;

@@ -46,6 +46,49 @@ QByteArray utf8(const QString &s)
     return s.toUtf8();
 }
 
+bool isHexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// A cell text as the file must carry it. Readers decode "_xHHHH_" into one
+// character, so a text that holds such a pattern itself gets its underscore
+// escaped as "_x005F_" (the library escapes control characters itself, but
+// not this). U+FFFE and U+FFFF cannot stand in XML at all and would make the
+// whole file unreadable: they become the replacement character.
+QByteArray cellBytes(const QString &text)
+{
+    bool plain = true;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('_') || c.unicode() >= 0xFFFE) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return text.toUtf8();
+    QString out;
+    out.reserve(text.size() + 8);
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0xFFFE) {
+            out += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
+        if (c == QLatin1Char('_') && i + 6 < n
+            && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))
+            && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3))
+            && isHexDigit(text.at(i + 4)) && isHexDigit(text.at(i + 5))
+            && text.at(i + 6) == QLatin1Char('_')) {
+            out += QLatin1String("_x005F");
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
 } // namespace
 
 Workbook::Workbook()
@@ -369,7 +412,7 @@ bool Workbook::saveAs(const QString &path)
         QByteArray bytes;
         for (size_t r = 0; r < sheet.rows.size(); ++r) {
             for (const Cell &c : sheet.rows[r]) {
-                bytes = c.text.toUtf8();
+                bytes = cellBytes(c.text);
                 note(worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.column - 1),
                                             bytes.constData(), formats[size_t(c.format)]),
                      "cell");

@@ -114,6 +114,51 @@ QString relsPathOf(const QString &part)
         + file + QStringLiteral(".rels");
 }
 
+int hexValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// Text values in a workbook escape the characters XML cannot carry (a
+// carriage return, a vertical tab) as "_xHHHH_", and an underscore that
+// starts such a pattern as "_x005F_". Spreadsheet programs show the
+// decoded character, so the reader hands out the same.
+QString decodeEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x"), Qt::CaseInsensitive))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        if (text.at(i) == QLatin1Char('_') && i + 6 < n
+            && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))
+            && text.at(i + 6) == QLatin1Char('_')) {
+            int value = 0;
+            bool hex = true;
+            for (int k = 2; k <= 5 && hex; ++k) {
+                const int h = hexValue(text.at(i + k));
+                hex = h >= 0;
+                value = value * 16 + h;
+            }
+            if (hex) {
+                out += QChar(ushort(value));
+                i += 6;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
 // An XML reader that refuses document type declarations, and with them any
 // entity beyond the five predefined ones.
 class SafeXml : public QXmlStreamReader
@@ -144,7 +189,7 @@ public:
                 if (skipDepth == 0 && name() == QLatin1String("rPh"))
                     skipDepth = depth;
                 else if (skipDepth == 0 && name() == QLatin1String("t")) {
-                    text += readElementText(QXmlStreamReader::IncludeChildElements);
+                    text += decodeEscapes(readElementText(QXmlStreamReader::IncludeChildElements));
                     --depth;
                 }
             } else if (isEndElement()) {
@@ -528,7 +573,7 @@ bool WorkbookReader::open(const QString &path)
             if (!hasValue)
                 continue;
             cell.type = WorkbookCell::Text;
-            cell.text = value;
+            cell.text = decodeEscapes(value);
         } else if (type == QLatin1String("b")) {
             if (!hasValue)
                 continue;

@@ -13,7 +13,8 @@ struct WorkbookCell
 
     Type type = Empty;
     // The value as text: strings as stored (shared, inline, rich and
-    // cached formula strings alike), numbers as Qt writes a double
+    // cached formula strings alike; "_xHHHH_" escapes decoded, so "_x000D_"
+    // is a carriage return), numbers as Qt writes a double
     // (2021.0 gives "2021"), booleans "true"/"false", errors as "#N/A" etc.
     QString text;
     double number = 0;      // Number cells
