@@ -215,6 +215,11 @@ void TestRegister::columns()
         if (!table->isColumnHidden(c))
             visible << table->proxy()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(visible, QStringList({"ФИО", "Класс", "Номер бланка", "Дата выдачи", "Примечание"}));
+    QStringList all;
+    for (int c = 0; c < table->proxy()->columnCount(); ++c)
+        all << table->proxy()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(all, QStringList({"docID", "ФИО", "Класс", "Номер бланка", "Дата выдачи", "Отличник",
+                               "Примечание"}));
     table->updateData();
     QVERIFY(table->isColumnHidden(0));
     QVERIFY(table->isColumnHidden(5));
