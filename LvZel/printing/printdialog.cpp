@@ -10,6 +10,7 @@
 #include <QGraphicsPixmapItem>
 #include <QListWidgetItem>
 #include <QSettings>
+#include <QSignalBlocker>
 
 PrintDialog::PrintDialog(QWidget *parent)
     : QDialog(parent)
@@ -53,8 +54,12 @@ void PrintDialog::loadSettings()
     const QByteArray geometry = settings->value(QStringLiteral("geometry")).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
-    ui->checkBoxPreview->setChecked(
-        settings->value(QStringLiteral("previewEnabled"), false).toBool());
+    {
+        // The constructor applies the switch itself once everything exists.
+        const QSignalBlocker blocker(ui->checkBoxPreview);
+        ui->checkBoxPreview->setChecked(
+            settings->value(QStringLiteral("previewEnabled"), false).toBool());
+    }
     ui->checkBoxPreviewBeforePrinting->setChecked(
         settings->value(QStringLiteral("PreviewBeforePrinting"), true).toBool());
     settings->endGroup();
