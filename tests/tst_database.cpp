@@ -828,8 +828,12 @@ void TestDatabase::legacyIniMovesIntoVariables()
     migrateIniVariables(ini);
     QCOMPARE(Database::variable("Region"), QStringLiteral("Тверская обл."));
 
-    // A UTF-8 file written by hand reads as UTF-8.
+    // A UTF-8 file written by hand, present before the start, reads as UTF-8
+    // (the product store opened at start must not have decoded it already).
+    lvtest::DatabaseFixture::reset();
     writeBytes(ini, QByteArray("[Data]\nOrgName_1=МБОУ Школа № 5\n"));
+    QVERIFY(Database::createInstance(true));
+    QCOMPARE(Database::legacyIniPath(), ini);
     migrateIniVariables(ini);
     QCOMPARE(Database::variable("OrgName_1"), QStringLiteral("МБОУ Школа № 5"));
 }
