@@ -30,8 +30,8 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStatusBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QtTest>
 
@@ -224,8 +224,8 @@ void TestMainWindow::freshDatabase()
         Database::destroyInstance();
     Database::forgetPaths();
     const QString root = lvtest::isolatedRoot();
-    for (const QString &sub : {QStringLiteral("config"), QStringLiteral("data"),
-                               QStringLiteral("home/Documents")}) {
+    for (const QString &sub :
+        { QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("home/Documents") }) {
         QDir(root + QLatin1Char('/') + sub).removeRecursively();
         QDir().mkpath(root + QLatin1Char('/') + sub);
     }
@@ -274,22 +274,22 @@ void TestMainWindow::menusAndToolBar()
         menus << a->menu()->objectName();
         titles << a->text();
     }
-    QCOMPARE(menus, QStringList({"menuPreferences", "menu_4", "menu_2", "menu_3", "menu"}));
-    QCOMPARE(titles, QStringList({"Файл", "Вид", "Инструменты", "Справка", "Поддержка"}));
+    QCOMPARE(menus, QStringList({ "menuPreferences", "menu_4", "menu_2", "menu_3", "menu" }));
+    QCOMPARE(titles, QStringList({ "Файл", "Вид", "Инструменты", "Справка", "Поддержка" }));
 
     auto menuActions = [w](const char *name) {
         return actionNames(w->findChild<QMenu *>(QString::fromLatin1(name))->actions());
     };
-    QCOMPARE(menuActions("menuPreferences"), QStringList({"-", "actionSettings", "actionExit"}));
+    QCOMPARE(menuActions("menuPreferences"), QStringList({ "-", "actionSettings", "actionExit" }));
     QCOMPARE(menuActions("menu_4"),
-             QStringList({"actionFilter", "actionShowToolbar", "actionShowBanner"}));
+        QStringList({ "actionFilter", "actionShowToolbar", "actionShowBanner" }));
     QCOMPARE(menuActions("menu_2"),
-             QStringList({"actionSaveDb", "actionLoadDb", "-", "actionExport", "actionImport",
-                          "actionExportExcelCompact", "actionFrdo", "actionExcelControl", "-",
-                          "actionEditor", "-", "actionPreferences"}));
+        QStringList({ "actionSaveDb", "actionLoadDb", "-", "actionExport", "actionImport",
+            "actionExportExcelCompact", "actionFrdo", "actionExcelControl", "-", "actionEditor",
+            "-", "actionPreferences" }));
     QCOMPARE(menuActions("menu_3"),
-             QStringList({"actionAbout", "actionCheckUpdates", "-", "actionTips"}));
-    QCOMPARE(menuActions("menu"), QStringList({"actionForumUrl"}));
+        QStringList({ "actionAbout", "actionCheckUpdates", "-", "actionTips" }));
+    QCOMPARE(menuActions("menu"), QStringList({ "actionForumUrl" }));
 
     auto *toolBar = w->findChild<QToolBar *>(QStringLiteral("toolBar"));
     QVERIFY(toolBar);
@@ -298,8 +298,8 @@ void TestMainWindow::menusAndToolBar()
     QVERIFY(!toolBar->isMovable());
     QVERIFY(!toolBar->isFloatable());
     QCOMPARE(actionNames(toolBar->actions()),
-             QStringList({"actionCreateDoc", "actionEdit", "actionCopy", "actionPrint",
-                          "actionRemove"}));
+        QStringList(
+            { "actionCreateDoc", "actionEdit", "actionCopy", "actionPrint", "actionRemove" }));
     QVERIFY(w->findChild<QStatusBar *>(QStringLiteral("statusBar")));
 
     // Every action is a child of the window; no two share a shortcut (Qt
@@ -323,34 +323,75 @@ void TestMainWindow::actions_data()
     QTest::addColumn<bool>("enabled");
 
     // Disabled: their dialogs or services are not part of the program yet.
-    QTest::newRow("settings") << "actionSettings" << "Настройки" << "" << false << false;
-    QTest::newRow("exit") << "actionExit" << "Выход" << "" << false << true;
-    QTest::newRow("filter") << "actionFilter" << "Фильтры" << "" << true << true;
-    QTest::newRow("toolbar") << "actionShowToolbar" << "Панель инструментов" << "" << true << true;
-    QTest::newRow("banner") << "actionShowBanner" << "Баннер" << "" << true << false;
-    QTest::newRow("save db") << "actionSaveDb" << "Создать резервную копию" << "" << false << true;
-    QTest::newRow("load db") << "actionLoadDb" << "Восстановить из резервной копии" << ""
-                             << false << true;
-    QTest::newRow("export") << "actionExport" << "Экспорт" << "Ctrl+S" << false << true;
-    QTest::newRow("import") << "actionImport" << "Импорт" << "" << false << true;
-    QTest::newRow("book") << "actionExportExcelCompact" << "Книга учёта аттестатов" << ""
-                          << false << true;
-    QTest::newRow("frdo") << "actionFrdo" << "ФРДО" << "" << false << true;
-    QTest::newRow("control") << "actionExcelControl" << "Контрольный черновик" << "" << false
-                             << true;
-    QTest::newRow("editor") << "actionEditor" << "Редактор форм" << "F7" << false << true;
-    QTest::newRow("preferences") << "actionPreferences" << "Настройки программы" << "" << false
-                                 << false;
-    QTest::newRow("about") << "actionAbout" << "О программе" << "F1" << false << false;
-    QTest::newRow("updates") << "actionCheckUpdates" << "Проверить обновления" << "" << false
-                             << false;
-    QTest::newRow("tips") << "actionTips" << "Совет дня" << "" << false << false;
-    QTest::newRow("forum") << "actionForumUrl" << "Форум поддержки" << "" << false << true;
-    QTest::newRow("create") << "actionCreateDoc" << "Создать документ" << "" << false << false;
-    QTest::newRow("edit") << "actionEdit" << "Редактировать документ" << "" << false << false;
-    QTest::newRow("copy") << "actionCopy" << "Создать копию документа" << "" << false << true;
-    QTest::newRow("print") << "actionPrint" << "Печать" << "" << false << true;
-    QTest::newRow("remove") << "actionRemove" << "Удалить" << "" << false << true;
+    QTest::newRow("settings") << "actionSettings"
+                              << "Настройки"
+                              << "" << false << false;
+    QTest::newRow("exit") << "actionExit"
+                          << "Выход"
+                          << "" << false << true;
+    QTest::newRow("filter") << "actionFilter"
+                            << "Фильтры"
+                            << "" << true << true;
+    QTest::newRow("toolbar") << "actionShowToolbar"
+                             << "Панель инструментов"
+                             << "" << true << true;
+    QTest::newRow("banner") << "actionShowBanner"
+                            << "Баннер"
+                            << "" << true << false;
+    QTest::newRow("save db") << "actionSaveDb"
+                             << "Создать резервную копию"
+                             << "" << false << true;
+    QTest::newRow("load db") << "actionLoadDb"
+                             << "Восстановить из резервной копии"
+                             << "" << false << true;
+    QTest::newRow("export") << "actionExport"
+                            << "Экспорт"
+                            << "Ctrl+S" << false << true;
+    QTest::newRow("import") << "actionImport"
+                            << "Импорт"
+                            << "" << false << true;
+    QTest::newRow("book") << "actionExportExcelCompact"
+                          << "Книга учёта аттестатов"
+                          << "" << false << true;
+    QTest::newRow("frdo") << "actionFrdo"
+                          << "ФРДО"
+                          << "" << false << true;
+    QTest::newRow("control") << "actionExcelControl"
+                             << "Контрольный черновик"
+                             << "" << false << true;
+    QTest::newRow("editor") << "actionEditor"
+                            << "Редактор форм"
+                            << "F7" << false << true;
+    QTest::newRow("preferences") << "actionPreferences"
+                                 << "Настройки программы"
+                                 << "" << false << false;
+    QTest::newRow("about") << "actionAbout"
+                           << "О программе"
+                           << "F1" << false << false;
+    QTest::newRow("updates") << "actionCheckUpdates"
+                             << "Проверить обновления"
+                             << "" << false << false;
+    QTest::newRow("tips") << "actionTips"
+                          << "Совет дня"
+                          << "" << false << false;
+    QTest::newRow("forum") << "actionForumUrl"
+                           << "Форум поддержки"
+                           << "" << false << true;
+    QTest::newRow("create") << "actionCreateDoc"
+                            << "Создать документ"
+                            << "" << false << false;
+    QTest::newRow("edit") << "actionEdit"
+                          << "Редактировать документ"
+                          << "" << false << false;
+    QTest::newRow("copy") << "actionCopy"
+                          << "Создать копию документа"
+                          << "" << false << true;
+    QTest::newRow("print") << "actionPrint"
+                           << "Печать"
+                           << "" << false << true;
+    QTest::newRow("remove") << "actionRemove"
+                            << "Удалить"
+                            << "" << false << true;
 }
 
 void TestMainWindow::actions()
@@ -372,9 +413,9 @@ void TestMainWindow::actions()
 void TestMainWindow::toolBarIcons()
 {
     m_window = openWindow();
-    const QStringList names = {"add", "edit", "copy", "print", "remove"};
-    const QStringList actions = {"actionCreateDoc", "actionEdit", "actionCopy", "actionPrint",
-                                 "actionRemove"};
+    const QStringList names = { "add", "edit", "copy", "print", "remove" };
+    const QStringList actions
+        = { "actionCreateDoc", "actionEdit", "actionCopy", "actionPrint", "actionRemove" };
     for (int i = 0; i < names.size(); ++i) {
         const QString path = QStringLiteral(":/icons/icons/%1.png").arg(names[i]);
         const QImage image(path);
@@ -390,13 +431,15 @@ void TestMainWindow::toolBarIcons()
         auto *a = m_window->findChild<QAction *>(actions[i]);
         QVERIFY(!a->icon().isNull());
         QCOMPARE(a->icon().pixmap(QSize(56, 48)).toImage().convertToFormat(QImage::Format_ARGB32),
-                 image.convertToFormat(QImage::Format_ARGB32));
+            image.convertToFormat(QImage::Format_ARGB32));
     }
     // The create action carries its picture for the "on" state too.
     auto *create = action(m_window.get(), "actionCreateDoc");
-    QCOMPARE(create->icon().pixmap(QSize(56, 48), QIcon::Normal, QIcon::On).toImage()
+    QCOMPARE(create->icon()
+                 .pixmap(QSize(56, 48), QIcon::Normal, QIcon::On)
+                 .toImage()
                  .convertToFormat(QImage::Format_ARGB32),
-             QImage(":/icons/icons/add.png").convertToFormat(QImage::Format_ARGB32));
+        QImage(":/icons/icons/add.png").convertToFormat(QImage::Format_ARGB32));
     QCOMPARE(create->toolTip(), QStringLiteral("Создать документ"));
 }
 
@@ -406,9 +449,9 @@ void TestMainWindow::recordActionsFollowSelection_data()
     QTest::addColumn<bool>("editAndCopy");
     QTest::addColumn<bool>("removeAndPrint");
     QTest::newRow("none") << QList<int>() << false << false;
-    QTest::newRow("one") << QList<int>{1} << true << true;
-    QTest::newRow("two") << QList<int>{0, 2} << false << true;
-    QTest::newRow("all three") << QList<int>{0, 1, 2} << false << true;
+    QTest::newRow("one") << QList<int> { 1 } << true << true;
+    QTest::newRow("two") << QList<int> { 0, 2 } << false << true;
+    QTest::newRow("all three") << QList<int> { 0, 1, 2 } << false << true;
 }
 
 void TestMainWindow::recordActionsFollowSelection()
@@ -417,8 +460,8 @@ void TestMainWindow::recordActionsFollowSelection()
     QFETCH(bool, editAndCopy);
     QFETCH(bool, removeAndPrint);
 
-    for (const QString &name : {"Алексеев", "Борисов", "Васильев"})
-        QVERIFY(insertRecord({name, "11"}) > 0);
+    for (const QString &name : { "Алексеев", "Борисов", "Васильев" })
+        QVERIFY(insertRecord({ name, "11" }) > 0);
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
     QVERIFY(table);
@@ -428,8 +471,8 @@ void TestMainWindow::recordActionsFollowSelection()
     table->selectRow(0);
     table->clearSelection();
     for (int row : rows)
-        table->selectionModel()->select(table->model()->index(row, 1),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        table->selectionModel()->select(
+            table->model()->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
     // The tool bar lays its buttons out on its next turn.
     QTest::qWait(20);
@@ -458,7 +501,7 @@ void TestMainWindow::recordActionsFollowSelection()
 
 void TestMainWindow::emptyRegisterCountsNoSelection()
 {
-    const int id = insertRecord({"Григорьев", "9"});
+    const int id = insertRecord({ "Григорьев", "9" });
     QVERIFY(id > 0);
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
@@ -480,8 +523,8 @@ void TestMainWindow::emptyRegisterCountsNoSelection()
 
 void TestMainWindow::copyAndDeleteFromToolBar()
 {
-    for (const QString &name : {"Тимофеев", "Устинов", "Фёдоров"})
-        QVERIFY(insertRecord({name, "11"}) > 0);
+    for (const QString &name : { "Тимофеев", "Устинов", "Фёдоров" })
+        QVERIFY(insertRecord({ name, "11" }) > 0);
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
     auto rowOf = [table](const QString &fio) {
@@ -500,12 +543,12 @@ void TestMainWindow::copyAndDeleteFromToolBar()
 
     // Delete two selected records: asked first; Cancel keeps them.
     table->clearSelection();
-    for (const QString &fio : {QStringLiteral("Тимофеев"), QStringLiteral("Фёдоров")})
+    for (const QString &fio : { QStringLiteral("Тимофеев"), QStringLiteral("Фёдоров") })
         table->selectionModel()->select(table->model()->index(rowOf(fio), 1),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ModalAnswerer answerer;
     answerer.expectMessageBox(QMessageBox::Cancel,
-                              QStringLiteral("Вы уверены, что хотите удалить выделеннные документы?"));
+        QStringLiteral("Вы уверены, что хотите удалить выделеннные документы?"));
     action(m_window.get(), "actionRemove")->trigger();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(countRecords(), 4);
@@ -559,13 +602,15 @@ void TestMainWindow::engineErrorsShowOneOkBox()
     QString title;
     QMessageBox::StandardButtons buttons;
     QWidget *parent = nullptr;
-    answerer.expectDialog([&](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        title = box->windowTitle();
-        buttons = box->standardButtons();
-        parent = box->parentWidget();
-        box->button(QMessageBox::Ok)->click();
-    }, "QMessageBox");
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            title = box->windowTitle();
+            buttons = box->standardButtons();
+            parent = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        },
+        "QMessageBox");
     answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("<b>не разметка</b>"));
 
     emit m_window->engine()->error(QStringLiteral("Что-то случилось"));
@@ -575,7 +620,8 @@ void TestMainWindow::engineErrorsShowOneOkBox()
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(parent, static_cast<QWidget *>(m_window.get()));
 
-    emit m_window->engine()->error(QStringLiteral("<b>не разметка</b>"), QStringLiteral("Информация"));
+    emit m_window->engine()->error(
+        QStringLiteral("<b>не разметка</b>"), QStringLiteral("Информация"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().last().title, QStringLiteral("Информация"));
 }
@@ -591,16 +637,16 @@ void TestMainWindow::switchesFromBothFiles_data()
     QTest::addColumn<QVariant>("dataBanner");
     QTest::addColumn<bool>("toolBar");
     QTest::addColumn<bool>("banner");
-    QTest::newRow("nothing stored") << QVariant() << QVariant() << QVariant() << QVariant()
-                                    << true << true;
-    QTest::newRow("data file decides") << QVariant(true) << QVariant(true) << QVariant(false)
-                                       << QVariant(false) << false << false;
-    QTest::newRow("data file says true") << QVariant(false) << QVariant(false) << QVariant(true)
-                                         << QVariant(true) << true << true;
+    QTest::newRow("nothing stored")
+        << QVariant() << QVariant() << QVariant() << QVariant() << true << true;
+    QTest::newRow("data file decides")
+        << QVariant(true) << QVariant(true) << QVariant(false) << QVariant(false) << false << false;
+    QTest::newRow("data file says true")
+        << QVariant(false) << QVariant(false) << QVariant(true) << QVariant(true) << true << true;
     QTest::newRow("only the user file: data default wins")
         << QVariant(false) << QVariant(false) << QVariant() << QVariant() << true << true;
-    QTest::newRow("mixed") << QVariant(false) << QVariant(true) << QVariant(true)
-                           << QVariant(false) << true << false;
+    QTest::newRow("mixed") << QVariant(false) << QVariant(true) << QVariant(true) << QVariant(false)
+                           << true << false;
 }
 
 void TestMainWindow::switchesFromBothFiles()
@@ -652,14 +698,17 @@ void TestMainWindow::switchesFromBothFiles()
     QCOMPARE(diskValue(user, QStringLiteral("LvZel/showBanner")).toBool(), banner);
     QCOMPARE(diskValue(data, QStringLiteral("LvZel/showToolBar")).toBool(), toolBar);
     QCOMPARE(diskValue(data, QStringLiteral("LvZel/showBanner")).toBool(), banner);
-    QCOMPARE(diskValue(user, QStringLiteral("LvZel/askBeforeEditor")), QVariant(QStringLiteral("false")));
-    QCOMPARE(diskValue(data, QStringLiteral("LvZel/askBeforeExportControl")), QVariant(QStringLiteral("true")));
-    QCOMPARE(diskValue(data, QStringLiteral("LvZel/askBeforeExportFrdo")), QVariant(QStringLiteral("false")));
+    QCOMPARE(diskValue(user, QStringLiteral("LvZel/askBeforeEditor")),
+        QVariant(QStringLiteral("false")));
+    QCOMPARE(diskValue(data, QStringLiteral("LvZel/askBeforeExportControl")),
+        QVariant(QStringLiteral("true")));
+    QCOMPARE(diskValue(data, QStringLiteral("LvZel/askBeforeExportFrdo")),
+        QVariant(QStringLiteral("false")));
 }
 
 void TestMainWindow::geometryAndColumnWidthsSurviveRestart()
 {
-    QVERIFY(insertRecord({"Дмитриев", "11"}) > 0);
+    QVERIFY(insertRecord({ "Дмитриев", "11" }) > 0);
     m_window = openWindow();
     m_window->resize(1111, 777);
     QHeaderView *header = m_window->documentsTable()->horizontalHeader();
@@ -678,10 +727,13 @@ void TestMainWindow::geometryAndColumnWidthsSurviveRestart()
         const QString data = dataSettingsFile();
         QVERIFY(!diskValue(user, QStringLiteral("LvZel/geometry")).toByteArray().isEmpty());
         QVERIFY(!diskValue(user, QStringLiteral("LvZel/windowState")).toByteArray().isEmpty());
-        QCOMPARE(diskValue(data, QStringLiteral("LvZel/Table_geometry_Zel_column_2_width")).toInt(), 123);
-        QCOMPARE(diskValue(data, QStringLiteral("LvZel/Table_geometry_Zel_column_3_width")).toInt(), 45);
+        QCOMPARE(diskValue(data, QStringLiteral("LvZel/Table_geometry_Zel_column_2_width")).toInt(),
+            123);
+        QCOMPARE(
+            diskValue(data, QStringLiteral("LvZel/Table_geometry_Zel_column_3_width")).toInt(), 45);
         // The hidden record id column is not stored.
-        QVERIFY(!diskValue(data, QStringLiteral("LvZel/Table_geometry_Zel_column_0_width")).isValid());
+        QVERIFY(
+            !diskValue(data, QStringLiteral("LvZel/Table_geometry_Zel_column_0_width")).isValid());
     }
 
     // The next start, as a new process would find it.
@@ -708,11 +760,11 @@ void TestMainWindow::showToolbarActionOnlyOnUserAction()
     QVERIFY(!show->isChecked());
     QVERIFY(toolBar->isVisible());
 
-    show->trigger();  // the user checks it
+    show->trigger(); // the user checks it
     QVERIFY(show->isChecked());
     QVERIFY(m_window->isToolBarVisible());
     QVERIFY(toolBar->isVisible());
-    show->trigger();  // and unchecks it
+    show->trigger(); // and unchecks it
     QVERIFY(!m_window->isToolBarVisible());
     QVERIFY(!toolBar->isVisible());
 
@@ -727,9 +779,9 @@ void TestMainWindow::showToolbarActionOnlyOnUserAction()
 
 void TestMainWindow::backupAndRestoreThroughWindow()
 {
-    const int kept = insertRecord({"Егоров", "11"});
+    const int kept = insertRecord({ "Егоров", "11" });
     QVERIFY(kept > 0);
-    QVERIFY(insertRecord({"Жуков", "9"}) > 0);
+    QVERIFY(insertRecord({ "Жуков", "9" }) > 0);
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
     QCOMPARE(table->model()->rowCount(), 2);
@@ -741,18 +793,22 @@ void TestMainWindow::backupAndRestoreThroughWindow()
     // Back up: the dialog proposes the documents folder and today's name.
     ModalAnswerer answerer;
     QString proposed;
-    answerer.expectDialog([&](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        proposed = QDir(dialog->directory().absolutePath())
-                       .filePath(dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1));
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Save file"));
-        chooseFile(backupFile)(w);
-    }, "QFileDialog");
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            proposed
+                = QDir(dialog->directory().absolutePath())
+                      .filePath(dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Save file"));
+            chooseFile(backupFile)(w);
+        },
+        "QFileDialog");
     answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Резервная копия успешно создана."));
     action(m_window.get(), "actionSaveDb")->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-    QCOMPARE(proposed, ::proposedBackupPath(documents, QStringLiteral("LvZel"), QDate::currentDate()));
+    QCOMPARE(
+        proposed, ::proposedBackupPath(documents, QStringLiteral("LvZel"), QDate::currentDate()));
     QVERIFY(QFileInfo(backupFile).isFile());
     QCOMPARE(answerer.seen().last().title, QStringLiteral("Информация"));
 
@@ -767,9 +823,10 @@ void TestMainWindow::backupAndRestoreThroughWindow()
     answerer.clear();
     answerer.expectDialog(chooseFile(backupFile), "QFileDialog");
     answerer.expectMessageBox(QMessageBox::Yes,
-                              QStringLiteral("Вновь загруженная база полностью заменит собой "
-                                             "существующую. Продолжить?"));
-    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Резервная копия успешно загружена."));
+        QStringLiteral("Вновь загруженная база полностью заменит собой "
+                       "существующую. Продолжить?"));
+    answerer.expectMessageBox(
+        QMessageBox::Ok, QStringLiteral("Резервная копия успешно загружена."));
     action(m_window.get(), "actionLoadDb")->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
@@ -781,7 +838,7 @@ void TestMainWindow::backupAndRestoreThroughWindow()
 
 void TestMainWindow::backupRefusesLiveFileAndCancelIsSilent()
 {
-    QVERIFY(insertRecord({"Зайцев", "11"}) > 0);
+    QVERIFY(insertRecord({ "Зайцев", "11" }) > 0);
     m_window = openWindow();
 
     ModalAnswerer answerer;
@@ -797,7 +854,8 @@ void TestMainWindow::backupRefusesLiveFileAndCancelIsSilent()
     answerer.expectDialog(chooseFile(Database::databaseFilePath()), "QFileDialog");
     // The file dialog asks before replacing an existing file.
     answerer.expectMessageBox(QMessageBox::Yes);
-    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось сохранить резервную копию."));
+    answerer.expectMessageBox(
+        QMessageBox::Ok, QStringLiteral("Не удалось сохранить резервную копию."));
     action(m_window.get(), "actionSaveDb")->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
@@ -809,7 +867,7 @@ void TestMainWindow::backupRefusesLiveFileAndCancelIsSilent()
 
 void TestMainWindow::restoreDeclinedOrBrokenKeepsRegister()
 {
-    QVERIFY(insertRecord({"Ильин", "11"}) > 0);
+    QVERIFY(insertRecord({ "Ильин", "11" }) > 0);
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -823,7 +881,7 @@ void TestMainWindow::restoreDeclinedOrBrokenKeepsRegister()
 
     // Declined: nothing changes, yet the register is re-read (a record added
     // behind its back appears).
-    QVERIFY(insertRecord({"Калинин", "9"}) > 0);
+    QVERIFY(insertRecord({ "Калинин", "9" }) > 0);
     ModalAnswerer answerer;
     answerer.expectDialog(chooseFile(notADatabase), "QFileDialog");
     answerer.expectMessageBox(QMessageBox::No, QStringLiteral("Продолжить?"));
@@ -844,7 +902,8 @@ void TestMainWindow::restoreDeclinedOrBrokenKeepsRegister()
     answerer.clear();
     answerer.expectDialog(chooseFile(notADatabase), "QFileDialog");
     answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Продолжить?"));
-    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось загрузить резервную копию."));
+    answerer.expectMessageBox(
+        QMessageBox::Ok, QStringLiteral("Не удалось загрузить резервную копию."));
     action(m_window.get(), "actionLoadDb")->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
@@ -855,24 +914,28 @@ void TestMainWindow::restoreDeclinedOrBrokenKeepsRegister()
 
 void TestMainWindow::proposedBackupPath()
 {
-    QCOMPARE(::proposedBackupPath(QStringLiteral("/home/u/Documents"), QStringLiteral("LvZel"),
-                                  QDate(2026, 3, 7)),
-             QStringLiteral("/home/u/Documents/LvZel-backup-2026-03-07.db"));
+    QCOMPARE(::proposedBackupPath(
+                 QStringLiteral("/home/u/Documents"), QStringLiteral("LvZel"), QDate(2026, 3, 7)),
+        QStringLiteral("/home/u/Documents/LvZel-backup-2026-03-07.db"));
     // The letters of "-backup-" are no date codes in any month or day.
-    QCOMPARE(::proposedBackupPath(QStringLiteral("/d"), QStringLiteral("LvZel"),
-                                  QDate(2025, 12, 31)),
-             QStringLiteral("/d/LvZel-backup-2025-12-31.db"));
+    QCOMPARE(
+        ::proposedBackupPath(QStringLiteral("/d"), QStringLiteral("LvZel"), QDate(2025, 12, 31)),
+        QStringLiteral("/d/LvZel-backup-2025-12-31.db"));
 }
 
 void TestMainWindow::spreadsheetActions_data()
 {
     QTest::addColumn<QString>("actionName");
-    QTest::addColumn<QString>("askSwitch");  // empty: the export asks nothing first
-    QTest::addColumn<bool>("namesOnSheet");  // the active sheet lists the records
-    QTest::newRow("full export") << "actionExport" << "askBeforeExport" << true;
-    QTest::newRow("certificate book") << "actionExportExcelCompact" << "" << true;
-    QTest::newRow("frdo") << "actionFrdo" << "askBeforeExportFrdo" << true;
-    QTest::newRow("control draft") << "actionExcelControl" << "askBeforeExportControl" << false;
+    QTest::addColumn<QString>("askSwitch"); // empty: the export asks nothing first
+    QTest::addColumn<bool>("namesOnSheet"); // the active sheet lists the records
+    QTest::newRow("full export") << "actionExport"
+                                 << "askBeforeExport" << true;
+    QTest::newRow("certificate book") << "actionExportExcelCompact"
+                                      << "" << true;
+    QTest::newRow("frdo") << "actionFrdo"
+                          << "askBeforeExportFrdo" << true;
+    QTest::newRow("control draft") << "actionExcelControl"
+                                   << "askBeforeExportControl" << false;
 }
 
 void TestMainWindow::spreadsheetActions()
@@ -881,15 +944,17 @@ void TestMainWindow::spreadsheetActions()
     QFETCH(QString, askSwitch);
     QFETCH(bool, namesOnSheet);
 
-    for (const QString &name : {"Орлов", "Павлов"}) {
-        const int id = insertRecord({name, "11"});
+    for (const QString &name : { "Орлов", "Павлов" }) {
+        const int id = insertRecord({ name, "11" });
         QVERIFY(id > 0);
         QSqlQuery q(QSqlDatabase::database());
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO ZelFrdo (zelId, sexIsMale) VALUES (%1, 1)").arg(id)));
+        QVERIFY(q.exec(
+            QStringLiteral("INSERT INTO ZelFrdo (zelId, sexIsMale) VALUES (%1, 1)").arg(id)));
     }
     m_window = openWindow();
     // The filter panel's name field lets only one record through.
-    auto *fio = m_window->filterDockWidget()->findChild<QLineEdit *>(QStringLiteral("lineEditFio1"));
+    auto *fio
+        = m_window->filterDockWidget()->findChild<QLineEdit *>(QStringLiteral("lineEditFio1"));
     QVERIFY(fio);
     fio->setText(QStringLiteral("Орл"));
 
@@ -910,35 +975,37 @@ void TestMainWindow::spreadsheetActions()
     ModalAnswerer answerer;
     if (!askSwitch.isEmpty())
         answerer.expectMessageBox(QMessageBox::Ok,
-                                  QStringLiteral("При экспорте в Excel будут применены текущие "
-                                                 "настройки фильтрации"),
-                                  true);
+            QStringLiteral("При экспорте в Excel будут применены текущие "
+                           "настройки фильтрации"),
+            true);
     QString startFolder;
-    answerer.expectDialog([&](QWidget *w) {
-        startFolder = qobject_cast<QFileDialog *>(w)->directory().absolutePath();
-        answerFileDialog(w, target);
-    }, "QFileDialog");
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            startFolder = qobject_cast<QFileDialog *>(w)->directory().absolutePath();
+            answerFileDialog(w, target);
+        },
+        "QFileDialog");
     action(m_window.get(), qPrintable(actionName))->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 
     QCOMPARE(QDir(startFolder).canonicalPath(), QDir(documents).canonicalPath());
     QVERIFY(QFileInfo(target).isFile());
-    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+    QCOMPARE(opened.urls, QList<QUrl> { QUrl::fromLocalFile(target) });
     if (!askSwitch.isEmpty())
-        QVERIFY(!askState());  // "Больше не предупреждать" cleared it
+        QVERIFY(!askState()); // "Больше не предупреждать" cleared it
     if (namesOnSheet) {
         const QStringList texts = workbookTexts(target);
         QVERIFY2(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Орлов")),
-                 qPrintable(texts.join(QLatin1Char('|'))));
+            qPrintable(texts.join(QLatin1Char('|'))));
         QVERIFY(!texts.join(QLatin1Char(' ')).contains(QStringLiteral("Павлов")));
     }
 }
 
 void TestMainWindow::importRefreshesRegister()
 {
-    QVERIFY(insertRecord({"Романов", "11"}) > 0);
-    QVERIFY(insertRecord({"Семёнов", "9"}) > 0);
+    QVERIFY(insertRecord({ "Романов", "11" }) > 0);
+    QVERIFY(insertRecord({ "Семёнов", "9" }) > 0);
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -964,10 +1031,12 @@ void TestMainWindow::importRefreshesRegister()
     answerer.clear();
     answerer.expectDialog(chooseFile(file), "QFileDialog");
     int rowsWhenAsked = -1;
-    answerer.expectDialog([&](QWidget *w) {
-        rowsWhenAsked = table->model()->rowCount();
-        qobject_cast<QMessageBox *>(w)->button(QMessageBox::Ok)->click();
-    }, "QMessageBox");
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            rowsWhenAsked = table->model()->rowCount();
+            qobject_cast<QMessageBox *>(w)->button(QMessageBox::Ok)->click();
+        },
+        "QMessageBox");
     action(m_window.get(), "actionImport")->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
@@ -982,7 +1051,7 @@ void TestMainWindow::forumOpensInBrowser()
     m_window = openWindow();
     OpenedUrls opened;
     action(m_window.get(), "actionForumUrl")->trigger();
-    QCOMPARE(opened.urls, QList<QUrl>{QUrl(LvMainWindow::forumUrl())});
+    QCOMPARE(opened.urls, QList<QUrl> { QUrl(LvMainWindow::forumUrl()) });
 }
 
 void TestMainWindow::templateEditorWarningAndDontAskAgain()
@@ -998,16 +1067,18 @@ void TestMainWindow::templateEditorWarningAndDontAskAgain()
     QString text;
     QString checkText;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    answerer.expectDialog([&](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        text = box->text();
-        checkText = box->checkBox() ? box->checkBox()->text() : QString();
-        defaultButton = box->standardButton(box->defaultButton());
-        QCOMPARE(box->icon(), QMessageBox::Information);
-        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        box->checkBox()->setChecked(true);
-        box->button(QMessageBox::No)->click();
-    }, "QMessageBox");
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            text = box->text();
+            checkText = box->checkBox() ? box->checkBox()->text() : QString();
+            defaultButton = box->standardButton(box->defaultButton());
+            QCOMPARE(box->icon(), QMessageBox::Information);
+            QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            box->checkBox()->setChecked(true);
+            box->button(QMessageBox::No)->click();
+        },
+        "QMessageBox");
     editor->trigger();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(text, templateEditorWarningText());
@@ -1067,22 +1138,27 @@ void TestMainWindow::templateEditorMissingTemplate()
 
     // Checking the box and unchecking it again still leaves the switch off.
     ModalAnswerer answerer;
-    answerer.expectDialog([](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        box->checkBox()->setChecked(true);
-        box->checkBox()->setChecked(false);
-        box->button(QMessageBox::Yes)->click();
-    }, "QMessageBox");
+    answerer.expectDialog(
+        [](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            box->checkBox()->setChecked(true);
+            box->checkBox()->setChecked(false);
+            box->button(QMessageBox::Yes)->click();
+        },
+        "QMessageBox");
     QPointer<PrintDialog> dialog;
-    answerer.expectDialog([&](QWidget *w) {
-        dialog = qobject_cast<PrintDialog *>(w);
-        auto *list = w->findChild<QListWidget *>(QStringLiteral("listWidget"));
-        for (int row = 0; row < list->count(); ++row)
-            if (list->item(row)->data(Qt::UserRole).toInt() == type)
-                list->setCurrentRow(row);
-        w->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
-    }, "PrintDialog");
-    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Шаблон отчёта %1 не найден.").arg(path));
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            dialog = qobject_cast<PrintDialog *>(w);
+            auto *list = w->findChild<QListWidget *>(QStringLiteral("listWidget"));
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->data(Qt::UserRole).toInt() == type)
+                    list->setCurrentRow(row);
+            w->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
+        },
+        "PrintDialog");
+    answerer.expectMessageBox(
+        QMessageBox::Ok, QStringLiteral("Шаблон отчёта %1 не найден.").arg(path));
     action(m_window.get(), "actionEditor")->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
@@ -1095,16 +1171,18 @@ void TestMainWindow::templateEditorMissingTemplate()
 
 void TestMainWindow::exitWithDialogsOpenDoesNotCrash()
 {
-    QVERIFY(insertRecord({"Лебедев", "11"}) > 0);
+    QVERIFY(insertRecord({ "Лебедев", "11" }) > 0);
     m_window = openWindow();
     // Two dialogs that write their settings when they are destroyed: the
     // template editor's print dialog and the register's print dialog.
     ModalAnswerer answerer;
     answerer.expectMessageBox(QMessageBox::Yes);
-    answerer.expectDialog([](QWidget *w) {
-        auto *check = w->findChild<QCheckBox *>(QStringLiteral("checkBoxPreview"));
-        check->setChecked(true);
-    }, "PrintDialog");
+    answerer.expectDialog(
+        [](QWidget *w) {
+            auto *check = w->findChild<QCheckBox *>(QStringLiteral("checkBoxPreview"));
+            check->setChecked(true);
+        },
+        "PrintDialog");
     action(m_window.get(), "actionEditor")->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     m_window->documentsTable()->selectRow(0);
@@ -1142,21 +1220,24 @@ void TestMainWindow::printFromTableReachesQueue()
         pages = page.pagesCount();
     }
     QVERIFY(pages > 0);
-    QVERIFY(insertRecord({"Медведев", "9"}) > 0);
+    QVERIFY(insertRecord({ "Медведев", "9" }) > 0);
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
     table->selectRow(0);
 
     const int before = PrintQueue::lastJobId();
     ModalAnswerer answerer;
-    answerer.expectDialog([type](QWidget *w) {
-        auto *list = w->findChild<QListWidget *>(QStringLiteral("listWidget"));
-        for (int row = 0; row < list->count(); ++row)
-            if (list->item(row)->data(Qt::UserRole).toInt() == type)
-                list->setCurrentRow(row);
-        w->findChild<QCheckBox *>(QStringLiteral("checkBoxPreviewBeforePrinting"))->setChecked(false);
-        w->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
-    }, "PrintDialog");
+    answerer.expectDialog(
+        [type](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>(QStringLiteral("listWidget"));
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->data(Qt::UserRole).toInt() == type)
+                    list->setCurrentRow(row);
+            w->findChild<QCheckBox *>(QStringLiteral("checkBoxPreviewBeforePrinting"))
+                ->setChecked(false);
+            w->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
+        },
+        "PrintDialog");
     // Between the pages of one record the library asks to turn the sheet.
     for (int p = 1; p < pages; ++p)
         answerer.expectMessageBox(QMessageBox::Ok);
@@ -1171,7 +1252,8 @@ void TestMainWindow::printFromTableReachesQueue()
     for (int job : jobs)
         for (const PdfWord &word : PdfTools::words(PrintQueue::jobFile(job)))
             printed << word.text;
-    QVERIFY2(printed.contains(QStringLiteral("Медведев")), qPrintable(printed.join(QLatin1Char(' '))));
+    QVERIFY2(
+        printed.contains(QStringLiteral("Медведев")), qPrintable(printed.join(QLatin1Char(' '))));
 }
 
 void TestMainWindow::realProgramEndsWithExit()
@@ -1179,7 +1261,7 @@ void TestMainWindow::realProgramEndsWithExit()
     const QString program = QStringLiteral(LV_BIN_DIR "/LvZel");
     if (!QFileInfo(program).isExecutable())
         QSKIP("the program is not built");
-    for (const char *tool : {"xvfb-run", "xdotool"})
+    for (const char *tool : { "xvfb-run", "xdotool" })
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
 
@@ -1190,7 +1272,7 @@ void TestMainWindow::realProgramEndsWithExit()
     const QString root = lvtest::isolatedRoot() + QStringLiteral("/program");
     QDir(root).removeRecursively();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *sub : {"home", "config", "data", "cache", "tmp"}) {
+    for (const char *sub : { "home", "config", "data", "cache", "tmp" }) {
         QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
     }
     env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
@@ -1233,9 +1315,9 @@ echo "exit=$?"
     QProcess xvfb;
     xvfb.setProcessEnvironment(env);
     xvfb.start(QStringLiteral("xvfb-run"),
-               {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                QStringLiteral("bash"), QStringLiteral("-c"), script, QStringLiteral("lvzel"),
-                program, root});
+        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+            QStringLiteral("bash"), QStringLiteral("-c"), script, QStringLiteral("lvzel"), program,
+            root });
     QVERIFY(xvfb.waitForStarted());
     QVERIFY(xvfb.waitForFinished(90000));
     const QString out = QString::fromLocal8Bit(xvfb.readAllStandardOutput());
@@ -1243,13 +1325,13 @@ echo "exit=$?"
     log.open(QIODevice::ReadOnly);
     const QString programOutput = QString::fromLocal8Bit(log.readAll());
     QVERIFY2(xvfb.exitCode() == 0 && out.contains(QStringLiteral("exit=0")),
-             qPrintable(out + QStringLiteral("\n") + QString::fromLocal8Bit(xvfb.readAllStandardError())
-                        + programOutput));
+        qPrintable(out + QStringLiteral("\n") + QString::fromLocal8Bit(xvfb.readAllStandardError())
+            + programOutput));
 
     // The window wrote its settings on the way out.
     QSettings user(root + QStringLiteral("/config/LvSoftware/settings.ini"), QSettings::IniFormat);
     QVERIFY2(!user.value(QStringLiteral("LvZel/geometry")).toByteArray().isEmpty(),
-             qPrintable(user.fileName()));
+        qPrintable(user.fileName()));
     QVERIFY(user.contains(QStringLiteral("LvZel/showToolBar")));
     QSettings data(root + QStringLiteral("/data/LvSoftware/settings.ini"), QSettings::IniFormat);
     QVERIFY2(data.contains(QStringLiteral("LvZel/showBanner")), qPrintable(data.fileName()));

@@ -1,9 +1,9 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "controldraftexport.h"
 #include "database.h"
 #include "documentstable.h"
-#include "controldraftexport.h"
 #include "engine.h"
 #include "filterdockwidget.h"
 #include "frdoexport.h"
@@ -51,13 +51,13 @@ MainWindow::MainWindow(QWidget *parent)
     connect(registerTable, &DocumentsTable::documentPrint, printEngine, &Engine::onDocumentPrint);
     connect(registerTable, &DocumentsTable::documentsPrint, printEngine, &Engine::onDocumentsPrint);
     connect(registerTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { onSelectionChanged(); });
+        [this] { onSelectionChanged(); });
     connect(registerTable, &DocumentsTable::unselect, this, [this] { onUpdateIcons(0); });
 
     filterPanel = new FilterDockWidget();
     filterPanel->setFixedWidth(filterPanel->width());
     connect(filterPanel, &QDockWidget::visibilityChanged, this,
-            [this](bool) { ui->actionFilter->setChecked(filterPanel && filterPanel->isVisible()); });
+        [this](bool) { ui->actionFilter->setChecked(filterPanel && filterPanel->isVisible()); });
     connect(ui->actionFilter, &QAction::toggled, this, [this](bool checked) {
         if (filterPanel)
             filterPanel->setVisible(checked);
@@ -74,7 +74,7 @@ MainWindow::MainWindow(QWidget *parent)
     setCentralWidget(outer);
 
     connect(filterPanel, &FilterDockWidget::filtersChanged, registerTable,
-            &DocumentsTable::onFiltersChanged);
+        &DocumentsTable::onFiltersChanged);
 
     disableWaitingActions();
 
@@ -109,9 +109,14 @@ void MainWindow::disableWaitingActions()
     // the record dialog, the template chooser, the organisation details, the
     // preferences, the about box, the tips, the update check and the banner.
     const QList<QAction *> waiting = {
-        ui->actionSettings,    ui->actionCreateDoc, ui->actionEdit,
-        ui->actionPreferences, ui->actionAbout,     ui->actionTips,
-        ui->actionCheckUpdates, ui->actionShowBanner,
+        ui->actionSettings,
+        ui->actionCreateDoc,
+        ui->actionEdit,
+        ui->actionPreferences,
+        ui->actionAbout,
+        ui->actionTips,
+        ui->actionCheckUpdates,
+        ui->actionShowBanner,
     };
     for (QAction *action : waiting)
         action->setEnabled(false);
@@ -161,7 +166,8 @@ void MainWindow::loadSettings()
 
     QSettings settings(dataSettingsPath(), QSettings::IniFormat);
     settings.beginGroup(ProductTypeInfo::productName());
-    askBeforeExportControl = settings.value(QStringLiteral("askBeforeExportControl"), true).toBool();
+    askBeforeExportControl
+        = settings.value(QStringLiteral("askBeforeExportControl"), true).toBool();
     askBeforeExportFrdo = settings.value(QStringLiteral("askBeforeExportFrdo"), true).toBool();
     toolBarVisible = settings.value(QStringLiteral("showToolBar"), true).toBool();
     bannerVisible = settings.value(QStringLiteral("showBanner"), true).toBool();

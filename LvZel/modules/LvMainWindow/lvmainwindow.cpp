@@ -21,13 +21,12 @@
 #include <QTimer>
 #include <QUrl>
 
-QString proposedBackupPath(const QString &directory, const QString &productName,
-                           const QDate &date)
+QString proposedBackupPath(const QString &directory, const QString &productName, const QDate &date)
 {
     // The letters of "-backup-" are quoted so that they are not read as
     // date codes.
     const QString name = productName + date.toString(QStringLiteral("'-backup-'yyyy-MM-dd"))
-                         + QStringLiteral(".db");
+        + QStringLiteral(".db");
     return QDir(directory).filePath(name);
 }
 
@@ -53,9 +52,10 @@ LvMainWindow::LvMainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     printEngine = new Engine();
-    connect(printEngine, &Engine::error, printEngine,
-            [this](const QString &text, const QString &title) { showEngineMessage(text, title); },
-            Qt::DirectConnection);
+    connect(
+        printEngine, &Engine::error, printEngine,
+        [this](const QString &text, const QString &title) { showEngineMessage(text, title); },
+        Qt::DirectConnection);
 
     setMinimumSize(800, 600);
     show();
@@ -98,14 +98,16 @@ void LvMainWindow::showEngineMessage(const QString &text, const QString &title)
 
 void LvMainWindow::importDocuments()
 {
-    emit printEngine->error(QStringLiteral("В текущей версии возможность импорта ещё не реализована"),
-                            QStringLiteral("Ошибка"));
+    emit printEngine->error(
+        QStringLiteral("В текущей версии возможность импорта ещё не реализована"),
+        QStringLiteral("Ошибка"));
 }
 
 void LvMainWindow::exportDocuments()
 {
-    emit printEngine->error(QStringLiteral("В текущей версии возможность экспорта ещё не реализована"),
-                            QStringLiteral("Ошибка"));
+    emit printEngine->error(
+        QStringLiteral("В текущей версии возможность экспорта ещё не реализована"),
+        QStringLiteral("Ошибка"));
 }
 
 void LvMainWindow::saveSettings()
@@ -164,19 +166,19 @@ void LvMainWindow::showBanner(bool visible)
 
 void LvMainWindow::saveBackup()
 {
-    const QString proposed = proposedBackupPath(startDirectory, ProductTypeInfo::productName(),
-                                                QDate::currentDate());
+    const QString proposed
+        = proposedBackupPath(startDirectory, ProductTypeInfo::productName(), QDate::currentDate());
     const QString fileName = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save file"), proposed, QStringLiteral("Database files (*.db)"));
     if (fileName.isEmpty())
         return;
 
     if (Database::backup(fileName))
-        emit printEngine->error(QStringLiteral("Резервная копия успешно создана."),
-                                QStringLiteral("Информация"));
+        emit printEngine->error(
+            QStringLiteral("Резервная копия успешно создана."), QStringLiteral("Информация"));
     else
-        emit printEngine->error(QStringLiteral("Не удалось сохранить резервную копию."),
-                                QStringLiteral("Ошибка"));
+        emit printEngine->error(
+            QStringLiteral("Не удалось сохранить резервную копию."), QStringLiteral("Ошибка"));
 }
 
 void LvMainWindow::loadBackup()
@@ -186,19 +188,18 @@ void LvMainWindow::loadBackup()
     if (fileName.isEmpty())
         return;
 
-    const auto answer = MessageBox::show(
-        this, QMessageBox::Warning, QStringLiteral("Внимание!"),
+    const auto answer = MessageBox::show(this, QMessageBox::Warning, QStringLiteral("Внимание!"),
         QStringLiteral("Вновь загруженная база полностью заменит собой существующую. Продолжить?"),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
 
     if (Database::restore(fileName))
-        emit printEngine->error(QStringLiteral("Резервная копия успешно загружена."),
-                                QStringLiteral("Информация"));
+        emit printEngine->error(
+            QStringLiteral("Резервная копия успешно загружена."), QStringLiteral("Информация"));
     else
-        emit printEngine->error(QStringLiteral("Не удалось загрузить резервную копию."),
-                                QStringLiteral("Ошибка"));
+        emit printEngine->error(
+            QStringLiteral("Не удалось загрузить резервную копию."), QStringLiteral("Ошибка"));
 }
 
 void LvMainWindow::openForum()
@@ -236,7 +237,7 @@ void LvMainWindow::openTemplateEditor()
     templateEditorDialog = dialog;
     dialog->setEditMode();
     connect(dialog, &PrintDialog::reportTypeSelected, dialog,
-            [this](ReportList::ReportType type, bool, bool) { onTemplateChosen(type); });
+        [this](ReportList::ReportType type, bool, bool) { onTemplateChosen(type); });
     dialog->show();
 }
 
@@ -246,8 +247,8 @@ void LvMainWindow::onTemplateChosen(ReportList::ReportType type)
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         LV_LOG << "cant find report file" << path;
-        emit printEngine->error(QStringLiteral("Шаблон отчёта %1 не найден.").arg(path),
-                                QStringLiteral("Ошибка"));
+        emit printEngine->error(
+            QStringLiteral("Шаблон отчёта %1 не найден.").arg(path), QStringLiteral("Ошибка"));
         return;
     }
     // The template exists. Opening it in the template designer is the next

@@ -69,8 +69,7 @@ private:
 };
 
 // The file a backup proposes: <directory>/<product>-backup-yyyy-MM-dd.db.
-QString proposedBackupPath(const QString &directory, const QString &productName,
-                           const QDate &date);
+QString proposedBackupPath(const QString &directory, const QString &productName, const QDate &date);
 
 // The rich text of the warning before the template editor opens.
 QString templateEditorWarningText();
