@@ -331,10 +331,20 @@ private slots:
         const QJsonObject header = xlsxdump::cell(sheet, "F1");
         QCOMPARE(header.value("h").toString(), QStringLiteral("center"));
         QCOMPARE(header.value("font").toString(), QStringLiteral("Times New Roman"));
+        QCOMPARE(header.value("size").toDouble(), 9.0);
+        QCOMPARE(header.value("v").toString(), QStringLiteral("center"));
+        QVERIFY(header.value("wrap").toBool());
+        QCOMPARE(header.value("border").toArray().toVariantList(),
+                 QVariantList({"thin", "thin", "thin", "thin"}));
         const QJsonObject cell = xlsxdump::cell(sheet, "F2");
         QCOMPARE(cell.value("h").toString(), QStringLiteral("left"));
         QCOMPARE(cell.value("format").toString(), QStringLiteral("@"));
         QVERIFY(cell.value("wrap").toBool());
+        QCOMPARE(cell.value("font").toString(), QStringLiteral("Times New Roman"));
+        QCOMPARE(cell.value("size").toDouble(), 9.0);
+        QCOMPARE(cell.value("bold").toBool(), false);
+        QCOMPARE(cell.value("border").toArray().toVariantList(),
+                 QVariantList({"thin", "thin", "thin", "thin"}));
 
         // No record passes: no header either.
         const QJsonObject none = exportAndRead(SpreadsheetExport::CertificateBook,
@@ -377,6 +387,19 @@ private slots:
         QCOMPARE(filler.value("border").toArray().at(0).toString(), QStringLiteral("thin"));
         QVERIFY(filler.value("bold").toBool());
         QCOMPARE(filler.value("h").toString(), QStringLiteral("left"));
+        QCOMPARE(filler.value("v").toString(), QStringLiteral("center"));
+        QVERIFY(filler.value("wrap").toBool());
+        // The block header: bordered, wrapped, centred both ways.
+        for (const char *ref : {"A1", "B1", "G1"}) {
+            const QJsonObject c = xlsxdump::cell(sheet, QLatin1String(ref));
+            QCOMPARE(c.value("border").toArray().toVariantList(),
+                     QVariantList({"thin", "thin", "thin", "thin"}));
+            QVERIFY(c.value("wrap").toBool());
+            QCOMPARE(c.value("h").toString(), QStringLiteral("center"));
+            QCOMPARE(c.value("v").toString(), QStringLiteral("center"));
+        }
+        QCOMPARE(xlsxdump::cell(sheet, "A2").value("format").toString(), QStringLiteral("@"));
+        QVERIFY(xlsxdump::cell(sheet, "A3").value("wrap").toBool());
         // Formats of the header and the record's line.
         QCOMPARE(xlsxdump::cell(sheet, "A1").value("rotation").toInt(), 90);
         QCOMPARE(xlsxdump::cell(sheet, "B1").value("rotation").toInt(), 0);
