@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QPushButton>
 #include <QSet>
 #include <QtTest>
 
@@ -78,6 +79,7 @@ private slots:
     void filters();
     void writeControlDraftById();
     void exportWithNotice();
+    void noticeStandsAlone();
     void saveFailureIsReported();
 
 private:
@@ -393,6 +395,46 @@ void TestControlDraft::exportWithNotice()
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(urls.urls.isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"Черновик.xlsx"});
+}
+
+// The notice has no parent and no title; the file dialog belongs to the
+// window that started the export.
+void TestControlDraft::noticeStandsAlone()
+{
+    QWidget window;
+    QWidget *noticeParent = &window;
+    QWidget *dialogParent = nullptr;
+    QString title = QStringLiteral("?");
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    ModalAnswerer answerer;
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return;
+            noticeParent = box->parentWidget();
+            title = box->windowTitle();
+            icon = box->icon();
+            defaultButton = box->standardButton(box->defaultButton());
+            box->button(QMessageBox::Ok)->click();
+        },
+        "QMessageBox");
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            dialogParent = w->parentWidget();
+            static_cast<QDialog *>(w)->reject();
+        },
+        "QFileDialog");
+    bool ask = true;
+    ControlDraftExport::run(&window, {}, m_dir->path(), &ask);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(noticeParent, nullptr);
+    QCOMPARE(title, QString());
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(defaultButton, QMessageBox::Ok);
+    QCOMPARE(dialogParent, &window);
+    QCOMPARE(ask, true); // the check box was left alone
 }
 
 void TestControlDraft::saveFailureIsReported()
