@@ -7,7 +7,6 @@
 #include "engine.h"
 #include "filterdockwidget.h"
 #include "frdoexport.h"
-#include "lvlog.h"
 #include "producttypeinfo.h"
 #include "spreadsheetexport.h"
 #include "spreadsheetimport.h"
