@@ -222,6 +222,14 @@ void TestRecordLoader::recordVariables_data()
     QTest::newRow("neither honours nor duplicate")
         << QVariantMap{{"isExcellent", 0}} << false
         << QVariantMap{{"is_excellent", ""}, {"is_duplicate", ""}};
+    QTest::newRow("flags: any non-zero number is set")
+        << QVariantMap{{"isExcellent", 2}, {"isDuplicate", -1}} << false
+        << QVariantMap{{"is_excellent", "с отличием"}, {"is_duplicate", "ДУБЛИКАТ"}};
+    // Read as bools, like the blank check before printing reads them, so a
+    // record that passes as honours there also prints "с отличием".
+    QTest::newRow("flags stored as words")
+        << QVariantMap{{"isExcellent", "true"}, {"isDuplicate", "false"}} << false
+        << QVariantMap{{"is_excellent", "с отличием"}, {"is_duplicate", ""}};
     QTest::newRow("additional information: blanks become &nbsp;")
         << QVariantMap{{"addInfo", "Алгебра углублённо"}} << false
         << QVariantMap{{"add_info", "Алгебра&nbsp;углублённо"}};

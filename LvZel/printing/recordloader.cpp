@@ -35,9 +35,12 @@ QDate columnDate(const QSqlRecord &record, const char *column)
     return QDate::fromString(columnText(record, column).trimmed(), QStringLiteral("yyyy-MM-dd"));
 }
 
+// A flag column read as a bool, as the register's blank check reads it: any
+// non-zero number is set, and so is text other than "", "0" and "false".
 bool columnFlag(const QSqlRecord &record, const char *column)
 {
-    return columnText(record, column).trimmed().toInt() != 0;
+    const int index = record.indexOf(QLatin1String(column));
+    return index >= 0 && record.value(index).toBool();
 }
 
 // A read-only model over one of the two views, rows of one record in the

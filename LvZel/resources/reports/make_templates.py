@@ -186,7 +186,7 @@ class Blank:
                 args += ["-gravity", "NorthWest", "-annotate",
                          "%+d%+d" % (round(px(x)), round(px(y) - size / 72.0 * DPI * 0.8)), text]
         args += ["-colorspace", "Gray", "-depth", "8", "-define", "png:compression-level=9",
-                 "-strip", "PNG8:" + path if False else "png:" + path]
+                 "-strip", "png:" + path]
         subprocess.run(args, check=True)
 
     def write(self, folder):
