@@ -109,7 +109,7 @@ private slots:
     void zeroPageTemplatePrintsNothing();
     void failedJobIsReportedAndStopsTheBatch();
     void failedSingleJobStopsBeforeTheNextPage();
-    void negativeIdPrintsNothing();
+    void negativeIdPrintsNothingUnknownIdPrintsBlank();
     void previewShowsEveryPageBeforePrinting();
     void batchReadsTheTemplateOnce();
 
@@ -512,7 +512,7 @@ void TestEngine::failedSingleJobStopsBeforeTheNextPage()
     QCOMPARE(errors.count(), 1);
 }
 
-void TestEngine::negativeIdPrintsNothing()
+void TestEngine::negativeIdPrintsNothingUnknownIdPrintsBlank()
 {
     Engine engine;
     usePdfFiles(engine);
@@ -524,6 +524,22 @@ void TestEngine::negativeIdPrintsNothing()
     QVERIFY(m_files.isEmpty());
     QVERIFY(engine.activePage()); // a fresh, empty page
     QVERIFY(engine.activePage()->fields.isEmpty());
+
+    // An id no record has is no error: the loader sets nothing, and the
+    // blank prints with every placeholder empty.
+    engine.onDocumentPrint(ReportList::StudyReference, 0, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(m_files.size(), 1);
+    QVERIFY(QFile::exists(m_files.at(0)));
+    for (const QVariant &value : qAsConst(engine.activePage()->variables))
+        QVERIFY(value.toString().isEmpty());
+    const QList<PdfWord> words = PdfTools::words(m_files.at(0));
+    for (const PdfWord &w : words)
+        QVERIFY2(!w.text.contains(QLatin1String("$V{")) && !w.text.contains(QLatin1String("$D{")),
+                 qPrintable(w.text));
+    for (const Person &p : qAsConst(m_people))
+        QVERIFY(!PdfTools::find(words, p.surname) && !PdfTools::find(words, p.number));
 }
 
 void TestEngine::previewShowsEveryPageBeforePrinting()
