@@ -16,4 +16,14 @@ inline QByteArray lvLogPrefix(const char *file, int line)
     return name + ':' + QByteArray::number(line) + '\t';
 }
 
-#define LV_LOG (qDebug().noquote().nospace() << lvLogPrefix(__FILE__, __LINE__).constData()).space().quote()
+inline QDebug lvLogStream(QDebug stream, const char *file, int line)
+{
+    // The prefix goes out as it is; from the first value on the stream
+    // quotes strings and puts one blank between items (no blank after the tab).
+    stream.noquote().nospace() << lvLogPrefix(file, line).constData();
+    stream.quote();
+    stream.setAutoInsertSpaces(true);
+    return stream;
+}
+
+#define LV_LOG lvLogStream(qDebug(), __FILE__, __LINE__)

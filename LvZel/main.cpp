@@ -1,5 +1,6 @@
 #include "database.h"
 #include "datapaths.h"
+#include "factorytemplates.h"
 #include "lvlog.h"
 // mainwindow.h holds QPointer members of these two classes in inline
 // accessors, so their definitions must be known where it is included.
@@ -87,6 +88,15 @@ int main(int argc, char *argv[])
 
     if (!Database::createInstance(true))
         return 0;
+
+    // Nothing else puts the shipped templates in place: the default data
+    // directory keeps the factory copies, and the data directory in use gets
+    // every template it lacks (a template the user changed is kept).
+    const QString defaultDataDir = DataPaths::defaultDataDirectory(
+        DataPaths::organizationName(), ProductTypeInfo::productName());
+    installFactoryTemplates(defaultDataDir);
+    if (QDir(Database::dataPath()) != QDir(defaultDataDir))
+        installFactoryTemplates(Database::dataPath());
 
     MessageHandler::setLogFilePath(
         QDir(Database::settingsPath()).filePath(QStringLiteral("debug.txt")));

@@ -57,8 +57,15 @@ QMessageBox::StandardButton MessageBox::withDontAskAgain(QWidget *parent, QMessa
         box.setDefaultButton(defaultButton);
     auto *check = new QCheckBox(dontAskAgainText(), &box);
     box.setCheckBox(check);
+    // Ticking the box is the user's answer: unticking it again before the
+    // box closes does not take it back.
+    bool ticked = false;
+    QObject::connect(check, &QCheckBox::toggled, &box, [&ticked](bool on) {
+        if (on)
+            ticked = true;
+    });
     const auto result = QMessageBox::StandardButton(box.exec());
     if (dontAskAgain)
-        *dontAskAgain = check->isChecked();
+        *dontAskAgain = ticked;
     return result;
 }

@@ -23,7 +23,7 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // A box with the check box "Больше не предупреждать"; *dontAskAgain is
-    // set to its state when the box closes.
+    // set when the box was ticked at any time while it was open.
     static QMessageBox::StandardButton withDontAskAgain(
         QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,

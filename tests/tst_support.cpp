@@ -1,8 +1,12 @@
+#include "lvlog.h"
+#include "messagebox.h"
 #include "modalanswerer.h"
 #include "printqueue.h"
 #include "testenvironment.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QPainter>
 #include <QPrinter>
@@ -19,7 +23,63 @@ private slots:
     void environmentIsIsolated();
     void answererAnswersAndReportsUnexpected();
     void printQueueKeepsTheJob();
+    void logLineFormat();
+    void dontAskAgainCountsOnceTicked_data();
+    void dontAskAgainCountsOnceTicked();
 };
+
+void TestSupport::dontAskAgainCountsOnceTicked_data()
+{
+    QTest::addColumn<QList<bool>>("clicks");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("left alone") << QList<bool>() << false;
+    QTest::newRow("ticked") << QList<bool>{true} << true;
+    QTest::newRow("ticked, then unticked") << QList<bool>{true, false} << true;
+}
+
+void TestSupport::dontAskAgainCountsOnceTicked()
+{
+    QFETCH(QList<bool>, clicks);
+    ModalAnswerer answerer;
+    answerer.expectDialog([clicks](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box && box->checkBox());
+        QCOMPARE(box->checkBox()->text(), QStringLiteral("Больше не предупреждать"));
+        for (bool on : clicks)
+            box->checkBox()->setChecked(on);
+        box->button(QMessageBox::Ok)->click();
+    }, "QMessageBox");
+    bool dontAsk = false;
+    const auto result = MessageBox::withDontAskAgain(nullptr, QMessageBox::Information,
+                                                     QStringLiteral("Информация"),
+                                                     QStringLiteral("<b>текст</b>"),
+                                                     QMessageBox::Ok, QMessageBox::Ok, &dontAsk);
+    QCOMPARE(result, QMessageBox::Ok);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QTEST(dontAsk, "expected");
+}
+
+namespace {
+QStringList g_messages;
+void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages << message;
+}
+} // namespace
+
+void TestSupport::logLineFormat()
+{
+    // The file name, ":", the line, a tab, then the values: strings quoted,
+    // one blank between items and none after the tab.
+    g_messages.clear();
+    const auto previous = qInstallMessageHandler(collect);
+    const int line = __LINE__ + 1;
+    LV_LOG << "cannot open" << QStringLiteral("Иванов.db") << 42;
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_messages.size(), 1);
+    QCOMPARE(g_messages.first(),
+             QStringLiteral("tst_support.cpp:%1\tcannot open \"Иванов.db\" 42").arg(line));
+}
 
 void TestSupport::environmentIsIsolated()
 {
