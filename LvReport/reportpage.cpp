@@ -240,7 +240,9 @@ void ReportPage::readJson(const QJsonObject &json)
     if (json.contains(QLatin1String("backgroundImage2")))
         backgroundImage2 = pixmapFromJsonVal(json.value(QLatin1String("backgroundImage2")));
     if (json.contains(QLatin1String("defaultFont"))) {
-        QFont f;
+        // Read over the page's font, as QFont::fromString does: a text that
+        // names only the family (or family and size) keeps the other values.
+        QFont f = defaultFont;
         if (f.fromString(toString(json.value(QLatin1String("defaultFont")))))
             defaultFont = f;
     }

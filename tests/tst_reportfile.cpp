@@ -79,6 +79,8 @@ private slots:
     void backgroundFromImageFile();
     void hugePictureRefusedBeforeDecoding();
     void defaultFontsSurviveLinux();
+    void defaultFontReadOverPageFont_data();
+    void defaultFontReadOverPageFont();
     void binaryFormOfFields();
 
 private:
@@ -357,6 +359,36 @@ void TestReportFile::defaultFontsSurviveLinux()
     QCOMPARE(loaded.fields[0]->getFont(), page.defaultFont);
     QCOMPARE(loaded.fields[1]->getFont(), page.defaultFont);
     QCOMPARE(loaded.fields[2]->getFont(), own->font);
+}
+
+void TestReportFile::defaultFontReadOverPageFont_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("full text form") << "Arial,11,-1,5,75,0,0,0,0,0" << "Arial" << 11.0 << true;
+    QTest::newRow("family only keeps size") << "Arial" << "Arial" << 14.0 << false;
+    QTest::newRow("family and size") << "Arial,20" << "Arial" << 20.0 << false;
+    QTest::newRow("not a font keeps the font") << "a,b,c" << "Times New Roman" << 14.0 << false;
+}
+
+// "defaultFont" is read over the page's own font: what the text leaves out
+// stays as it was.
+void TestReportFile::defaultFontReadOverPageFont()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    ReportPage page;
+    QJsonObject json;
+    json.insert(QStringLiteral("defaultFont"), text);
+    page.readJson(json);
+    QCOMPARE(page.defaultFont.family(), family);
+    QCOMPARE(page.defaultFont.pointSizeF(), points);
+    QCOMPARE(page.defaultFont.bold(), bold);
 }
 
 void TestReportFile::binaryFormOfFields()

@@ -71,6 +71,8 @@ private slots:
     void tableCutWhenNoFurtherArea();
     void tableRowsAndWidths();
     void bordersOnPaperAndScreen();
+    void tableZMarks_data();
+    void tableZMarks();
     void zStrokeOnEmptySpace_data();
     void zStrokeOnEmptySpace();
     void plainTextMatchesDocument_data();
@@ -511,6 +513,66 @@ void TestReportPaint::bordersOnPaperAndScreen()
         for (int dx = -2; dx <= 2; ++dx)
             dark += qGray(lined.pixel(int(borderX * scale) + dx, int(borderY * scale) + dy)) < 160;
     QVERIFY(dark >= 15);
+}
+
+void TestReportPaint::tableZMarks_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<int>("strokes");
+    QTest::newRow("one split entry") << true << 3;
+    QTest::newRow("no split entries") << false << 0;
+}
+
+// The Z of a table fills its area from 2 mm under the last row to 2 mm above
+// the area's limit, 2 mm in from either side.
+void TestReportPaint::tableZMarks()
+{
+    QFETCH(bool, split);
+    QFETCH(int, strokes);
+    ReportPage page;
+    page.setOrientation(QPrinter::Portrait);
+    QStandardItemModel model;
+    TableField *table = addTable(page, model, 3); // at (20, 30), 80 mm wide, rows end 32 mm down
+    table->zOnEmpty = true;
+    table->splitX = {0};
+    table->splitY = {0};
+    if (!split) {
+        table->splitsCount = 0;
+        table->maxSplitHeight.clear();
+    }
+    page.previewReport(true, 0, false, 9); // data mode, nothing printed
+    const double scale = page.scaleFromMM();
+    QImage img(int(110 * scale), int(100 * scale), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        table->paint(p, scale, 0);
+    }
+    auto darkRows = [&](double xMm, double fromMm, double toMm) {
+        QList<int> rows;
+        for (int y = int(fromMm * scale); y < int(toMm * scale); ++y)
+            if (qGray(img.pixel(int(xMm * scale), y)) < 128)
+                rows << y;
+        return rows;
+    };
+    // Down a line 3/4 across the table, under its last row.
+    int runs = 0;
+    int last = -10;
+    const QList<int> rows = darkRows(20 + 60, 30 + 32 + 0.6, 30 + 50 + 2);
+    for (int y : rows) {
+        if (y != last + 1)
+            ++runs;
+        last = y;
+    }
+    QCOMPARE(runs, strokes);
+    if (split) {
+        QVERIFY2(qAbs(rows.first() / scale - (30 + 32 + 2)) < 0.5, qPrintable(QString::number(rows.first() / scale)));
+        QVERIFY2(qAbs(rows.last() / scale - (30 + 50 - 2)) < 0.5, qPrintable(QString::number(rows.last() / scale)));
+        // Inset 2 mm from the sides: nothing at 1 mm, the line at 3 mm.
+        QVERIFY(darkRows(20 + 1, 30 + 32 + 0.6, 30 + 50 + 2).size() <= 1); // the diagonal's end may touch
+        QVERIFY(!darkRows(20 + 3, 30 + 32 + 0.6, 30 + 50 + 2).isEmpty());
+        QVERIFY(darkRows(20 + 80 - 1, 30 + 32 + 0.6, 30 + 50 - 4).isEmpty());
+    }
 }
 
 void TestReportPaint::zStrokeOnEmptySpace_data()

@@ -9,6 +9,7 @@
 #include "textfield.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -114,6 +115,7 @@ private slots:
     void noAtBackgroundPrintsNothing();
     void overflowAskedOnceBeforePainting();
     void overflowNoOpensNoPreview();
+    void promptsTheUserSees();
     void failedJobStopsTheRun();
     void previewWindowsPageByPage();
     void manyPagesRunAsLoop();
@@ -352,6 +354,70 @@ void TestReportPrint::overflowNoOpensNoPreview()
     QVERIFY(!page.previewDialog);
 }
 
+// The boxes of a run as the user sees them: title, text, buttons and the
+// default button, each without parent and modal.
+void TestReportPrint::promptsTheUserSees()
+{
+    ReportPage page;
+    fillPages(page, 3);
+    page.backgroundImage = solid(Qt::red);
+    QStandardItemModel model;
+    addOverflowingTable(page, model);
+    toPdf(page, pdf(QStringLiteral("prompts.pdf")));
+
+    struct Box {
+        QString title, text;
+        int buttons, defaultButton;
+        bool modalWithoutParent;
+        bool operator==(const Box &o) const
+        {
+            return title == o.title && text == o.text && buttons == o.buttons
+                   && defaultButton == o.defaultButton && modalWithoutParent == o.modalWithoutParent;
+        }
+    };
+    QList<Box> boxes;
+    ModalAnswerer answerer;
+    for (int i = 0; i < 4; ++i) {
+        answerer.expectDialog(
+            [&](QWidget *w) {
+                // Recorded here, checked after the run: the box is always answered.
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box) {
+                    static_cast<QDialog *>(w)->reject();
+                    return;
+                }
+                QAbstractButton *def = box->defaultButton();
+                boxes << Box{box->windowTitle(), box->text(), int(box->standardButtons()),
+                             def ? int(box->standardButton(def)) : 0,
+                             !box->parentWidget() && box->isModal()};
+                answerBox(w, box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes
+                                                                       : QMessageBox::Ok);
+            },
+            "QMessageBox");
+    }
+    QVERIFY(page.previewReport(true, 1, false, -1));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    const int yesNo = QMessageBox::Yes | QMessageBox::No;
+    const QList<Box> expected{
+        {QStringLiteral("Внимание!"), kBackground, yesNo, QMessageBox::Yes, true},
+        {QStringLiteral("Внимание!"),
+         QStringLiteral("Данные таблиц не помещаются на данном бланке и будут обрезаны.\nПродолжить?!"),
+         yesNo, QMessageBox::Yes, true},
+        {QString(), kTurn, QMessageBox::Ok, QMessageBox::Ok, true},
+        {QString(), kNext, QMessageBox::Ok, QMessageBox::Ok, true},
+    };
+    QCOMPARE(boxes.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QVERIFY2(boxes[i] == expected[i],
+                 qPrintable(QStringLiteral("box %1: \"%2\" \"%3\" buttons %4 default %5 modal %6")
+                                .arg(i)
+                                .arg(boxes[i].title, boxes[i].text)
+                                .arg(boxes[i].buttons)
+                                .arg(boxes[i].defaultButton)
+                                .arg(boxes[i].modalWithoutParent)));
+    }
+}
+
 void TestReportPrint::failedJobStopsTheRun()
 {
     ReportPage page;
@@ -380,14 +446,19 @@ void TestReportPrint::previewWindowsPageByPage()
 
     ModalAnswerer answerer;
     QStringList events;
+    QRect previewGeometry, previewFrame;
+    bool previewHasParent = true;
     // Page 0: looked at and closed without printing.
     answerer.expectDialog(
         [&](QWidget *w) {
             events << QStringLiteral("preview");
-            QCOMPARE(w->height(), int(area.height() * 0.9));
+            previewGeometry = w->geometry();
+            previewFrame = w->frameGeometry();
+            previewHasParent = w->parentWidget() != nullptr;
+            static_cast<QDialog *>(w)->reject(); // first: a failed check must not leave it open
+            QCOMPARE(previewGeometry.height(), int(area.height() * 0.9));
             QVERIFY(w->windowFlags() & Qt::WindowMaximizeButtonHint);
             QVERIFY(!QFile::exists(out));
-            static_cast<QDialog *>(w)->reject();
         },
         "QPrintPreviewDialog");
     answerer.expectDialog(
@@ -409,6 +480,12 @@ void TestReportPrint::previewWindowsPageByPage()
     QVERIFY(page.previewReport(true, 0, true, -1));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(events, (QStringList{QStringLiteral("preview"), kTurn, QStringLiteral("preview")}));
+    // Moved (by its frame) so that it is centred on the screen's available
+    // area, without parent.
+    QVERIFY(!previewHasParent);
+    const QRect &g = previewGeometry;
+    QCOMPARE(previewFrame.x(), (area.left() + area.right()) / 2 - (g.right() - g.left()) / 2);
+    QCOMPARE(previewFrame.y(), (area.top() + area.bottom()) / 2 - (g.bottom() - g.top()) / 2);
     const QString err = checkWord(out, QStringLiteral("Стр1"), 40, 45);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     QVERIFY(!PdfTools::find(PdfTools::words(out), QStringLiteral("Стр0")));
