@@ -135,6 +135,10 @@ void FieldText::layoutDocument(const QString &openTag, const QString &content, c
 
 void FieldText::draw(QPainter &painter, const QRectF &clip)
 {
+    // An empty rectangle shows nothing (QTextDocument::drawContents would
+    // take it as "no clip" and draw the whole text).
+    if (!(clip.width() > 0) || !(clip.height() > 0))
+        return;
     if (m_document) {
         m_document->drawContents(&painter, clip);
         return;

@@ -29,7 +29,8 @@ public:
     double documentHeight() const { return m_documentHeight; }
     // Height of the union of the blocks' bounding rectangles.
     double blocksHeight() const { return m_blocksHeight; }
-    // Draws at the painter's origin, clipped to clip.
+    // Draws at the painter's origin, clipped to clip; nothing when clip is
+    // empty.
     void draw(QPainter &painter, const QRectF &clip);
     bool usesDocument() const { return bool(m_document); }
 

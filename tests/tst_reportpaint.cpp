@@ -75,6 +75,7 @@ private slots:
     void tableZMarks();
     void zStrokeOnEmptySpace_data();
     void zStrokeOnEmptySpace();
+    void zeroSizeShowsNothing();
     void plainTextMatchesDocument_data();
     void plainTextMatchesDocument();
 
@@ -617,6 +618,42 @@ void TestReportPaint::zStrokeOnEmptySpace()
     QCOMPARE(runs, strokes);
 }
 
+// A field or cell of zero width or height shows none of its text, whether
+// the text is plain or markup.
+void TestReportPaint::zeroSizeShowsNothing()
+{
+    ReportPage page;
+    addText(page, 20, 20, QStringLiteral("<b>Скрытый1</b>"), 0, 10);
+    addText(page, 20, 40, QStringLiteral("Скрытый2"), 60, 0);
+    addText(page, 20, 60, QStringLiteral("Скрытый3"), 0, 10);
+    addText(page, 20, 80, QStringLiteral("Видимый"), 60, 10);
+    QStandardItemModel model(1, 1);
+    model.setHorizontalHeaderLabels({QStringLiteral("v")});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("Скрытый4")));
+    auto *table = new TableField;
+    table->page = &page;
+    table->x = 100;
+    table->y = 20;
+    table->columnCount = 2;
+    table->columnsWidth = {0, 40}; // the first column has no width
+    table->headerNames = {QString(), QStringLiteral("Заголовок")};
+    table->columnIds = {QStringLiteral("<i>$D{m.v}</i>"), QStringLiteral("Ячейка")};
+    table->columnsAlign = {0, 0};
+    table->headerHeight = 8;
+    table->rowHeight = 8;
+    table->mModelName = QStringLiteral("m");
+    page.fields << table;
+    page.addModel(QStringLiteral("m"), &model, false);
+
+    const QString pdf = m_dir.filePath(QStringLiteral("zero.pdf"));
+    QVERIFY(printToPdf(page, pdf, 0));
+    const QList<PdfWord> words = PdfTools::words(pdf);
+    QVERIFY(PdfTools::find(words, QStringLiteral("Видимый")));
+    QVERIFY(PdfTools::find(words, QStringLiteral("Ячейка")));
+    for (const PdfWord &w : words)
+        QVERIFY2(!w.text.startsWith(QStringLiteral("Скрытый")), qPrintable(w.text));
+}
+
 void TestReportPaint::plainTextMatchesDocument_data()
 {
     QTest::addColumn<QString>("text");
@@ -639,6 +676,7 @@ void TestReportPaint::plainTextMatchesDocument_data()
     QTest::newRow("justified") << "Иванов Иван Иванович" << int(Qt::AlignJustify) << true << 0.0 << 60.0;
     QTest::newRow("empty") << "" << centre << false << 0.0 << 60.0;
     QTest::newRow("markup") << "<b>жирный</b> и &quot;нет&quot;" << centre << false << 0.0 << 60.0;
+    QTest::newRow("zero width") << "Иванов" << left << false << 0.0 << 0.0;
 }
 
 // The single-line layout of plain texts and the text document give the same
