@@ -67,6 +67,8 @@ private slots:
     void qrFieldDecodesToCyrillic();
     void qrTooLongDrawsNothing();
     void qrPainterGeometry();
+    void qrSquareInTopLeftCorner_data();
+    void qrSquareInTopLeftCorner();
     void tableContinuesInSecondArea();
     void tableCutWhenNoFurtherArea();
     void tableRowsAndWidths();
@@ -318,6 +320,49 @@ void TestReportPaint::qrPainterGeometry()
     QCOMPARE(image.pixelColor(38, 41), QColor(Qt::white));
     // Second ring of the finder pattern is light.
     QCOMPARE(image.pixelColor(55, 55), QColor(Qt::white));
+}
+
+void TestReportPaint::qrSquareInTopLeftCorner_data()
+{
+    QTest::addColumn<double>("widthMm");
+    QTest::addColumn<double>("heightMm");
+    QTest::newRow("wider than high") << 30.0 << 20.0;
+    QTest::newRow("higher than wide") << 20.0 << 30.0;
+}
+
+// The symbol is a square as large as the field's smaller side, in its
+// top-left corner.
+void TestReportPaint::qrSquareInTopLeftCorner()
+{
+    QFETCH(double, widthMm);
+    QFETCH(double, heightMm);
+    ReportPage page;
+    auto *qr = new QrField;
+    qr->page = &page;
+    qr->id = QStringLiteral("Иванов");
+    qr->x = 10;
+    qr->y = 10;
+    qr->width = widthMm;
+    qr->height = heightMm;
+    page.fields << qr;
+    const double scale = page.scaleFromMM();
+    QImage image(int(50 * scale), int(50 * scale), QImage::Format_RGB32);
+    image.fill(Qt::green);
+    {
+        QPainter p(&image);
+        qr->paint(p, scale, 0);
+    }
+    // The painted (not green) area: its bounding box.
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::green))
+                painted |= QRect(x, y, 1, 1);
+    const double sideMm = qMin(widthMm, heightMm);
+    QVERIFY2(qAbs(painted.left() / scale - 10) < 0.3 && qAbs(painted.top() / scale - 10) < 0.3,
+             qPrintable(QStringLiteral("%1, %2").arg(painted.left()).arg(painted.top())));
+    QVERIFY2(qAbs(painted.width() / scale - sideMm) < 0.3 && qAbs(painted.height() / scale - sideMm) < 0.3,
+             qPrintable(QStringLiteral("%1 x %2").arg(painted.width()).arg(painted.height())));
 }
 
 namespace {
