@@ -72,6 +72,8 @@ private slots:
     void tableContinuesInSecondArea();
     void tableCutWhenNoFurtherArea();
     void tableRowsAndWidths();
+    void tableCellAlignment_data();
+    void tableCellAlignment();
     void bordersOnPaperAndScreen();
     void tableZMarks_data();
     void tableZMarks();
@@ -513,6 +515,76 @@ void TestReportPaint::tableRowsAndWidths()
     table->columnCount = 4;
     table->calculateGeometry();
     QCOMPARE(table->effectiveColumnsWidth(), (QVector<double>{60, 20, 0, 0}));
+}
+
+void TestReportPaint::tableCellAlignment_data()
+{
+    QTest::addColumn<int>("vertical");
+    QTest::newRow("vertical centre") << int(Qt::AlignVCenter);
+    QTest::newRow("bottom") << int(Qt::AlignBottom);
+    QTest::newRow("top") << int(Qt::AlignTop);
+}
+
+// Cells take the column's horizontal alignment and the field's vertical one;
+// header texts are drawn without padding when words do not wrap.
+void TestReportPaint::tableCellAlignment()
+{
+    QFETCH(int, vertical);
+    ReportPage page;
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("name"), QStringLiteral("rate")});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("Алгебра")));
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("5")));
+    auto *table = new TableField;
+    table->page = &page;
+    table->x = 20;
+    table->y = 30;
+    table->alignFlags = quint16(vertical);
+    table->columnCount = 2;
+    table->columnsWidth = {60, 30};
+    table->headerNames = {QStringLiteral("Предмет"), QStringLiteral("Оценка")};
+    table->columnIds = {QStringLiteral("$D{m.name}"), QStringLiteral("$D{m.rate}")};
+    table->columnsAlign = {1, 2}; // left, right
+    table->headerHeight = 10;
+    table->rowHeight = 20;
+    table->mModelName = QStringLiteral("m");
+    page.fields << table;
+    page.addModel(QStringLiteral("m"), &model, false);
+    const QString pdf = m_dir.filePath(QStringLiteral("cells.pdf"));
+    QVERIFY(printToPdf(page, pdf, 0));
+    const QList<PdfWord> words = PdfTools::words(pdf);
+    const PdfWord *name = PdfTools::find(words, QStringLiteral("Алгебра"));
+    const PdfWord *rate = PdfTools::find(words, QStringLiteral("5"));
+    const PdfWord *header = PdfTools::find(words, QStringLiteral("Предмет"));
+    const PdfWord *header2 = PdfTools::find(words, QStringLiteral("Оценка"));
+    QVERIFY(name && rate && header && header2);
+    auto mm = [](double pt) { return pt / 72.0 * 25.4; };
+    QVERIFY2(qAbs(name->xMinMm() - 20) < kTolMm, qPrintable(QString::number(name->xMinMm())));
+    QVERIFY2(qAbs(mm(rate->xMax) - 110) < kTolMm, qPrintable(QString::number(mm(rate->xMax))));
+    QVERIFY2(qAbs(header->xMinMm() - 20) < kTolMm, qPrintable(QString::number(header->xMinMm())));
+    QVERIFY2(qAbs(mm(header2->xMax) - 110) < kTolMm, qPrintable(QString::number(mm(header2->xMax))));
+
+    // Header cell 30..40 mm, body row 40..60 mm. The word boxes of
+    // pdftotext span the font's ascent and descent.
+    auto check = [&](const PdfWord *w, double top, double bottom) {
+        const double wTop = w->yMinMm(), wBottom = mm(w->yMax);
+        bool ok = false;
+        if (vertical == Qt::AlignVCenter)
+            ok = qAbs((wTop + wBottom) / 2 - (top + bottom) / 2) < 1.0;
+        else if (vertical == Qt::AlignBottom)
+            ok = qAbs(wBottom - bottom) < 1.0;
+        else
+            ok = qAbs(wTop - top) < 1.0;
+        return ok ? QString() : QStringLiteral("%1: %2..%3 mm in %4..%5").arg(w->text).arg(wTop).arg(wBottom).arg(top).arg(bottom);
+    };
+    for (const PdfWord *w : {name, rate}) {
+        const QString err = check(w, 40, 60);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
+    for (const PdfWord *w : {header, header2}) {
+        const QString err = check(w, 30, 40);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
 }
 
 // Without borders a printed table has no cell lines; on screen (the
