@@ -93,13 +93,13 @@ QList<int> completedJobs()
 
 int lastJobId()
 {
-    QList<int> ids = completedJobs();
-    ids += jobIds(run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queueName()}), queueName());
-    // Spool files also count: a job may be between states.
-    const QStringList files = QDir(spoolDir()).entryList({QStringLiteral("d*-001")}, QDir::Files);
-    for (const QString &f : files)
-        ids << f.mid(1, 5).toInt();
-    return ids.isEmpty() ? 0 : *std::max_element(ids.begin(), ids.end());
+    // Only this process's queue: other tests print at the same time into
+    // queues of their own, and job ids are shared by the whole server.
+    const QList<int> ids = jobIds(run(QStringLiteral("lpstat"),
+                                      {QStringLiteral("-W"), QStringLiteral("all"),
+                                       QStringLiteral("-o"), queueName()}),
+                                  queueName());
+    return ids.isEmpty() ? 0 : ids.last();
 }
 
 QList<int> waitForJobs(int afterJobId, int count, int timeoutMs)

@@ -21,7 +21,7 @@ QString spoolDir();
 // Ids of the queue's completed jobs, oldest first.
 QList<int> completedJobs();
 
-// Highest job id seen so far (completed or not), 0 for none.
+// Highest id of this queue's jobs so far (completed or not), 0 for none.
 int lastJobId();
 
 // Waits until `count` jobs with an id above `afterJobId` have completed.
