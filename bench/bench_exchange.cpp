@@ -3,7 +3,9 @@
 // openpyxl writing and reading the same data in the same run, and peak
 // memory. Prints figures; asserts nothing about time.
 
+#include "benchutil.h"
 #include "databasefixture.h"
+#include "samplerecords.h"
 #include "testenvironment.h"
 
 #include "producttypeinfo.h"
@@ -25,53 +27,33 @@ namespace {
 constexpr int kRecords = 10000;
 constexpr int kSubjects = 20;
 
-const char *const kSurnames[] = {"Иванов", "Петров", "Сидоров", "Смирнов", "Кузнецов",
-                                 "Попов", "Васильев", "Соколов", "Михайлов", "Новиков"};
-const char *const kNames[] = {"Иван", "Пётр", "Анна", "Мария", "Сергей", "Ольга", "Дмитрий"};
-const char *const kSubjectNames[] = {"Русский язык", "Литература", "Алгебра", "Геометрия",
-                                     "История", "Обществознание", "География", "Биология",
-                                     "Физика", "Химия", "Информатика", "Английский язык",
-                                     "Физическая культура", "ОБЖ", "Технология", "Музыка",
-                                     "ИЗО", "Астрономия", "Родной язык", "Право"};
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
 void fillRegister()
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
-    QSqlQuery doc(db), det(db);
-    doc.prepare(QStringLiteral(
-        "INSERT INTO ZelDocuments (isTemplate, isDuplicate, isExcellent, fio1, fio2, fio3, "
-        "birthDate, finishYear, classNumber, classLetter, protocolNumber, protocolDate, regNumber, "
-        "issueDate, zelNumber, addInfo) VALUES (0, 0, ?, ?, ?, ?, ?, '2021', ?, ?, ?, "
-        "'2021-06-25', ?, '2021-06-30', ?, ?)"));
-    det.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (?, ?, ?)"));
-    for (int i = 0; i < kRecords; ++i) {
-        doc.addBindValue(i % 10 == 0 ? 1 : 0);
-        doc.addBindValue(QString::fromUtf8(kSurnames[i % 10]) + QString::number(i));
-        doc.addBindValue(QString::fromUtf8(kNames[i % 7]));
-        doc.addBindValue(QStringLiteral("Отчество"));
-        doc.addBindValue(QDate(2003, 1, 1).addDays(i % 700).toString(Qt::ISODate));
-        doc.addBindValue(i % 2 ? QStringLiteral("11") : QStringLiteral("9"));
-        doc.addBindValue(QStringLiteral("А"));
-        doc.addBindValue(QStringLiteral("15-у"));
-        doc.addBindValue(QString::number(i));
-        doc.addBindValue(QStringLiteral("0%1").arg(100000 + i));
-        doc.addBindValue(i % 3 ? QString() : QStringLiteral("Похвальный лист"));
-        doc.exec();
-        const int id = doc.lastInsertId().toInt();
-        for (int s = 0; s < kSubjects; ++s) {
-            det.addBindValue(id);
-            det.addBindValue(QString::fromUtf8(kSubjectNames[s]));
-            det.addBindValue(s == 19 ? QStringLiteral("зачтено") : QString::number(2 + (i + s) % 4));
-            det.exec();
-        }
-    }
-    db.commit();
+    const QStringList &surnames = lvtest::sampleSurnames();
+    const QStringList &names = lvtest::sampleNames();
+    lvtest::insertSampleRecords(0, kRecords, [&](int i) {
+        lvtest::SampleRecord r;
+        r.document = {{"isTemplate", 0},
+                      {"isDuplicate", 0},
+                      {"isExcellent", i % 10 == 0 ? 1 : 0},
+                      {"fio1", surnames.at(i % 10) + QString::number(i)},
+                      {"fio2", names.at(i % 7)},
+                      {"fio3", QStringLiteral("Отчество")},
+                      {"birthDate", QDate(2003, 1, 1).addDays(i % 700).toString(Qt::ISODate)},
+                      {"finishYear", QStringLiteral("2021")},
+                      {"classNumber", i % 2 ? QStringLiteral("11") : QStringLiteral("9")},
+                      {"classLetter", QStringLiteral("А")},
+                      {"protocolNumber", QStringLiteral("15-у")},
+                      {"protocolDate", QStringLiteral("2021-06-25")},
+                      {"regNumber", QString::number(i)},
+                      {"issueDate", QStringLiteral("2021-06-30")},
+                      {"zelNumber", QStringLiteral("0%1").arg(100000 + i)},
+                      {"addInfo", i % 3 ? QString() : QStringLiteral("Похвальный лист")}};
+        r.subjects = lvtest::sampleSubjects(kSubjects, [i](int s) {
+            return s == 19 ? QStringLiteral("зачтено") : QString::number(2 + (i + s) % 4);
+        });
+        return r;
+    });
 }
 
 int count(const QString &table)
@@ -112,6 +94,8 @@ print('%.0f %.0f %d %.1f' % (read_ms, write_ms, cells, peak))
 )PY";
 
 } // namespace
+
+using lvtest::ms;
 
 int main(int argc, char **argv)
 {

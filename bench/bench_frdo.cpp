@@ -4,7 +4,9 @@
 // writing workbooks of the same shape in the same run, and peak memory.
 // Prints figures; asserts nothing about time.
 
+#include "benchutil.h"
 #include "databasefixture.h"
+#include "samplerecords.h"
 #include "testenvironment.h"
 
 #include "controldraftexport.h"
@@ -16,8 +18,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <cstdio>
 
@@ -29,67 +29,62 @@ constexpr int kSubjects = 20;
 
 // Few surnames and first names, so that many pupils share a full name and
 // the sheet names need their numbered suffixes.
-const char *const kSurnames[] = {"Иванов", "Петров", "Сидоров", "Смирнов", "Кузнецов",
-                                 "Попов", "Васильев", "Соколов", "Михайлов", "Новиков",
-                                 "Константинопольский"};
-const char *const kNames[] = {"Иван", "Пётр", "Сергей", "Дмитрий", "Александр", "Михаил",
-                              "Никита"};
-const char *const kPatronymics[] = {"Иванович", "Петрович", "Сергеевич", "Вениаминович"};
-const char *const kSubjectNames[] = {"Русский язык", "Литература", "Алгебра", "Геометрия",
-                                     "История", "Обществознание", "География", "Биология",
-                                     "Физика", "Химия", "Информатика", "Английский язык",
-                                     "Физическая культура", "ОБЖ", "Технология", "Музыка",
-                                     "ИЗО", "Астрономия", "Родной язык", "Право"};
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
+const QStringList kNames{"Иван", "Пётр", "Сергей", "Дмитрий", "Александр", "Михаил", "Никита"};
+const QStringList kPatronymics{"Иванович", "Петрович", "Сергеевич", "Вениаминович"};
 
 // Adds records from..to-1, each with FRDO data (every fifth a duplicate)
 // and 20 subjects, in one transaction.
 void addRecords(int from, int to)
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
-    QSqlQuery doc(db), det(db), frdo(db);
-    doc.prepare(QStringLiteral(
-        "INSERT INTO ZelDocuments (isTemplate, isExcellent, fio1, fio2, fio3, birthDate, "
-        "finishYear, classNumber, classLetter, regNumber, issueDate, zelNumber, addInfo) "
-        "VALUES (0, ?, ?, ?, ?, ?, '2021', '11', 'А', ?, '2021-06-30', ?, ?)"));
-    det.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (?, ?, ?)"));
-    frdo.prepare(QStringLiteral(
-        "INSERT INTO ZelFrdo (zelId, sexIsMale, citizenship, snils, yearElistment, studyPeriod, "
-        "docSerial, docNumber, docName, docType, educationLevel, StateDuplicate, docNameOrig, "
-        "issueDateOrig, docSerialOrig, docNumberOrig, regNumberOrig, fio1orig, fio2orig, "
-        "fio3orig, changingNumber, studyForm, studyForm2, paySource, confirmation1, "
-        "confirmation2, confirmation3) VALUES (?, 1, '643', '123-456-789 01', '2010', '11', "
-        "'05', ?, 'Аттестат о среднем общем образовании', 'Аттестат', "
-        "'Среднее общее образование', ?, 'Аттестат', '2019-06-20', '04', '7654321', '42', "
-        "'Старов', 'Иван', 'Иванович', '999', 'Очная', 'Очная', 'Бюджет', 1, 0, 1)"));
-    for (int i = from; i < to; ++i) {
-        doc.addBindValue(i % 10 == 0 ? 1 : 0);
-        doc.addBindValue(QString::fromUtf8(kSurnames[i % 11]));
-        doc.addBindValue(QString::fromUtf8(kNames[i % 7]));
-        doc.addBindValue(QString::fromUtf8(kPatronymics[i % 4]));
-        doc.addBindValue(QDate(2003, 1, 1).addDays(i % 700).toString(Qt::ISODate));
-        doc.addBindValue(QString::number(i));
-        doc.addBindValue(QStringLiteral("0%1").arg(100000 + i));
-        doc.addBindValue(i % 3 ? QString() : QStringLiteral("Похвальный лист"));
-        doc.exec();
-        const int id = doc.lastInsertId().toInt();
-        for (int s = 0; s < kSubjects; ++s) {
-            det.addBindValue(id);
-            det.addBindValue(QString::fromUtf8(kSubjectNames[s]));
-            det.addBindValue(s == 19 ? QStringLiteral("зачтено") : QString::number(2 + (i + s) % 4));
-            det.exec();
-        }
-        frdo.addBindValue(id);
-        frdo.addBindValue(QString::number(1000000 + i));
-        frdo.addBindValue(i % 5 == 0 ? 1 : 0);
-        frdo.exec();
-    }
-    db.commit();
+    // The first ten common surnames and one too long for a sheet name.
+    const QStringList surnames =
+        lvtest::sampleSurnames().mid(0, 10) << QStringLiteral("Константинопольский");
+    lvtest::insertSampleRecords(from, to, [&](int i) {
+        lvtest::SampleRecord r;
+        r.document = {{"isTemplate", 0},
+                      {"isExcellent", i % 10 == 0 ? 1 : 0},
+                      {"fio1", surnames.at(i % 11)},
+                      {"fio2", kNames.at(i % 7)},
+                      {"fio3", kPatronymics.at(i % 4)},
+                      {"birthDate", QDate(2003, 1, 1).addDays(i % 700).toString(Qt::ISODate)},
+                      {"finishYear", QStringLiteral("2021")},
+                      {"classNumber", QStringLiteral("11")},
+                      {"classLetter", QStringLiteral("А")},
+                      {"regNumber", QString::number(i)},
+                      {"issueDate", QStringLiteral("2021-06-30")},
+                      {"zelNumber", QStringLiteral("0%1").arg(100000 + i)},
+                      {"addInfo", i % 3 ? QString() : QStringLiteral("Похвальный лист")}};
+        r.subjects = lvtest::sampleSubjects(kSubjects, [i](int s) {
+            return s == 19 ? QStringLiteral("зачтено") : QString::number(2 + (i + s) % 4);
+        });
+        r.frdo = {{"sexIsMale", 1},
+                  {"citizenship", QStringLiteral("643")},
+                  {"snils", QStringLiteral("123-456-789 01")},
+                  {"yearElistment", QStringLiteral("2010")},
+                  {"studyPeriod", QStringLiteral("11")},
+                  {"docSerial", QStringLiteral("05")},
+                  {"docNumber", QString::number(1000000 + i)},
+                  {"docName", QStringLiteral("Аттестат о среднем общем образовании")},
+                  {"docType", QStringLiteral("Аттестат")},
+                  {"educationLevel", QStringLiteral("Среднее общее образование")},
+                  {"StateDuplicate", i % 5 == 0 ? 1 : 0},
+                  {"docNameOrig", QStringLiteral("Аттестат")},
+                  {"issueDateOrig", QStringLiteral("2019-06-20")},
+                  {"docSerialOrig", QStringLiteral("04")},
+                  {"docNumberOrig", QStringLiteral("7654321")},
+                  {"regNumberOrig", QStringLiteral("42")},
+                  {"fio1orig", QStringLiteral("Старов")},
+                  {"fio2orig", QStringLiteral("Иван")},
+                  {"fio3orig", QStringLiteral("Иванович")},
+                  {"changingNumber", QStringLiteral("999")},
+                  {"studyForm", QStringLiteral("Очная")},
+                  {"studyForm2", QStringLiteral("Очная")},
+                  {"paySource", QStringLiteral("Бюджет")},
+                  {"confirmation1", 1},
+                  {"confirmation2", 0},
+                  {"confirmation3", 1}};
+        return r;
+    });
 }
 
 // openpyxl writes a workbook of 1,001 sheets laid out like the control
@@ -144,6 +139,8 @@ print('%.0f %.0f %.1f' % (draft_ms, frdo_ms, peak))
 )PY";
 
 } // namespace
+
+using lvtest::ms;
 
 int main(int argc, char **argv)
 {

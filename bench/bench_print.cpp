@@ -7,6 +7,7 @@
 
 #include "databasefixture.h"
 #include "modalanswerer.h"
+#include "samplerecords.h"
 #include "testenvironment.h"
 
 #include "database.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPrinter>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -33,40 +33,32 @@ constexpr int kRecords = 1000;
 constexpr int kSubjects = 15;
 constexpr int kBaselineRecords = 50;
 
-const char *const kSurnames[] = {"Иванов", "Петров", "Сидоров", "Смирнов", "Кузнецов",
-                                 "Попов",  "Васильев", "Соколов", "Михайлов", "Новиков"};
-const char *const kSubjectsList[] = {"Русский язык", "Литература", "Алгебра", "Геометрия",
-                                     "История", "Обществознание", "География", "Биология",
-                                     "Физика", "Химия", "Информатика", "Английский язык",
-                                     "Физическая культура", "ОБЖ", "Технология"};
-
 QList<int> fillRegister()
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
-    QSqlQuery doc(db);
-    doc.prepare(QStringLiteral(
-        "INSERT INTO ZelDocuments (fio1, fio2, fio3, birthDate, issueDate, finishYear, zelNumber, "
-        "regNumber, classNumber, addInfo) VALUES (?, 'Иван', 'Петрович', '2006-04-0%1', "
-        "'2022-06-25', '2022', ?, ?, '9', 'Изучал углублённо')"));
-    QSqlQuery det(db);
-    det.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (?, ?, ?)"));
+    const QStringList &surnames = lvtest::sampleSurnames();
     QList<int> ids;
-    for (int i = 0; i < kRecords; ++i) {
-        doc.addBindValue(QString::fromUtf8(kSurnames[i % 10]) + QString::number(i));
-        doc.addBindValue(QStringLiteral("0961800%1").arg(i, 7, 10, QLatin1Char('0')));
-        doc.addBindValue(QString::number(1000 + i));
-        doc.exec();
-        const int id = doc.lastInsertId().toInt();
-        ids << id;
-        for (int s = 0; s < kSubjects; ++s) {
-            det.addBindValue(id);
-            det.addBindValue(QString::fromUtf8(kSubjectsList[s]));
-            det.addBindValue(QString::number(3 + (i + s) % 3));
-            det.exec();
-        }
-    }
-    db.commit();
+    lvtest::insertSampleRecords(
+        0, kRecords,
+        [&](int i) {
+            lvtest::SampleRecord r;
+            // The birth date "2006-04-0%1" is stored as this very text (the
+            // placeholder was never filled in); kept so that the figures stay
+            // comparable with earlier runs.
+            r.document = {{"fio1", surnames.at(i % 10) + QString::number(i)},
+                          {"fio2", QStringLiteral("Иван")},
+                          {"fio3", QStringLiteral("Петрович")},
+                          {"birthDate", QStringLiteral("2006-04-0%1")},
+                          {"issueDate", QStringLiteral("2022-06-25")},
+                          {"finishYear", QStringLiteral("2022")},
+                          {"zelNumber", QStringLiteral("0961800%1").arg(i, 7, 10, QLatin1Char('0'))},
+                          {"regNumber", QString::number(1000 + i)},
+                          {"classNumber", QStringLiteral("9")},
+                          {"addInfo", QStringLiteral("Изучал углублённо")}};
+            r.subjects = lvtest::sampleSubjects(
+                kSubjects, [i](int s) { return QString::number(3 + (i + s) % 3); });
+            return r;
+        },
+        &ids);
     return ids;
 }
 

@@ -5,6 +5,8 @@
 
 #include "testenvironment.h"
 #include "databasefixture.h"
+#include "benchutil.h"
+#include "samplerecords.h"
 
 #include "database.h"
 #include "documentstable.h"
@@ -23,23 +25,10 @@
 
 namespace {
 
+using lvtest::ms;
+
 constexpr int kRecords = 10000;
 constexpr int kSubjects = 20;
-
-const char *const kSurnames[] = {"Иванов",  "Петров",   "Сидоров", "Смирнов", "Кузнецов",
-                                 "Попов",   "Васильев", "Соколов", "Михайлов", "Новиков",
-                                 "Фёдоров", "Морозов",  "Волков",  "Алексеев", "Лебедев"};
-const char *const kNames[] = {"Иван", "Пётр", "Анна", "Мария", "Сергей", "Ольга", "Дмитрий"};
-const char *const kSubjectsList[] = {"Русский язык", "Литература", "Алгебра", "Геометрия",
-                                     "История", "Обществознание", "География", "Биология",
-                                     "Физика", "Химия", "Информатика", "Английский язык",
-                                     "Физическая культура", "ОБЖ", "Технология", "Музыка",
-                                     "ИЗО", "Астрономия", "Родной язык", "Право"};
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
 
 void line(const char *what, double program, double sqlite, const char *target)
 {
@@ -69,42 +58,32 @@ double sqliteTime(const QString &sql, int *rows = nullptr)
 
 bool generate()
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
-    QSqlQuery doc;
-    doc.prepare(QStringLiteral(
-        "INSERT INTO ZelDocuments (isTemplate, isExcellent, fio1, fio2, fio3, birthDate, "
-        "classNumber, classLetter, issueDate, zelNumber, customComment) "
-        "VALUES (0, :e, :f1, :f2, :f3, :b, :c, :l, :d, :n, :cc)"));
-    QSqlQuery det;
-    det.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (:z, :name, :r)"));
+    const QStringList &surnames = lvtest::sampleSurnames();
+    const QStringList &names = lvtest::sampleNames();
     QRandomGenerator rng(20261217);
-    for (int i = 0; i < kRecords; ++i) {
+    return lvtest::insertSampleRecords(0, kRecords, [&](int i) {
+        lvtest::SampleRecord r;
+        // One draw after another, in the same order on every run.
         const bool eleven = rng.bounded(2) == 1;
-        doc.bindValue(QStringLiteral(":e"), rng.bounded(20) == 0 ? 1 : 0);
-        doc.bindValue(QStringLiteral(":f1"), QString::fromUtf8(kSurnames[rng.bounded(15)]));
-        doc.bindValue(QStringLiteral(":f2"), QString::fromUtf8(kNames[rng.bounded(7)]));
-        doc.bindValue(QStringLiteral(":f3"), QStringLiteral("Отчество%1").arg(i));
-        doc.bindValue(QStringLiteral(":b"), QDate(2003, 1, 1).addDays(rng.bounded(1500)).toString(Qt::ISODate));
-        doc.bindValue(QStringLiteral(":c"), eleven ? QStringLiteral("11") : QStringLiteral("9"));
-        doc.bindValue(QStringLiteral(":l"), QString(QChar(0x0410 + rng.bounded(4))));
-        doc.bindValue(QStringLiteral(":d"), QDate(2017, 6, 1).addDays(rng.bounded(3000)).toString(Qt::ISODate));
-        doc.bindValue(QStringLiteral(":n"), QStringLiteral("%1").arg(100000 + i));
-        doc.bindValue(QStringLiteral(":cc"), i % 7 == 0 ? QStringLiteral("заметка") : QString());
-        if (!doc.exec()) {
-            qWarning() << doc.lastError().text();
-            return false;
-        }
-        const int id = doc.lastInsertId().toInt();
-        for (int s = 0; s < kSubjects; ++s) {
-            det.bindValue(QStringLiteral(":z"), id);
-            det.bindValue(QStringLiteral(":name"), QString::fromUtf8(kSubjectsList[s]));
-            det.bindValue(QStringLiteral(":r"), QString::number(3 + rng.bounded(3)));
-            if (!det.exec())
-                return false;
-        }
-    }
-    return db.commit();
+        r.document.insert(QStringLiteral("isTemplate"), 0);
+        r.document.insert(QStringLiteral("isExcellent"), rng.bounded(20) == 0 ? 1 : 0);
+        r.document.insert(QStringLiteral("fio1"), surnames.at(rng.bounded(15)));
+        r.document.insert(QStringLiteral("fio2"), names.at(rng.bounded(7)));
+        r.document.insert(QStringLiteral("fio3"), QStringLiteral("Отчество%1").arg(i));
+        r.document.insert(QStringLiteral("birthDate"),
+                          QDate(2003, 1, 1).addDays(rng.bounded(1500)).toString(Qt::ISODate));
+        r.document.insert(QStringLiteral("classNumber"),
+                          eleven ? QStringLiteral("11") : QStringLiteral("9"));
+        r.document.insert(QStringLiteral("classLetter"), QString(QChar(0x0410 + rng.bounded(4))));
+        r.document.insert(QStringLiteral("issueDate"),
+                          QDate(2017, 6, 1).addDays(rng.bounded(3000)).toString(Qt::ISODate));
+        r.document.insert(QStringLiteral("zelNumber"), QStringLiteral("%1").arg(100000 + i));
+        r.document.insert(QStringLiteral("customComment"),
+                          i % 7 == 0 ? QStringLiteral("заметка") : QString());
+        r.subjects = lvtest::sampleSubjects(
+            kSubjects, [&rng](int) { return QString::number(3 + rng.bounded(3)); });
+        return r;
+    });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "sheetname.h"
 #include "testenvironment.h"
 #include "tst_frdosupport.h"
+#include "urlcatcher.h"
 #include "workbook.h"
 
 #include <QApplication>
@@ -20,18 +21,6 @@
 namespace {
 
 using namespace frdotest;
-
-// Catches what the export opens through the desktop services.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 QStringList sheetNames(const QJsonArray &sheets)
 {

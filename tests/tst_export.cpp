@@ -6,6 +6,7 @@
 #include "exportsheets.h"
 #include "modalanswerer.h"
 #include "producttypeinfo.h"
+#include "samplerecords.h"
 #include "spreadsheetexport.h"
 #include "spreadsheetimport.h"
 #include "testenvironment.h"
@@ -31,19 +32,7 @@ using FilterList = SpreadsheetExport::FilterList;
 // Inserts a record; fields not given stay NULL. Returns its id.
 int insertRecord(const QVariantMap &fields)
 {
-    QStringList names, marks;
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        names << it.key();
-        marks << QLatin1Char(':') + it.key();
-    }
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("INSERT INTO ZelDocuments (%1) VALUES (%2)")
-                  .arg(names.join(','), marks.join(',')));
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        qWarning("insert failed");
-    return q.lastInsertId().toInt();
+    return lvtest::insertRow(QStringLiteral("ZelDocuments"), fields);
 }
 
 int person(const QString &fio1, const QString &fio2, const QString &fio3,

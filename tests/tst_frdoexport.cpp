@@ -4,6 +4,7 @@
 #include "modalanswerer.h"
 #include "testenvironment.h"
 #include "tst_frdosupport.h"
+#include "urlcatcher.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -60,18 +61,6 @@ QVariantMap frdoData(const QVariantMap &extra = {})
         v.insert(it.key(), it.value());
     return v;
 }
-
-// Catches what the export opens through the desktop services.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 } // namespace
 

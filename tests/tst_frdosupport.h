@@ -2,6 +2,7 @@
 
 // Helpers shared by the tests of the FRDO export and the control draft.
 
+#include "samplerecords.h"
 #include "testenvironment.h"
 
 #include <QDialog>
@@ -11,10 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QStringList>
 #include <QVariantMap>
 #include <QtDebug>
 
@@ -75,50 +72,24 @@ inline int insertRecord(const QVariantMap &values)
                   {"finishYear", "2021"}, {"regNumber", "17"}};
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         v.insert(it.key(), it.value());
-    QStringList names, binds;
-    for (auto it = v.cbegin(); it != v.cend(); ++it) {
-        names << it.key();
-        binds << QLatin1Char(':') + it.key();
-    }
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("INSERT INTO ZelDocuments (%1) VALUES (%2)")
-                  .arg(names.join(QLatin1Char(',')), binds.join(QLatin1Char(','))));
-    for (auto it = v.cbegin(); it != v.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        qWarning() << q.lastError().text();
-    return q.lastInsertId().toInt();
+    return lvtest::insertRow(QStringLiteral("ZelDocuments"), v);
 }
 
 inline void insertFrdo(int zelId, const QVariantMap &values)
 {
-    QStringList names{"zelId"}, binds{":zelId"};
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        names << it.key();
-        binds << QLatin1Char(':') + it.key();
-    }
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("INSERT INTO ZelFrdo (%1) VALUES (%2)")
-                  .arg(names.join(QLatin1Char(',')), binds.join(QLatin1Char(','))));
-    q.bindValue(QStringLiteral(":zelId"), zelId);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        qWarning() << q.lastError().text();
+    QVariantMap v = values;
+    v.insert(QStringLiteral("zelId"), zelId);
+    lvtest::insertRow(QStringLiteral("ZelFrdo"), v);
+}
+
+inline void insertSubject(int zelId, const QString &name, const QString &rate)
+{
+    lvtest::insertRow(QStringLiteral("ZelDetails"),
+                      {{QStringLiteral("zelId"), zelId}, {QStringLiteral("name"), name},
+                       {QStringLiteral("rate"), rate}});
 }
 
 // Answers the save-file dialog with path; records the name it proposed.
-inline void insertSubject(int zelId, const QString &name, const QString &rate)
-{
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (:z, :n, :r)"));
-    q.bindValue(QStringLiteral(":z"), zelId);
-    q.bindValue(QStringLiteral(":n"), name);
-    q.bindValue(QStringLiteral(":r"), rate);
-    if (!q.exec())
-        qWarning() << q.lastError().text();
-}
-
 inline std::function<void(QWidget *)> chooseFile(const QString &path, QString *proposed)
 {
     return [path, proposed](QWidget *w) {

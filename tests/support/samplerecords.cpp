@@ -1,0 +1,143 @@
+#include "samplerecords.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace lvtest {
+
+namespace {
+
+QString insertStatement(const QString &table, const QStringList &columns)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+// Runs one insert on q, preparing it again only when the columns differ
+// from those it was last prepared for (*prepared).
+bool insertWith(QSqlQuery &q, QStringList *prepared, const QString &table, const QVariantMap &row)
+{
+    const QStringList columns = row.keys();
+    if (columns != *prepared || columns.isEmpty()) {
+        if (!q.prepare(insertStatement(table, columns))) {
+            qWarning() << __FILE__ ":" << __LINE__ << "\t" << table << q.lastError().text();
+            return false;
+        }
+        *prepared = columns;
+    }
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        q.addBindValue(it.value());
+    if (!q.exec()) {
+        qWarning() << __FILE__ ":" << __LINE__ << "\t" << table << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int insertRow(const QString &table, const QVariantMap &fields)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    QStringList prepared;
+    if (!insertWith(q, &prepared, table, fields))
+        return 0;
+    return q.lastInsertId().toInt();
+}
+
+const QStringList &sampleSurnames()
+{
+    static const QStringList list{
+        QStringLiteral("Иванов"),  QStringLiteral("Петров"),   QStringLiteral("Сидоров"),
+        QStringLiteral("Смирнов"), QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
+        QStringLiteral("Васильев"), QStringLiteral("Соколов"), QStringLiteral("Михайлов"),
+        QStringLiteral("Новиков"), QStringLiteral("Фёдоров"),  QStringLiteral("Морозов"),
+        QStringLiteral("Волков"),  QStringLiteral("Алексеев"), QStringLiteral("Лебедев")};
+    return list;
+}
+
+const QStringList &sampleNames()
+{
+    static const QStringList list{QStringLiteral("Иван"),   QStringLiteral("Пётр"),
+                                  QStringLiteral("Анна"),   QStringLiteral("Мария"),
+                                  QStringLiteral("Сергей"), QStringLiteral("Ольга"),
+                                  QStringLiteral("Дмитрий")};
+    return list;
+}
+
+const QStringList &sampleSubjectNames()
+{
+    static const QStringList list{
+        QStringLiteral("Русский язык"), QStringLiteral("Литература"),
+        QStringLiteral("Алгебра"),      QStringLiteral("Геометрия"),
+        QStringLiteral("История"),      QStringLiteral("Обществознание"),
+        QStringLiteral("География"),    QStringLiteral("Биология"),
+        QStringLiteral("Физика"),       QStringLiteral("Химия"),
+        QStringLiteral("Информатика"),  QStringLiteral("Английский язык"),
+        QStringLiteral("Физическая культура"), QStringLiteral("ОБЖ"),
+        QStringLiteral("Технология"),   QStringLiteral("Музыка"),
+        QStringLiteral("ИЗО"),          QStringLiteral("Астрономия"),
+        QStringLiteral("Родной язык"),  QStringLiteral("Право")};
+    return list;
+}
+
+QList<QPair<QString, QString>> sampleSubjects(int count, const std::function<QString(int)> &rate)
+{
+    QList<QPair<QString, QString>> subjects;
+    for (int s = 0; s < count; ++s)
+        subjects << qMakePair(sampleSubjectNames().at(s), rate(s));
+    return subjects;
+}
+
+bool insertSampleRecords(int from, int to, const std::function<SampleRecord(int)> &make,
+                         QList<int> *ids)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction()) {
+        qWarning() << __FILE__ ":" << __LINE__ << "\t" << db.lastError().text();
+        return false;
+    }
+    QSqlQuery doc(db), det(db), frdo(db);
+    QStringList docColumns, frdoColumns;
+    if (!det.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (?, ?, ?)"))) {
+        qWarning() << __FILE__ ":" << __LINE__ << "\t" << det.lastError().text();
+        db.rollback();
+        return false;
+    }
+    for (int i = from; i < to; ++i) {
+        const SampleRecord record = make(i);
+        if (!insertWith(doc, &docColumns, QStringLiteral("ZelDocuments"), record.document)) {
+            db.rollback();
+            return false;
+        }
+        const int id = doc.lastInsertId().toInt();
+        if (ids)
+            ids->append(id);
+        for (const auto &subject : record.subjects) {
+            det.addBindValue(id);
+            det.addBindValue(subject.first);
+            det.addBindValue(subject.second);
+            if (!det.exec()) {
+                qWarning() << __FILE__ ":" << __LINE__ << "\t" << det.lastError().text();
+                db.rollback();
+                return false;
+            }
+        }
+        if (!record.frdo.isEmpty()) {
+            QVariantMap row = record.frdo;
+            row.insert(QStringLiteral("zelId"), id);
+            if (!insertWith(frdo, &frdoColumns, QStringLiteral("ZelFrdo"), row)) {
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    return db.commit();
+}
+
+} // namespace lvtest
