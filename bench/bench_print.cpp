@@ -41,13 +41,10 @@ QList<int> fillRegister()
         0, kRecords,
         [&](int i) {
             lvtest::SampleRecord r;
-            // The birth date "2006-04-0%1" is stored as this very text (the
-            // placeholder was never filled in); kept so that the figures stay
-            // comparable with earlier runs.
             r.document = {{"fio1", surnames.at(i % 10) + QString::number(i)},
                           {"fio2", QStringLiteral("Иван")},
                           {"fio3", QStringLiteral("Петрович")},
-                          {"birthDate", QStringLiteral("2006-04-0%1")},
+                          {"birthDate", QStringLiteral("2006-04-0%1").arg(i % 9 + 1)},
                           {"issueDate", QStringLiteral("2022-06-25")},
                           {"finishYear", QStringLiteral("2022")},
                           {"zelNumber", QStringLiteral("0961800%1").arg(i, 7, 10, QLatin1Char('0'))},
