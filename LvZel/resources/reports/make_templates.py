@@ -230,6 +230,21 @@ def issue_date(b, page, x, y):
     b.caption(page, x + 64, y + 6, "г.", size=12)
 
 
+def signature_block(b, page, rx, sign_y, stamp_y, date_y, number_y, size=12):
+    """The head's signature, the stamp place, the issue date and the
+    registration number, in a column starting at rx."""
+    b.caption(page, rx, sign_y, "Руководитель", size=12)
+    b.rule(page, rx + 30, sign_y + 1, rx + 60, sign_y + 1)
+    b.caption(page, rx + 45, sign_y + 4.5, "(подпись)", size=7, center=True)
+    b.field(page, rx + 63, sign_y - 6, 55, 7, "$V{Boss_short}", size=12,
+            hint="(фамилия, инициалы)")
+    b.caption(page, rx + 10, stamp_y, "М.П.", size=10)
+    b.caption(page, rx, date_y, "Дата выдачи", size=size)
+    issue_date(b, page, rx + 30, date_y - 6)
+    b.caption(page, rx, number_y, "Регистрационный номер", size=size)
+    b.field(page, rx + 50, number_y - 6, 50, 7, "$V{reg_Number}", size=size)
+
+
 def certificate(template_id, level_words, honours, education_words):
     b = Blank(template_id, LANDSCAPE, 2)
     half = LANDSCAPE[0] / 2
@@ -264,16 +279,7 @@ def certificate(template_id, level_words, honours, education_words):
     b.caption(1, half / 2, 140, "и получил(а) " + education_words, size=12, center=True)
     # Inner side, right half: signature, date and number.
     rx = half + 15
-    b.caption(1, rx, 60, "Руководитель", size=12)
-    b.rule(1, rx + 30, 61, rx + 60, 61)
-    b.caption(1, rx + 45, 64.5, "(подпись)", size=7, center=True)
-    b.field(1, rx + 63, 54, 55, 7, "$V{Boss_short}", size=12,
-            hint="(фамилия, инициалы)")
-    b.caption(1, rx + 10, 80, "М.П.", size=10)
-    b.caption(1, rx, 110, "Дата выдачи", size=12)
-    issue_date(b, 1, rx + 30, 104)
-    b.caption(1, rx, 130, "Регистрационный номер", size=12)
-    b.field(1, rx + 50, 124, 50, 7, "$V{reg_Number}", size=12)
+    signature_block(b, 1, rx, sign_y=60, stamp_y=80, date_y=110, number_y=130)
     return b
 
 
@@ -312,15 +318,7 @@ def supplement(template_id, level_words):
     b.caption(1, rx, 24, "Дополнительные сведения", size=11, bold=True)
     b.field(1, rx, 28, half - 24, 40, "$V{add_info}", size=11, wrap=True, lines=5,
             align=LEFT | TOP)
-    b.caption(1, rx, 100, "Руководитель", size=12)
-    b.rule(1, rx + 30, 101, rx + 60, 101)
-    b.caption(1, rx + 45, 104.5, "(подпись)", size=7, center=True)
-    b.field(1, rx + 63, 94, 55, 7, "$V{Boss_short}", size=12, hint="(фамилия, инициалы)")
-    b.caption(1, rx + 10, 120, "М.П.", size=10)
-    b.caption(1, rx, 145, "Дата выдачи", size=12)
-    issue_date(b, 1, rx + 30, 139)
-    b.caption(1, rx, 165, "Регистрационный номер", size=12)
-    b.field(1, rx + 50, 159, 50, 7, "$V{reg_Number}", size=12)
+    signature_block(b, 1, rx, sign_y=100, stamp_y=120, date_y=145, number_y=165)
     return b
 
 
@@ -363,15 +361,7 @@ def correctional():
     b.table(1, half + 11, 24, "ViewZelDetails", columns, 6.5,
             areas=[(1, half + 11, 24, 110)], size=10)
     rx = half + 12
-    b.caption(1, rx, 160, "Руководитель", size=12)
-    b.rule(1, rx + 30, 161, rx + 60, 161)
-    b.caption(1, rx + 45, 164.5, "(подпись)", size=7, center=True)
-    b.field(1, rx + 63, 154, 55, 7, "$V{Boss_short}", size=12, hint="(фамилия, инициалы)")
-    b.caption(1, rx + 10, 174, "М.П.", size=10)
-    b.caption(1, rx, 186, "Дата выдачи", size=11)
-    issue_date(b, 1, rx + 30, 180)
-    b.caption(1, rx, 198, "Регистрационный номер", size=11)
-    b.field(1, rx + 50, 192, 50, 7, "$V{reg_Number}", size=11)
+    signature_block(b, 1, rx, sign_y=160, stamp_y=174, date_y=186, number_y=198, size=11)
     return b
 
 
