@@ -147,6 +147,20 @@ QPoint cellCentre(const DocumentsTable &table, int row)
     return table.visualRect(table.proxy()->index(row, 1)).center();
 }
 
+// Answers the print dialog as a user who picks a blank kind and its options.
+void expectKindChosen(ModalAnswerer &answerer, ReportList::ReportType type, bool background,
+                      bool preview)
+{
+    answerer.expectDialog(
+        [type, background, preview](QWidget *w) {
+            auto *dialog = static_cast<PrintDialog *>(w);
+            dialog->hide();
+            emit dialog->reportTypeSelected(type, background, preview);
+            dialog->close();
+        },
+        "PrintDialog");
+}
+
 } // namespace
 
 class TestRegister : public QObject
@@ -704,14 +718,7 @@ void TestRegister::printHandsOverSelection()
     QSignalSpy many(table.get(), &DocumentsTableAbstract::documentsPrint);
 
     ModalAnswerer answerer;
-    answerer.expectDialog(
-        [](QWidget *w) {
-            auto *dialog = static_cast<PrintDialog *>(w);
-            dialog->hide();
-            emit dialog->reportTypeSelected(ReportList::CorrectionalCertificate, true, false);
-            dialog->close();
-        },
-        "PrintDialog");
+    expectKindChosen(answerer, ReportList::CorrectionalCertificate, true, false);
     table->onPrintAction();
     QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(one.count(), selected == 1 ? 1 : 0);
@@ -738,14 +745,7 @@ void TestRegister::printStopsAtFirstRefusal()
     QSignalSpy many(table.get(), &DocumentsTableAbstract::documentsPrint);
 
     ModalAnswerer answerer;
-    answerer.expectDialog(
-        [](QWidget *w) {
-            auto *dialog = static_cast<PrintDialog *>(w);
-            dialog->hide();
-            emit dialog->reportTypeSelected(ReportList::BasicCertificateHonours, false, true);
-            dialog->close();
-        },
-        "PrintDialog");
+    expectKindChosen(answerer, ReportList::BasicCertificateHonours, false, true);
     answerer.expectMessageBox(QMessageBox::No, QStringLiteral("Выбран бланк аттестата с отличием."));
     table->onPrintAction();
     QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
