@@ -495,7 +495,8 @@ private slots:
                              "В строке 2 не удалось распознать столбец 'Дата рождения' [31.02.2007]\n"
                              "В строке 2 не удалось распознать столбец 'Класс' [11А]\n"
                              "В строке 2 не удалось распознать оценку для предмета 'Алгебра'\n");
-        QCOMPARE(log.readAll(), QTextCodec::codecForName("CP1251")->fromUnicode(expected));
+        // UTF-8 with a byte-order mark: Linux editors and Notepad both read it.
+        QCOMPARE(log.readAll(), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
         log.close();
 
         // A later import without errors leaves the log as it was.

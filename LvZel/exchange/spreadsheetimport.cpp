@@ -260,7 +260,10 @@ bool SpreadsheetImport::writeLog(const QString &logFile, const QString &imported
         return false;
     }
     QTextStream out(&file);
-    out.setCodec(QTextCodec::codecForName("CP1251"));
+    // UTF-8 with a byte-order mark, so that editors on Linux and Notepad on
+    // the other platform both show the Cyrillic text.
+    out.setCodec(QTextCodec::codecForName("UTF-8"));
+    out.setGenerateByteOrderMark(true);
     out << QStringLiteral("Ошибки, возникшие при импорте файла ")
         << QDir::toNativeSeparators(importedFile) << "\n\n";
     for (const QString &line : errorLines)

@@ -188,9 +188,10 @@ void LvMainWindow::loadBackup()
     if (fileName.isEmpty())
         return;
 
+    // "Нет" is the default: Enter alone must not replace the register.
     const auto answer = MessageBox::show(this, QMessageBox::Warning, QStringLiteral("Внимание!"),
         QStringLiteral("Вновь загруженная база полностью заменит собой существующую. Продолжить?"),
-        QMessageBox::Yes | QMessageBox::No);
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
 
