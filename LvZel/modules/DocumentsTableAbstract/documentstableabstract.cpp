@@ -1,5 +1,7 @@
 #include "documentstableabstract.h"
 
+#include "busycursor.h"
+
 #include "lvlog.h"
 #include "messagebox.h"
 #include "printdialog.h"
@@ -241,6 +243,9 @@ void DocumentsTableAbstract::updateData()
 {
     if (!proxyModel || !sourceModel)
         return;
+    // Only the pointer: a refresh runs inside other work, where repainting
+    // the window could let queued work run in between.
+    const BusyCursor busy(false);
     // The rows arrive in batches; the proxy takes them unsorted and sorts the
     // whole register once at the end instead of placing every batch.
     const bool dynamic = proxyModel->dynamicSortFilter();
