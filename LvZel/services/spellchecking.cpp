@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVariant>
 
@@ -19,6 +20,36 @@ namespace {
 // check of newer text and stops without touching the widget.
 const char kCheckGenerationProperty[] = "lvSpellCheckGeneration";
 quint64 g_lastGeneration = 0;
+
+struct TextSpan
+{
+    int start;
+    int length;
+};
+
+// The words of a text-edit text: runs of letters and digits, each taken
+// from its first letter, so that a run of digits alone is no word and a
+// bracket or quotation mark before a word is never part of it.
+QList<TextSpan> textEditWords(const QString &text)
+{
+    QList<TextSpan> words;
+    const int size = text.size();
+    int i = 0;
+    while (i < size) {
+        if (!text.at(i).isLetterOrNumber()) {
+            ++i;
+            continue;
+        }
+        int start = -1;
+        for (; i < size && text.at(i).isLetterOrNumber(); ++i) {
+            if (start < 0 && text.at(i).isLetter())
+                start = i;
+        }
+        if (start >= 0)
+            words.append({ start, i - start });
+    }
+    return words;
+}
 
 void connectLineEdit(QLineEdit *lineEdit)
 {
@@ -128,47 +159,37 @@ void spellCheckTextEdit(QTextEdit *textEdit)
         return !edit || edit->property(kCheckGenerationProperty).toULongLong() != generation;
     };
 
-    // The check walks a cursor of its own and never moves the user's: the
-    // events it lets run may be keystrokes, and they must land where the
-    // user put the cursor.
+    // Plain-text positions are document positions (a block separator is one
+    // character in both).
+    QTextDocument *document = edit->document();
+    const QString text = document->toPlainText();
+    const QList<TextSpan> words = textEditWords(text);
+
+    // The check never moves the user's cursor: the events it lets run may be
+    // keystrokes, and they must land where the user put it.
     const QTextCharFormat format = spellCheckFormat();
     QList<QTextEdit::ExtraSelection> selections;
-    QTextCursor cursor(edit->document());
-    cursor.movePosition(QTextCursor::Start);
-    while (!cursor.atEnd()) {
+    for (const TextSpan &word : words) {
         // A long text keeps the window responsive.
         QCoreApplication::processEvents();
         if (overtaken())
             return;
-        // The checker may be gone too, when the events ended the run.
+        // The events may have ended the run and its checker.
         SpellChecker *checker = spellChecker();
         if (!checker)
             return;
-
-        cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
-        QString word = cursor.selectedText();
-        // Leading digits, punctuation and blanks are dropped; a selection of
-        // no letters ends empty.
-        while (!word.isEmpty() && !word.at(0).isLetter() && cursor.anchor() < cursor.position()) {
-            const int position = cursor.position();
-            cursor.setPosition(cursor.anchor() + 1);
-            cursor.setPosition(position, QTextCursor::KeepAnchor);
-            word = cursor.selectedText();
-        }
-        if (!word.isEmpty() && !checker->spell(word)) {
-            QTextEdit::ExtraSelection selection;
-            selection.cursor = cursor;
-            selection.format = format;
-            selections.append(selection);
-        }
-
-        const int before = cursor.position();
-        cursor.clearSelection();
-        cursor.movePosition(QTextCursor::NextWord);
-        // Never stand still: a boundary the word search cannot pass is
-        // stepped over one character at a time.
-        if (cursor.position() <= before && !cursor.movePosition(QTextCursor::NextCharacter))
-            break;
+        if (checker->spell(text.mid(word.start, word.length)))
+            continue;
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(document);
+        selection.cursor.setPosition(word.start);
+        selection.cursor.setPosition(word.start + word.length, QTextCursor::KeepAnchor);
+        selection.format = format;
+        selections.append(selection);
     }
+    // A check called directly, not from the change signal, learns of a
+    // change only here; its spans would be stale.
+    if (edit->document() != document || document->toPlainText() != text)
+        return;
     edit->setExtraSelections(selections);
 }
