@@ -20,6 +20,7 @@ namespace {
 // check of newer text and stops without touching the widget.
 const char kCheckGenerationProperty[] = "lvSpellCheckGeneration";
 quint64 g_lastGeneration = 0;
+const char kCheckPendingProperty[] = "lvSpellCheckPending";
 
 struct TextSpan
 {
@@ -60,8 +61,24 @@ void connectLineEdit(QLineEdit *lineEdit)
 
 void connectTextEdit(QTextEdit *textEdit)
 {
+    // The check lets events run. Run inside the text edit's own change
+    // notification, an event that deletes the widget would pull it from under
+    // the text edit's code still on the stack; so the check runs from the
+    // event loop, once for any number of changes made before it starts.
     QObject::connect(
-        textEdit, &QTextEdit::textChanged, textEdit, [textEdit] { spellCheckTextEdit(textEdit); },
+        textEdit, &QTextEdit::textChanged, textEdit,
+        [textEdit] {
+            if (textEdit->property(kCheckPendingProperty).toBool())
+                return;
+            textEdit->setProperty(kCheckPendingProperty, true);
+            QMetaObject::invokeMethod(
+                textEdit,
+                [textEdit] {
+                    textEdit->setProperty(kCheckPendingProperty, false);
+                    spellCheckTextEdit(textEdit);
+                },
+                Qt::QueuedConnection);
+        },
         Qt::DirectConnection);
 }
 

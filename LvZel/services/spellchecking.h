@@ -19,7 +19,12 @@ class SpellChecker;
 // affects forms built afterwards. Without a dictionary the checks do nothing.
 void installSpellChecking(QObject *root, const QList<QObject *> &exclude = QList<QObject *>());
 
-// Checks one field and replaces its underlines.
+// Checks one field and replaces its underlines. A line edit is checked at
+// once on every change. A text edit's check lets pending events run between
+// words (a long text keeps the window responsive); a change made meanwhile
+// starts a check of the new text that takes over, and the widget may even
+// be deleted. After a change the attachment checks a text edit from the
+// event loop, not inside the change itself.
 void spellCheckLineEdit(QLineEdit *lineEdit);
 void spellCheckTextEdit(QTextEdit *textEdit);
 
