@@ -20,6 +20,7 @@ namespace {
 // check of newer text and stops without touching the widget.
 const char kCheckGenerationProperty[] = "lvSpellCheckGeneration";
 quint64 g_lastGeneration = 0;
+// Set while a text edit's check is asked for and has not started yet.
 const char kCheckPendingProperty[] = "lvSpellCheckPending";
 
 struct TextSpan
