@@ -204,12 +204,9 @@ bool operator==(const Span &a, const Span &b)
 } // namespace
 
 namespace QTest {
-template <> char *toString(const QList<Span> &spans)
+template <> char *toString(const Span &span)
 {
-    QStringList parts;
-    for (const Span &s : spans)
-        parts << QString::number(s.start) + ":" + s.text;
-    return qstrdup(parts.join(", ").toUtf8().constData());
+    return qstrdup((QString::number(span.start) + ":" + span.text).toUtf8().constData());
 }
 } // namespace QTest
 
