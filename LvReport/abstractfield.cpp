@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPaintDevice>
 
+#include <algorithm>
+
 namespace {
 const char kDefaultFontMarker[] = "MS Shell Dlg 2,8.25,-1,5,50,0,0,0,0,0";
 }
@@ -58,7 +60,8 @@ int AbstractField::pixelSizeFor(const QFont &f, double scale)
     double points = f.pointSizeF();
     if (points <= 0)
         points = QFontInfo(f).pointSizeF();
-    return int(points * scale * 25.399931 / 72.0 + 1e-6);
+    const double pixels = points * scale * 25.399931 / 72.0 + 1e-6;
+    return int(std::max(0.0, std::min(pixels, double(jsonread::maxFontPixels))));
 }
 
 double AbstractField::effectiveScale(double scale, bool orBelowEpsilon) const
@@ -81,16 +84,21 @@ void AbstractField::readDataFromStream(QDataStream &stream)
     qint32 w = 0;
     quint16 align = 0;
     stream >> x >> y >> width >> height >> w >> wordWrap >> font >> align;
+    x = jsonread::boundedLength(x);
+    y = jsonread::boundedLength(y);
+    width = jsonread::boundedLength(width);
+    height = jsonread::boundedLength(height);
+    font = jsonread::boundedFont(font);
     wrap = w;
     alignFlags = align;
 }
 
 void AbstractField::readJson(const QJsonObject &json)
 {
-    x = jsonread::toDouble(json.value(QLatin1String("x")));
-    y = jsonread::toDouble(json.value(QLatin1String("y")));
-    width = jsonread::toDouble(json.value(QLatin1String("width")));
-    height = jsonread::toDouble(json.value(QLatin1String("height")));
+    x = jsonread::toLength(json.value(QLatin1String("x")));
+    y = jsonread::toLength(json.value(QLatin1String("y")));
+    width = jsonread::toLength(json.value(QLatin1String("width")));
+    height = jsonread::toLength(json.value(QLatin1String("height")));
     wrap = jsonread::toInt(json.value(QLatin1String("wrap")));
     wordWrap = jsonread::toBool(json.value(QLatin1String("wordWrap")));
     alignFlags = jsonread::toUnsigned<quint16>(json.value(QLatin1String("alignFlags")));
@@ -100,7 +108,7 @@ void AbstractField::readJson(const QJsonObject &json)
     } else {
         QFont f;
         if (f.fromString(fontText))
-            font = f;
+            font = jsonread::boundedFont(f);
         else
             font = QFont();
     }

@@ -51,9 +51,11 @@ const TagMetrics &tagMetrics(const QString &openTag)
 }
 } // namespace
 
-FieldText::FieldText(const QString &openTag, const QString &content, const QFont &font,
-                     Qt::Alignment alignment, bool wordWrap, double width)
+FieldText::FieldText(const QString &openTag, const QString &rawContent, const QFont &font,
+    Qt::Alignment alignment, bool wrapRequested, double width)
 {
+    const QString content = SafeTextDocument::boundedText(rawContent);
+    const bool wordWrap = wrapRequested && SafeTextDocument::canWrap(font, width);
     const TagMetrics *tag = nullptr;
     if (!qEnvironmentVariableIsSet("LVREPORT_TEXT_DOCUMENT_ONLY") && !openTag.isEmpty() && SafeTextDocument::isPlainRun(content)
         && !content.isRightToLeft()) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +18,36 @@ namespace jsonread {
 inline double toDouble(const QJsonValue &v)
 {
     return v.isDouble() ? v.toDouble() : 0.0;
+}
+
+// Lengths in millimetres. The pages of a template are stacked, so positions
+// reach a few metres at most; anything beyond 100 m is no blank's value and is
+// clamped, so that every later conversion to device pixels stays in range.
+constexpr double maxLength = 100000.0;
+
+inline double boundedLength(double mm)
+{
+    if (std::isnan(mm))
+        return 0.0;
+    return std::max(-maxLength, std::min(mm, maxLength));
+}
+
+inline double toLength(const QJsonValue &v)
+{
+    return boundedLength(toDouble(v));
+}
+
+// Font sizes: a letter of a metre is larger than any paper.
+constexpr double maxFontPoints = 2000.0;
+constexpr int maxFontPixels = 8000;
+
+inline QFont boundedFont(QFont font)
+{
+    if (font.pointSizeF() > maxFontPoints)
+        font.setPointSizeF(maxFontPoints);
+    if (font.pixelSize() > maxFontPixels)
+        font.setPixelSize(maxFontPixels);
+    return font;
 }
 
 inline bool isWhole(const QJsonValue &v)
@@ -64,6 +96,16 @@ inline QVector<double> toDoubleList(const QJsonValue &v)
     out.reserve(a.size());
     for (const QJsonValue &e : a)
         out << toDouble(e);
+    return out;
+}
+
+inline QVector<double> toLengthList(const QJsonValue &v)
+{
+    QVector<double> out;
+    const QJsonArray a = v.toArray();
+    out.reserve(a.size());
+    for (const QJsonValue &e : a)
+        out << toLength(e);
     return out;
 }
 

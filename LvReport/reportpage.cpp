@@ -3,6 +3,7 @@
 #include "abstractfield.h"
 #include "jsonread.h"
 #include "lvlog.h"
+#include "picturecheck.h"
 #include "qrfield.h"
 #include "tablefield.h"
 #include "textfield.h"
@@ -24,10 +25,6 @@
 namespace {
 const QString kVariableOpener = QStringLiteral("$V{");
 
-// Pictures larger than this are refused before they are decoded.
-constexpr qint64 kMaxPicturePixels = 120LL * 1000 * 1000;
-constexpr int kMaxPictureSide = 30000;
-
 bool validOrientation(int o)
 {
     return o == QPrinter::Portrait || o == QPrinter::Landscape;
@@ -38,20 +35,6 @@ bool validPageSize(int s)
     return s >= 0 && s <= int(QPageSize::LastPageSize) && s != int(QPageSize::Custom);
 }
 
-QImage readCheckedImage(QImageReader &reader, const QString &what)
-{
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide
-        || qint64(size.width()) * size.height() > kMaxPicturePixels) {
-        LV_LOG << "picture refused:" << what << "size" << size.width() << size.height()
-               << reader.errorString();
-        return QImage();
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        LV_LOG << "picture not read:" << what << reader.errorString();
-    return image;
-}
 } // namespace
 
 ReportPage::ReportPage(QObject *parent)
@@ -244,7 +227,7 @@ void ReportPage::readJson(const QJsonObject &json)
         // names only the family (or family and size) keeps the other values.
         QFont f = defaultFont;
         if (f.fromString(toString(json.value(QLatin1String("defaultFont")))))
-            defaultFont = f;
+            defaultFont = boundedFont(f);
     }
     if (json.contains(QLatin1String("pagesCount"))) {
         const int n = toInt(json.value(QLatin1String("pagesCount")));
@@ -315,11 +298,8 @@ QPixmap ReportPage::pixmapFromJsonVal(const QJsonValue &value) const
 {
     if (!value.isString())
         return QPixmap();
-    QByteArray bytes = QByteArray::fromBase64(value.toString().toLatin1());
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    const QImage image = readCheckedImage(reader, QStringLiteral("template picture"));
+    const QImage image = picturecheck::fromData(QByteArray::fromBase64(value.toString().toLatin1()),
+        "png", QStringLiteral("template picture"));
     if (image.isNull())
         return QPixmap();
     return QPixmap::fromImage(image);
@@ -336,8 +316,7 @@ QJsonValue ReportPage::jsonValFromPixmap(const QPixmap &pixmap) const
 
 bool ReportPage::loadBackground(const QString &fileName, QPixmap &target)
 {
-    QImageReader reader(fileName);
-    const QImage image = readCheckedImage(reader, fileName);
+    const QImage image = picturecheck::fromFile(fileName);
     if (image.isNull())
         return false;
     const QSize paper = mPrinter->paperRect(QPrinter::DevicePixel).size().toSize();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lvreport_global.h"
+
 #include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,11 +17,35 @@
 // A text document for printing field contents. It loads no resource but
 // inline "data:" URLs, so markup in a template or value cannot pull a file
 // into a print: QTextDocument would otherwise read an <img> source straight
-// from the disk when no resource of that name is known.
-class SafeTextDocument : public QTextDocument
+// from the disk when no resource of that name is known. Inline pictures pass
+// the checks of every template picture, within one budget of pixels for the
+// whole document.
+//
+// What a field may carry is bounded, because a template may come from
+// anywhere: Qt's HTML import takes time quadratic in the nesting depth, so
+// deeper markup is drawn as plain text, and text past maxTextLength is cut.
+class LVREPORT_EXPORT SafeTextDocument : public QTextDocument
 {
 public:
     using QTextDocument::QTextDocument;
+
+    // Characters of one field's or cell's text (markup included) that are
+    // laid out: twenty pages of dense text, far more than any blank holds.
+    static constexpr int maxTextLength = 100000;
+    // Nested elements of one text; real markup nests a few levels.
+    static constexpr int maxMarkupDepth = 256;
+
+    // text cut to maxTextLength (logged when cut).
+    static QString boundedText(const QString &text);
+    // The deepest nesting of elements in html, counting up to limit + 1.
+    static int markupDepth(const QString &html, int limit);
+    // html without its tags: what is drawn when the markup is too deep.
+    static QString withoutTags(const QString &html);
+    // Whether text in font may wrap at width: a field narrower than an
+    // average letter would put every letter on a line of its own, and laying
+    // out thousands of such lines for a printer takes minutes. Such a field
+    // shows one clipped line instead.
+    static bool canWrap(const QFont &font, double width);
 
     void setSafeHtml(const QString &html)
     {
@@ -32,14 +58,18 @@ public:
     // would collapse is inserted as text into a paragraph with the formats
     // the HTML parser gives openTag: the same document, without parsing it
     // for every field of every page.
-    void setParagraph(const QString &openTag, const QString &content, bool wordWrap)
+    void setParagraph(const QString &openTag, const QString &rawContent, bool wordWrap)
     {
+        QString content = boundedText(rawContent);
         if (!isPlainRun(content)) {
-            QString html = openTag + content + QLatin1String("</p>");
-            if (wordWrap)
-                html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-            setSafeHtml(html);
-            return;
+            if (markupDepth(content, maxMarkupDepth) <= maxMarkupDepth) {
+                QString html = openTag + content + QLatin1String("</p>");
+                if (wordWrap)
+                    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+                setSafeHtml(html);
+                return;
+            }
+            content = withoutTags(content);
         }
         // Formats by opening tag; the tags are few (styles of whole pixels).
         static QHash<QString, std::pair<QTextBlockFormat, QTextCharFormat>> formats;
@@ -85,14 +115,12 @@ public:
     }
 
 protected:
-    QVariant loadResource(int type, const QUrl &name) override
-    {
-        if (isInline(name.toString()))
-            return QTextDocument::loadResource(type, name);
-        return QVariant();
-    }
+    QVariant loadResource(int type, const QUrl &name) override;
 
 private:
+    qint64 m_inlinePixels = 0;
+
+    // Removes the pictures that will not be drawn.
     void removeForeignImages()
     {
         QVector<std::pair<int, int>> ranges;
@@ -102,7 +130,12 @@ private:
                 if (!f.isValid())
                     continue;
                 const QTextCharFormat cf = f.charFormat();
-                if (cf.isImageFormat() && !isInline(cf.toImageFormat().name()))
+                if (!cf.isImageFormat())
+                    continue;
+                // Inline pictures are loaded (and checked) here; one that
+                // fails leaves no trace, not even Qt's broken-image icon.
+                const QString name = cf.toImageFormat().name();
+                if (!isInline(name) || resource(ImageResource, QUrl(name)).isNull())
                     ranges.append({f.position(), f.length()});
             }
         }

@@ -245,11 +245,13 @@ void TableField::updateRowsHeight(const QFontMetrics &metrics)
             if (r >= modelData.size() || c >= modelData[r].size())
                 continue;
             QString &s = modelData[r][c];
+            s = SafeTextDocument::boundedText(s);
             if (!s.isEmpty())
                 allEmpty = false;
             const int w = int((columnWidth(c) - 1) * scale);
-            const QRect bounds = metrics.boundingRect(QRect(0, 0, w, 1800), flags(0), s);
-            if (bounds.width() > columnWidth(c) * scale && s.contains(kMarkWord))
+            if (s.contains(kMarkWord)
+                && metrics.boundingRect(QRect(0, 0, w, 1800), flags(0), s).width()
+                    > columnWidth(c) * scale)
                 s.replace(kMarkWord, kMarkWordBroken);
             std::unique_ptr<QTextDocument> doc(
                 makeTextDoc(s, columnWidth(c) * scale, Qt::Alignment(flags(columnAlign(c)))));
@@ -385,9 +387,10 @@ QTextDocument *TableField::makeTextDoc(const QString &text, double docWidth, Qt:
     doc->setDefaultFont(getFont());
     QTextOption option = doc->defaultTextOption();
     option.setAlignment(align);
-    option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    const bool wrap = wordWrap && SafeTextDocument::canWrap(doc->defaultFont(), docWidth);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     doc->setDefaultTextOption(option);
-    doc->setParagraph(cellOpenTag(text), text, wordWrap);
+    doc->setParagraph(cellOpenTag(text), text, wrap);
     doc->setDocumentMargin(0);
     doc->setTextWidth(docWidth);
     return doc;
@@ -405,6 +408,10 @@ void TableField::readDataFromStream(QDataStream &stream)
     AbstractField::readDataFromStream(stream);
     stream >> headerIsVisible >> autoWidth >> columnCount >> previewRowCount >> headerHeight
         >> rowHeight >> columnsWidth >> headerNames >> columnIds >> mModelName >> drawBorders;
+    headerHeight = jsonread::boundedLength(headerHeight);
+    rowHeight = jsonread::boundedLength(rowHeight);
+    for (double &w : columnsWidth)
+        w = jsonread::boundedLength(w);
     while (columnsAlign.size() < columnCount)
         columnsAlign << 0;
     geometryCalculated = false;
@@ -418,11 +425,11 @@ void TableField::readJson(const QJsonObject &json)
     autoWidth = toBool(json.value(QLatin1String("autoWidth")));
     columnCount = toUnsigned<quint8>(json.value(QLatin1String("columnCount")));
     previewRowCount = toUnsigned<quint8>(json.value(QLatin1String("previewRowCount")));
-    headerHeight = toDouble(json.value(QLatin1String("headerHeight")));
-    rowHeight = toDouble(json.value(QLatin1String("rowHeight")));
+    headerHeight = toLength(json.value(QLatin1String("headerHeight")));
+    rowHeight = toLength(json.value(QLatin1String("rowHeight")));
     mModelName = toString(json.value(QLatin1String("mModelName")));
     drawBorders = toBool(json.value(QLatin1String("drawBorders")));
-    columnsWidth = toDoubleList(json.value(QLatin1String("columnsWidth")));
+    columnsWidth = toLengthList(json.value(QLatin1String("columnsWidth")));
     headerNames = toStringList(json.value(QLatin1String("headerNames")));
     columnIds = toStringList(json.value(QLatin1String("columnIds")));
     columnsAlign.clear();
@@ -432,9 +439,9 @@ void TableField::readJson(const QJsonObject &json)
     while (columnsAlign.size() < columnCount)
         columnsAlign << 0;
     splitsCount = toInt(json.value(QLatin1String("splitsCount")));
-    maxSplitHeight = toDoubleList(json.value(QLatin1String("maxSplitHeight")));
-    splitX = toDoubleList(json.value(QLatin1String("splitX")));
-    splitY = toDoubleList(json.value(QLatin1String("splitY")));
+    maxSplitHeight = toLengthList(json.value(QLatin1String("maxSplitHeight")));
+    splitX = toLengthList(json.value(QLatin1String("splitX")));
+    splitY = toLengthList(json.value(QLatin1String("splitY")));
     geometryCalculated = false;
 }
 

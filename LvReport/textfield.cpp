@@ -126,9 +126,9 @@ void TextField::readJson(const QJsonObject &json)
     AbstractField::readJson(json);
     id = jsonread::toString(json.value(QLatin1String("id")));
     if (json.contains(QLatin1String("indent")))
-        indent = jsonread::toDouble(json.value(QLatin1String("indent")));
+        indent = jsonread::toLength(json.value(QLatin1String("indent")));
     if (json.contains(QLatin1String("lineHeight")))
-        lineHeight = jsonread::toDouble(json.value(QLatin1String("lineHeight")));
+        lineHeight = jsonread::toLength(json.value(QLatin1String("lineHeight")));
 }
 
 void TextField::writeJson(QJsonObject &json) const

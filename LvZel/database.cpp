@@ -324,6 +324,23 @@ bool Database::isOpen()
     return s_instance && s_instance->m_db.isOpen();
 }
 
+bool Database::isWritable()
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery probe(s_instance->m_db);
+    if (!probe.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        LV_LOG << "register cannot be written:" << probe.lastError().text();
+        return false;
+    }
+    // Changing the schema writes a page, so the journal must be created too.
+    const bool written = probe.exec(QStringLiteral("CREATE TABLE lv_write_probe (x)"));
+    if (!written)
+        LV_LOG << "register cannot be written:" << probe.lastError().text();
+    QSqlQuery(s_instance->m_db).exec(QStringLiteral("ROLLBACK"));
+    return written;
+}
+
 // ---------------------------------------------------------------------------
 // Statements
 

@@ -63,6 +63,10 @@ public:
     // Closes the connection; the object stays.
     static void close();
     static bool isOpen();
+    // Whether the open register takes writes: a change made and rolled back
+    // at once. False for a read-only file or folder (SQLite then opens the
+    // file for reading only, or cannot create its journal beside it).
+    static bool isWritable();
 
     // Executes an already prepared query; logs failures.
     static bool exec(QSqlQuery &query);

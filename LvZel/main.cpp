@@ -129,6 +129,10 @@ int main(int argc, char *argv[])
         installSpellDictionary(Database::dataPath());
     initSpellChecker();
 
+    // A register that cannot be written still opens, but the user learns it
+    // before any change is lost (the box comes once the window is shown).
+    const bool registerReadOnly = !Database::isWritable();
+
     int result = 0;
     {
         MainWindow window;
@@ -136,6 +140,14 @@ int main(int argc, char *argv[])
             splash->finish(&window);
             window.show();
         });
+        // After the splash has gone (timers of one interval fire in order).
+        if (registerReadOnly)
+            QTimer::singleShot(4000, &window, [&window] {
+                MessageBox::critical(&window, QStringLiteral("Ошибка"),
+                    QStringLiteral("Реестр %1 доступен только для чтения.\n"
+                                   "Изменения не будут сохранены.")
+                        .arg(QDir::toNativeSeparators(Database::databaseFilePath())));
+            });
         result = QApplication::exec();
     }
     // The main window's base has destroyed the database object. A window or

@@ -27,6 +27,7 @@ TEST=(
   cups cups-client poppler-utils zbar-tools
   xvfb xauth x11-apps imagemagick xdotool
   python3-openpyxl sqlite3 desktop-file-utils
+  clang libclang-rt-dev
 )
 
 wanted=("${RUNTIME[@]}")

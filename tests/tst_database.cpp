@@ -234,6 +234,7 @@ private slots:
     void backupNamesAreUnique();
     void unmovableBrokenFileIsLeftAlone();
     void unopenableDatabaseIsReported();
+    void writeProbeTellsAReadOnlyRegister();
     void startingTwiceKeepsFrdoRows();
     void views_data();
     void views();
@@ -484,6 +485,20 @@ void TestDatabase::unopenableDatabaseIsReported()
     QVERIFY(!q->isActive());
     QCOMPARE(Database::variable("City"), QString());
     QVERIFY(QFileInfo(defaultDbPath()).isDir());
+}
+
+void TestDatabase::writeProbeTellsAReadOnlyRegister()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    QVERIFY(Database::isWritable());
+    // The probe leaves nothing behind and keeps the connection usable.
+    QCOMPARE(rows("SELECT name FROM sqlite_master WHERE name = 'lv_write_probe'"), QStringList());
+    delete Database::query("PRAGMA query_only = 1");
+    QVERIFY(!Database::isWritable());
+    delete Database::query("PRAGMA query_only = 0");
+    QVERIFY(Database::isWritable());
+    Database::setVariable(QStringLiteral("City"), QStringLiteral("Тверь"));
+    QCOMPARE(Database::variable(QStringLiteral("City")), QStringLiteral("Тверь"));
 }
 
 void TestDatabase::startingTwiceKeepsFrdoRows()

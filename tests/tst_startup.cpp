@@ -8,6 +8,7 @@
 // box's window. The program has no switch of its own for tests. Without Xvfb
 // or xdotool those cases are skipped.
 #include "database.h"
+#include "databasefixture.h"
 #include "singleinstance.h"
 #include "testenvironment.h"
 
@@ -24,6 +25,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,15 +92,24 @@ public:
         return env;
     }
 
-    std::unique_ptr<QProcess> start(const QString &display = QString()) const
+    // With asUser, the program runs under that user id (through setpriv;
+    // the caller must be root).
+    std::unique_ptr<QProcess> start(const QString &display = QString(), int asUser = -1) const
     {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(environment(display));
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(kProgram, QStringList());
+        if (asUser >= 0)
+            p->start(QStringLiteral("setpriv"),
+                { QStringLiteral("--reuid=%1").arg(asUser),
+                    QStringLiteral("--regid=%1").arg(asUser), QStringLiteral("--clear-groups"),
+                    kProgram });
+        else
+            p->start(kProgram, QStringList());
         return p;
     }
+    QString root() const { return m_root; }
 
     // Waits until the program has started its log (past the database and
     // the single-instance guard): the printer list is there and staleMark,
@@ -241,6 +253,7 @@ private slots:
     void brokenDatabaseCancelEndsWithZero();
     void splashGivesWayToTheMainWindow();
     void spellCheckerFromTheSystemDictionary();
+    void readOnlyRegisterIsReported();
 };
 
 void TestStartup::initTestCase()
@@ -448,6 +461,52 @@ void TestStartup::spellCheckerFromTheSystemDictionary()
     QVERIFY(QFileInfo(chosen + "/dict/ru_RU.aff").isFile());
     QVERIFY(QFileInfo(box.settingsDir() + "/dict/user.dic").isFile());
     stop(p.get());
+}
+
+void TestStartup::readOnlyRegisterIsReported()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("readonly");
+    QVERIFY(QDir().mkpath(box.dataDir()));
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(box.dbFile()));
+    const QByteArray before = fileBytes(box.dbFile());
+    QVERIFY(!before.isEmpty());
+
+    // Root writes whatever the modes say: then the program runs as nobody,
+    // who owns everything of the sandbox but the register and its folder.
+    const bool root = ::geteuid() == 0;
+    const int nobody = 65534;
+    if (root) {
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            QSKIP("setpriv is not installed");
+        QProcess::execute("chown", { "-R", QString("%1:%1").arg(nobody), box.root() });
+        QProcess::execute("chown", { "root:root", box.dataDir(), box.dbFile() });
+        // nobody must reach the sandbox through the folders above it.
+        for (QDir d(box.root()); !d.isRoot(); d.cdUp())
+            QFile::setPermissions(d.path(), QFile::permissions(d.path()) | QFile::ExeOther);
+    }
+    QFile::setPermissions(box.dbFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(box.dataDir(),
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther);
+
+    auto p = box.start(x.display(), root ? nobody : -1);
+    QVERIFY(p->waitForStarted());
+    const QString window = x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 30000);
+    QVERIFY2(!window.isEmpty(), "no box about the read-only register");
+    x.press(window, "Return");
+    QTest::qWait(1000);
+    QVERIFY2(p->state() == QProcess::Running, "the program did not go on after the box");
+    QVERIFY(x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 1000).isEmpty());
+    QVERIFY2(fileBytes(box.debugLog()).contains("register cannot be written"),
+        fileBytes(box.debugLog()).constData());
+    stop(p.get());
+    QCOMPARE(fileBytes(box.dbFile()), before);
+
+    QFile::setPermissions(box.dataDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(box.dbFile(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 LV_TEST_MAIN(TestStartup)
