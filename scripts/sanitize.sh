@@ -59,8 +59,8 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     name=$(basename "$target")
     area=${name#fuzz_}
     scratch=$(mktemp -d)
-    dict=()
-    [ -f "$root/tests/fuzz/$area.dict" ] && dict=(-dict="$root/tests/fuzz/$area.dict")
+    dict=(-dict="$root/tests/fuzz/xml.dict")
+    [ "$area" = template ] && dict=(-dict="$root/tests/fuzz/json.dict")
     (cd "$build" && QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 "$target" \
        -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=3072 -max_len=65536 \
        -artifact_prefix="$build/$name-" "${dict[@]}" "$scratch" "$root/tests/fuzz/corpus/$area" \

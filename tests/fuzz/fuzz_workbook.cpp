@@ -1,0 +1,43 @@
+// Workbooks as they come from outside, read whole by the workbook reader.
+#include "workbookreader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+QTemporaryDir *g_dir = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    new QCoreApplication(*argc, *argv);
+    g_dir = new QTemporaryDir;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString path = g_dir->filePath(QStringLiteral("input.xlsx"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            abort();
+        f.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    WorkbookReader reader;
+    if (!reader.open(path))
+        return 0;
+    // Every cell the sheet holds, as the import asks for them.
+    for (int r = 1; r <= reader.lastRow(); ++r) {
+        for (int c = 1; c <= reader.lastColumn(); ++c) {
+            if (reader.hasCell(r, c))
+                (void)reader.cell(r, c).text.size();
+        }
+    }
+    return 0;
+}
