@@ -6,6 +6,7 @@
 #include "messagebox.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
+#include "proxysettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -60,8 +61,12 @@ LvMainWindow::LvMainWindow(QWidget *parent)
     setMinimumSize(800, 600);
     show();
 
-    // Deferred start-up work, once the window is up.
-    QTimer::singleShot(100, this, [] { Database::checkLastStartedVersion(); });
+    // Deferred start-up work, once the window is up: the proxy first, so that
+    // every later request goes through it.
+    QTimer::singleShot(100, this, [] {
+        applyProxySettings();
+        Database::checkLastStartedVersion();
+    });
 
     startDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
