@@ -106,12 +106,11 @@ void MainWindow::disableWaitingActions()
 {
     // Actions whose dialogs or services this program does not have yet:
     // the record dialog, the template chooser, the organisation details, the
-    // preferences, the about box, the tips, the update check and the banner.
+    // about box, the tips, the update check and the banner.
     const QList<QAction *> waiting = {
         ui->actionSettings,
         ui->actionCreateDoc,
         ui->actionEdit,
-        ui->actionPreferences,
         ui->actionAbout,
         ui->actionTips,
         ui->actionCheckUpdates,
@@ -191,6 +190,11 @@ void MainWindow::on_actionExit_triggered()
 void MainWindow::on_actionEditor_triggered()
 {
     openTemplateEditor();
+}
+
+void MainWindow::on_actionPreferences_triggered()
+{
+    showPreferences();
 }
 
 void MainWindow::on_actionSaveDb_triggered()

@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "lvlog.h"
 #include "messagebox.h"
+#include "preferencesdialog.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
 #include "proxysettings.h"
@@ -210,6 +211,14 @@ void LvMainWindow::loadBackup()
 void LvMainWindow::openForum()
 {
     QDesktopServices::openUrl(QUrl(forumUrl()));
+}
+
+void LvMainWindow::showPreferences()
+{
+    if (preferencesDialog)
+        return;
+    preferencesDialog = new PreferencesDialog(this);
+    preferencesDialog->show();
 }
 
 void LvMainWindow::openTemplateEditor()
