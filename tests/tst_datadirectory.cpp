@@ -270,6 +270,12 @@ void TestDataDirectory::copyIntoEmptyDirectory()
     entries.sort();
     QCOMPARE(entries, QStringList({ "LvZel.db", "dict", "reports" }));
     QCOMPARE(storedDataPath().toString(), target);
+
+    // The next start works in the new directory, on the copied register.
+    lvtest::DatabaseFixture::reset();
+    QVERIFY(Database::createInstance(true));
+    QCOMPARE(Database::dataPath(), target);
+    QCOMPARE(surnamesIn(Database::databaseFilePath()), kSurnames);
 }
 
 void TestDataDirectory::moveWithOneOverwriteDeclined()

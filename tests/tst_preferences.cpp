@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,7 @@ private slots:
     void refusedPasswords_data();
     void refusedPasswords();
     void missingKeySavesEverythingButPassword();
+    void browseFillsTheField();
 
 private:
     PreferencesDialog *openDialog();
@@ -533,6 +535,45 @@ void TestPreferences::missingKeySavesEverythingButPassword()
     child<QPushButton>(d, "pushButtonSave")->click();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(answerer.seen().isEmpty());
+}
+
+void TestPreferences::browseFillsTheField()
+{
+    const QString start = QDir::temp().filePath(QStringLiteral("start"));
+    const QString chosen = QDir::temp().filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(start));
+    QVERIFY(QDir().mkpath(chosen));
+    PreferencesDialog *d = openDialog();
+    auto *field = child<QLineEdit>(d, "lineEditDataPath");
+    field->setText(start);
+
+    QString startedIn;
+    bool directoriesOnly = false;
+    ModalAnswerer answerer;
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            auto *chooser = qobject_cast<QFileDialog *>(w);
+            startedIn = chooser->directory().absolutePath();
+            directoriesOnly = chooser->fileMode() == QFileDialog::Directory
+                && chooser->testOption(QFileDialog::ShowDirsOnly);
+            chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen);
+            static_cast<QDialog *>(chooser)->accept();
+        },
+        "QFileDialog");
+    child<QPushButton>(d, "pushButtonBrowse")->click();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(startedIn, start);
+    QVERIFY(directoriesOnly);
+    QCOMPARE(field->text(), chosen);
+    // Choosing changes nothing else yet.
+    QVERIFY(!iniOnDisk(userSettingsFile()).contains(ProductTypeInfo::productName() + "/dataPath"));
+
+    // Cancelled: the field keeps its text.
+    answerer.clear();
+    answerer.expectDialog([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); }, "QFileDialog");
+    child<QPushButton>(d, "pushButtonBrowse")->click();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(field->text(), chosen);
 }
 
 LV_TEST_MAIN(TestPreferences)
