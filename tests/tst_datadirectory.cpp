@@ -122,6 +122,7 @@ private slots:
     void onlyChangeReportsUnwritableSettings();
     void moveSkipsFilesThatAreTheSource();
 
+    void questionsDefaultToNo();
     void restoreTemplates_data();
     void restoreTemplates();
 
@@ -530,6 +531,42 @@ void TestDataDirectory::moveSkipsFilesThatAreTheSource()
             QVERIFY(!QFileInfo::exists(m_source + '/' + it.key()));
     }
     QCOMPARE(surnamesIn(target + '/' + dbName()), kSurnames);
+}
+
+void TestDataDirectory::questionsDefaultToNo()
+{
+    // Enter alone must neither replace files nor end the program.
+    const QString target = m_targets->filePath(QStringLiteral("defaults"));
+    PreferencesDialog *d = dialogWithPath(target);
+    QList<QMessageBox::StandardButton> defaults;
+    ModalAnswerer answerer;
+    const auto answerNo = [&defaults](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        defaults << box->standardButton(box->defaultButton());
+        box->button(QMessageBox::No)->click();
+    };
+    const auto answerYes = [&defaults](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        defaults << box->standardButton(box->defaultButton());
+        box->button(QMessageBox::Yes)->click();
+    };
+    // "Только изменить каталог" confirmed, the missing folder's offer declined.
+    answerer.expectDialog(answerYes, "QMessageBox");
+    answerer.expectDialog(answerNo, "QMessageBox");
+    d->findChild<QPushButton *>(QStringLiteral("pushButtonSetDataPath"))->click();
+    // Copy into a folder with files: the confirmation, then "not empty".
+    writeFile(target + "/other.txt", "x");
+    answerer.expectDialog(answerYes, "QMessageBox");
+    answerer.expectDialog(answerNo, "QMessageBox");
+    d->findChild<QPushButton *>(QStringLiteral("pushButtonCopyData"))->click();
+    // The restore.
+    answerer.expectDialog(answerNo, "QMessageBox");
+    d->findChild<QPushButton *>(QStringLiteral("pushButtonRestoreReports"))->click();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(defaults,
+        QList<QMessageBox::StandardButton>({ QMessageBox::No, QMessageBox::NoButton,
+            QMessageBox::No, QMessageBox::No, QMessageBox::No }));
+    QVERIFY(Database::isOpen());
 }
 
 void TestDataDirectory::restoreTemplates_data()
