@@ -1,9 +1,11 @@
 #include "structuredockwidget.h"
 
 #include "abstractfield.h"
+#include "edittablefielddialog.h"
 #include "lvlog.h"
 #include "qrfield.h"
 #include "reportpage.h"
+#include "reportwindow.h"
 #include "tablefield.h"
 #include "textfield.h"
 #include "ui_structuredockwidget.h"
@@ -560,7 +562,19 @@ void StructureDockWidget::onOptionCheckChanged(QCheckBox *box, int state)
     emit fieldUpdated();
 }
 
-void StructureDockWidget::onEditTableClicked() { }
+void StructureDockWidget::onEditTableClicked()
+{
+    auto *dialog = new EditTableFieldDialog(nullptr);
+    dialog->setTableField(selectedField && selectedField->type() == 2
+            ? static_cast<TableField *>(selectedField)
+            : nullptr);
+    connect(dialog, &EditTableFieldDialog::tableFieldModified, this, [this] {
+        emit fieldUpdated();
+        if (ReportWindow *window = ReportWindow::instance())
+            window->setEdited();
+    });
+    dialog->show();
+}
 
 // ---------------------------------------------------------------- font dialog
 
