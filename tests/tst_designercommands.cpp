@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "factorytemplates.h"
 #include "fieldgraphicsitem.h"
+#include "filechooser.h"
 #include "modalanswerer.h"
 #include "mygraphicsscene.h"
 #include "mygraphicsview.h"
@@ -30,7 +31,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGraphicsPixmapItem>
 #include <QImage>
 #include <QJsonObject>
@@ -58,25 +58,6 @@ QJsonObject json(const AbstractField &field)
     QJsonObject o;
     field.writeJson(o);
     return o;
-}
-
-// Answers a file dialog with path, or cancels it for an empty path.
-std::function<void(QWidget *)> answerFileDialog(const QString &path)
-{
-    return [path](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        if (!dialog)
-            return;
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            return;
-        name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    };
 }
 
 // Presses the table editor's Ok ("Создать") or Cancel.
@@ -521,16 +502,16 @@ void TestDesignerCommands::backgroundPictures()
     }
 
     // Cancelled, and a file that is no picture: nothing changes, no message.
-    m_answerer->expectDialog(answerFileDialog(QString()), "QFileDialog");
+    m_answerer->expectDialog(lvtest::chooseFile(QString()), "QFileDialog");
     action("actionLoadBackgroundImage")->trigger();
-    m_answerer->expectDialog(answerFileDialog(broken), "QFileDialog");
+    m_answerer->expectDialog(lvtest::chooseFile(broken), "QFileDialog");
     action("actionLoadBackgroundImage")->trigger();
     QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
     QVERIFY(page->backgroundImage.isNull());
     QVERIFY(scene()->backgroundItem()->pixmap().isNull());
     QVERIFY(!m_window->isEdited());
 
-    m_answerer->expectDialog(answerFileDialog(picture), "QFileDialog");
+    m_answerer->expectDialog(lvtest::chooseFile(picture), "QFileDialog");
     action("actionLoadBackgroundImage")->trigger();
     QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
     QVERIFY(!page->backgroundImage.isNull());
@@ -541,7 +522,7 @@ void TestDesignerCommands::backgroundPictures()
     // Page 2 needs a second page.
     page->setPagesCount(2);
     scene()->onPageUpdated();
-    m_answerer->expectDialog(answerFileDialog(picture2), "QFileDialog");
+    m_answerer->expectDialog(lvtest::chooseFile(picture2), "QFileDialog");
     action("actionLoadBackgroundImage2")->trigger();
     QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
     QVERIFY(!page->backgroundImage2.isNull());
