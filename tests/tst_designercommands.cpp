@@ -326,6 +326,7 @@ void TestDesignerCommands::placement()
     QCOMPARE(f->width, width);
     QCOMPARE(f->height, height);
     QCOMPARE(int(f->alignFlags), alignFlags);
+    QCOMPARE(json(*f).value(QStringLiteral("alignFlags")).toInt(-1), alignFlags);
     QVERIFY(qAbs(f->x - (2.0 * before + c.x() / s - width / 2)) < 1e-9);
     QVERIFY(qAbs(f->y - (2.0 * before + c.y() / s - height / 2)) < 1e-9);
     // Selected alone, and shown in the properties dock.
