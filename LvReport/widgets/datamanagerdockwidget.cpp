@@ -5,6 +5,7 @@
 
 #include <QResizeEvent>
 #include <QTableWidgetItem>
+#include <QVector>
 
 DataManagerDockWidget::DataManagerDockWidget(QWidget *parent)
     : QDockWidget(parent)
@@ -37,16 +38,12 @@ void DataManagerDockWidget::updateTable()
     if (!reportPage)
         return;
 
-    int r = 0;
-    auto addRow = [&](const QString &expression, const QString &sample) {
-        table->insertRow(r);
-        table->setItem(r, 0, new QTableWidgetItem(expression));
-        table->setItem(r, 1, new QTableWidgetItem(sample));
-        ++r;
-    };
-
+    // A host sets its variables one by one and the list is rebuilt for each:
+    // collect the rows first and size the table once.
+    QVector<QPair<QString, QString>> rows;
+    rows.reserve(reportPage->variables.size());
     for (auto it = reportPage->variables.constBegin(); it != reportPage->variables.constEnd(); ++it)
-        addRow(QLatin1String("$V{") + it.key() + QLatin1Char('}'), it.value().toString());
+        rows.append({ QLatin1String("$V{") + it.key() + QLatin1Char('}'), it.value().toString() });
 
     for (auto it = reportPage->models.constBegin(); it != reportPage->models.constEnd(); ++it) {
         // The page only watches its models: one freed elsewhere reads null.
@@ -58,9 +55,16 @@ void DataManagerDockWidget::updateTable()
             const QString column = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             const QString sample
                 = hasRows ? model->data(model->index(0, c), Qt::DisplayRole).toString() : QString();
-            addRow(QLatin1String("$D{") + it.key() + QLatin1Char('.') + column + QLatin1Char('}'),
-                sample);
+            rows.append(
+                { QLatin1String("$D{") + it.key() + QLatin1Char('.') + column + QLatin1Char('}'),
+                    sample });
         }
+    }
+
+    table->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        table->setItem(r, 0, new QTableWidgetItem(rows.at(r).first));
+        table->setItem(r, 1, new QTableWidgetItem(rows.at(r).second));
     }
 }
 
