@@ -420,13 +420,13 @@ void TestDesigner::dragOverAnotherFieldKeepsTheGrabbedOne()
     AbstractField *other = m_window->reportPage()->fields.at(OtherIdx);
     const QJsonObject otherBefore = fieldJson(other);
 
-    // The way passes over the other field, which is hit by a hover test.
+    // The way ends over the other field: the last move must still reach
+    // the grabbed one.
     const QPoint from = at(item(TextIdx)->rect().center());
-    const QPoint over = at(item(OtherIdx)->rect().center());
-    const QPoint to = over + QPoint(0, 60);
+    const QPoint to = at(item(OtherIdx)->rect().center());
     QWidget *vp = view()->viewport();
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, from);
-    sendMove(vp, over, Qt::LeftButton);
+    sendMove(vp, from + QPoint(5, 5), Qt::LeftButton);
     sendMove(vp, to, Qt::LeftButton);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
 
