@@ -215,7 +215,10 @@ private slots:
     void tableDoubleClickOpensTheEditor();
 
     void pagesFollowTheCount();
+    void moveByStep();
+    void projectViewLifecycle();
     void zoomLimits();
+    void rightButtonPans();
     void dropRules_data();
     void dropRules();
 
@@ -420,13 +423,13 @@ void TestDesigner::dragOverAnotherFieldKeepsTheGrabbedOne()
     AbstractField *other = m_window->reportPage()->fields.at(OtherIdx);
     const QJsonObject otherBefore = fieldJson(other);
 
-    // The way passes over the other field, which is hit by a hover test.
+    // The way ends over the other field: the last move must still reach
+    // the grabbed one.
     const QPoint from = at(item(TextIdx)->rect().center());
-    const QPoint over = at(item(OtherIdx)->rect().center());
-    const QPoint to = over + QPoint(0, 60);
+    const QPoint to = at(item(OtherIdx)->rect().center());
     QWidget *vp = view()->viewport();
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, from);
-    sendMove(vp, over, Qt::LeftButton);
+    sendMove(vp, from + QPoint(5, 5), Qt::LeftButton);
     sendMove(vp, to, Qt::LeftButton);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
 
@@ -547,6 +550,97 @@ void TestDesigner::pagesFollowTheCount()
     QCOMPARE(secondItem->field(), second);
     QGraphicsItem *hit = scene.itemAt(secondItem->rect().center(), QTransform());
     QCOMPARE(hit, static_cast<QGraphicsItem *>(secondItem));
+}
+
+void TestDesigner::moveByStep()
+{
+    ReportPage page;
+    TextField *text = addText(page, 2, 30, 60, 10, QStringLiteral("t"));
+    MyGraphicsScene scene(&page);
+    QSignalSpy announced(&scene, &MyGraphicsScene::selectedFieldChanged);
+    // Nothing selected: nothing moves, nothing is announced.
+    scene.onMoveField(Qt::LeftArrow);
+    QCOMPARE(text->x, 2.0);
+    QCOMPARE(announced.count(), 0);
+
+    FieldGraphicsItem *item = scene.fieldItems().first();
+    item->setSelected(true);
+    announced.clear();
+    for (int i = 0; i < 4; ++i)
+        scene.onMoveField(Qt::LeftArrow);
+    scene.onMoveField(Qt::DownArrow);
+    QCOMPARE(text->x, -2.0);
+    QCOMPARE(text->y, 31.0);
+    QCOMPARE(announced.count(), 5);
+    QCOMPARE(announcedField(announced.last()), text);
+    // The item follows the field.
+    QCOMPARE(item->rect().topLeft(), QPointF(-2.0, 31.0) * unitsPerMm());
+}
+
+void TestDesigner::projectViewLifecycle()
+{
+    ReportPage page;
+    fillCanvasTemplate(page);
+    ProjectViewWidget project(&page, nullptr);
+    project.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&project));
+    project.resize(500, 400);
+    QCOMPARE(project.view->size(), QSize(490, 390));
+
+    // A new field's item is the only one selected, and announced.
+    QSignalSpy announced(project.scene.data(), &MyGraphicsScene::selectedFieldChanged);
+    project.scene->fieldItems().first()->setSelected(true);
+    TextField *added = addText(page, 50, 50, 20, 10, QStringLiteral("new"));
+    project.addField(added);
+    const QList<QGraphicsItem *> selected = project.scene->selectedItems();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(static_cast<FieldGraphicsItem *>(selected.first())->field(),
+             static_cast<AbstractField *>(added));
+    QCOMPARE(announcedField(announced.last()), static_cast<AbstractField *>(added));
+
+    // updateScene takes every item's rectangle from its field again.
+    added->x = 70;
+    project.updateScene();
+    QCOMPARE(project.scene->fieldItems().last()->rect().left(), 70 * unitsPerMm());
+
+    // A window that shows another page frees the old canvas at once, and
+    // the page it replaced.
+    m_window = new ReportWindow(nullptr);
+    QPointer<ProjectViewWidget> oldView = m_window->projectViewWidget();
+    QPointer<MyGraphicsScene> oldScene = oldView->scene;
+    QPointer<ReportPage> oldPage = m_window->reportPage();
+    QVERIFY(m_window->openFile(m_canvasFile));
+    QVERIFY(!oldView);
+    QVERIFY(!oldScene);
+    QVERIFY(!oldPage);
+    QCOMPARE(m_window->projectViewWidget()->scene->fieldItems().size(), 5);
+}
+
+void TestDesigner::rightButtonPans()
+{
+    ReportPage page;
+    page.setPagesCount(3);
+    ProjectViewWidget project(&page, nullptr);
+    project.resize(400, 300);
+    project.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&project));
+    MyGraphicsView *v = project.view;
+    QScrollBar *h = v->horizontalScrollBar();
+    h->setValue(100);
+    QWidget *vp = v->viewport();
+    const QPoint press(100, 100);
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, press);
+    // Held still: no scroll.
+    sendMove(vp, press, Qt::RightButton);
+    QCOMPARE(h->value(), 100);
+    // 26 pixels right of the press at scale 1: back by 2 on every move.
+    sendMove(vp, press + QPoint(26, 0), Qt::RightButton);
+    QCOMPARE(h->value(), 98);
+    sendMove(vp, press + QPoint(26, 0), Qt::RightButton);
+    QCOMPARE(h->value(), 96);
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, press + QPoint(26, 0));
+    sendMove(vp, press + QPoint(26, 0), Qt::NoButton);
+    QCOMPARE(h->value(), 96);
 }
 
 void TestDesigner::zoomLimits()
