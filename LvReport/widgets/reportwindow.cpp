@@ -1,15 +1,24 @@
 #include "reportwindow.h"
 #include "ui_reportwindow.h"
 
+#include "datamanagerdockwidget.h"
+#include "edittablefielddialog.h"
+#include "fieldgraphicsitem.h"
 #include "lvlog.h"
 #include "mygraphicsscene.h"
+#include "mygraphicsview.h"
 #include "projectviewwidget.h"
+#include "qrfield.h"
 #include "reportpage.h"
+#include "structuredockwidget.h"
+#include "tablefield.h"
+#include "textfield.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -20,6 +29,9 @@ namespace {
 ReportWindow *s_instance = nullptr;
 
 const QString kFileFilter = QStringLiteral("Report files (*.lvrpt)");
+const QString kImageFilter = QStringLiteral("Image Files (*.png *.jpg *.bmp)");
+constexpr int kDockMaxWidth = 400;
+constexpr quint16 kLeftTop = Qt::AlignLeft | Qt::AlignTop;
 const QString kSettingsGroup = QStringLiteral("ReportWindow");
 
 // A plain box without parent, title or icon, as the designer's notices are.
@@ -62,13 +74,26 @@ ReportWindow::ReportWindow(QWidget *parent)
     ui->actionSaveAs->setEnabled(false);
     updateTitle();
 
-    // The properties and data docks are created here, before the first
-    // project view, so that createProjectWidget can give them the page.
+    // The docks exist before the first project view, so that
+    // createProjectWidget can give them the page.
+    structureDock = new StructureDockWidget(nullptr);
+    addDockWidget(Qt::RightDockWidgetArea, structureDock);
+    pairDockWithAction(structureDock, ui->actionStructure);
+    structureDock->setMaximumWidth(kDockMaxWidth);
+
+    dataDock = new DataManagerDockWidget(nullptr);
+    addDockWidget(Qt::LeftDockWidgetArea, dataDock);
+    // Its form floats it; in the window it belongs docked on the left.
+    dataDock->setFloating(false);
+    pairDockWithAction(dataDock, ui->actionDataManager);
+    dataDock->setMaximumWidth(kDockMaxWidth);
 
     createProjectWidget();
 
-    // The docks' change signals mark the template edited for the window's
-    // whole life.
+    // Edits in the properties dock mark the template edited for the
+    // window's whole life.
+    connect(structureDock, &StructureDockWidget::fieldUpdated, this, &ReportWindow::setEdited);
+    connect(structureDock, &StructureDockWidget::pageUpdated, this, &ReportWindow::setEdited);
 
     readSettings();
     setAcceptDrops(true);
@@ -138,7 +163,10 @@ void ReportWindow::createProjectWidget()
 
     auto *view = new ProjectViewWidget(page, this);
 
-    // The docks are given the page here.
+    if (structureDock)
+        structureDock->setReportPage(page);
+    if (dataDock)
+        dataDock->setReportPage(page);
 
     // The previous canvas is freed at once rather than deferred: the caller
     // may free the page it showed right after this returns.
@@ -151,8 +179,32 @@ void ReportWindow::createProjectWidget()
     connect(this, &ReportWindow::zoomOut, view, &ProjectViewWidget::on_zoomOut);
     connect(this, &ReportWindow::moveField, view->scene.data(), &MyGraphicsScene::onMoveField);
 
-    // The connections between the scene and the properties dock are made
-    // here and kept in `connections`.
+    auto showSecondBackgroundAction
+        = [this] { ui->actionLoadBackgroundImage2->setVisible(page && page->pagesCount() > 1); };
+    if (structureDock) {
+        MyGraphicsScene *scene = view->scene.data();
+        connections << connect(scene, &MyGraphicsScene::selectedFieldChanged, structureDock.data(),
+            &StructureDockWidget::onFieldChanged);
+        connections << connect(structureDock.data(), &StructureDockWidget::fieldUpdated, scene,
+            &MyGraphicsScene::onFieldsUpdated);
+        connections << connect(structureDock.data(), &StructureDockWidget::pageUpdated, scene,
+            &MyGraphicsScene::onPageUpdated);
+        connections << connect(structureDock.data(), &StructureDockWidget::pageUpdated, this,
+            showSecondBackgroundAction);
+    }
+    showSecondBackgroundAction();
+}
+
+void ReportWindow::pairDockWithAction(QDockWidget *dock, QAction *action)
+{
+    connect(dock, &QDockWidget::visibilityChanged, action,
+        [action](bool visible) { action->setChecked(visible); });
+    // A dock hidden along with the window unchecks its action; that must not
+    // hide the dock for good.
+    connect(action, &QAction::toggled, dock, [dock](bool on) {
+        if (dock->isVisible() != on)
+            dock->setVisible(on);
+    });
 }
 
 void ReportWindow::replacePage(ReportPage *newPage)
@@ -314,6 +366,167 @@ void ReportWindow::on_actionSaveAs_triggered()
 void ReportWindow::on_actionPrint_triggered()
 {
     print();
+}
+
+// ---------------------------------------------------------------- editing commands
+
+void ReportWindow::placeField(AbstractField *field)
+{
+    const QPointF c
+        = projectView && projectView->view ? projectView->view->getVisibleCenter() : QPointF();
+    const double s = page->scaleFromMM();
+    const int n = page->fields.size();
+    field->x = 2.0 * n + c.x() / s - field->width / 2.0;
+    field->y = 2.0 * n + c.y() / s - field->height / 2.0;
+    field->page = page;
+}
+
+void ReportWindow::addFieldToPage(AbstractField *field)
+{
+    page->fields.append(field);
+    if (projectView)
+        projectView->addField(field);
+}
+
+void ReportWindow::on_actionAddTextField_triggered()
+{
+    if (projectView && projectView->scene)
+        projectView->scene->clearSelection();
+    auto *field = new TextField;
+    field->width = 60.0;
+    field->height = 10.0;
+    placeField(field);
+    field->alignFlags = kLeftTop;
+    addFieldToPage(field);
+    setEdited();
+}
+
+void ReportWindow::on_action_QR_triggered()
+{
+    if (projectView && projectView->scene)
+        projectView->scene->clearSelection();
+    auto *field = new QrField;
+    field->width = 20.0;
+    field->height = 20.0;
+    placeField(field);
+    addFieldToPage(field);
+    setEdited();
+}
+
+void ReportWindow::on_actionAddTableField_triggered()
+{
+    if (projectView && projectView->scene)
+        projectView->scene->clearSelection();
+    auto *dialog = new EditTableFieldDialog(nullptr);
+    connect(dialog, &EditTableFieldDialog::tableFieldCreated, this,
+        &ReportWindow::on_tableFieldCreated);
+    dialog->show();
+    setEdited();
+}
+
+void ReportWindow::on_tableFieldCreated(TableField *f)
+{
+    if (!f)
+        return;
+    // The table is laid out first, so that it is centred at the size its
+    // columns and rows give it.
+    f->page = page;
+    f->alignFlags = kLeftTop;
+    f->calculateGeometry();
+    placeField(f);
+    addFieldToPage(f);
+    // There and back: refreshes the new table's item and the properties dock.
+    emit moveField(Qt::RightArrow);
+    emit moveField(Qt::LeftArrow);
+    setEdited();
+}
+
+void ReportWindow::on_actionDeleteField_triggered()
+{
+    MyGraphicsScene *scene = projectView ? projectView->scene.data() : nullptr;
+    if (!scene || !scene->selectedItem)
+        return;
+    FieldGraphicsItem *item = scene->selectedItem;
+    AbstractField *field = item->field();
+    page->fields.removeOne(field);
+    // The item leaves the scene's list before it is freed, and the field
+    // goes after the item that draws it.
+    scene->removeFieldItem(item);
+    delete item;
+    if (structureDock)
+        structureDock->onFieldChanged(nullptr);
+    delete field;
+    setEdited();
+}
+
+void ReportWindow::on_actionLoadBackgroundImage_triggered()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open file"), currentPath, kImageFilter);
+    if (file.isEmpty() || !page->setBackgroundImage(file))
+        return;
+    if (projectView && projectView->scene)
+        projectView->scene->setBackgroundPixmap(&page->backgroundImage);
+    setEdited();
+}
+
+void ReportWindow::on_actionLoadBackgroundImage2_triggered()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open file"), currentPath, kImageFilter);
+    if (file.isEmpty() || !page->setBackgroundImage2(file))
+        return;
+    if (projectView && projectView->scene)
+        projectView->scene->setBackgroundPixmap2(&page->backgroundImage2);
+    setEdited();
+}
+
+void ReportWindow::on_actionOptions_triggered() { }
+
+void ReportWindow::on_updateOptions()
+{
+    LV_LOG << "updating options";
+}
+
+void ReportWindow::on_actionZoomIn_triggered()
+{
+    emit zoomIn();
+}
+
+void ReportWindow::on_actionZoomOut_triggered()
+{
+    emit zoomOut();
+}
+
+void ReportWindow::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Plus:
+        emit zoomIn();
+        break;
+    case Qt::Key_Minus:
+        emit zoomOut();
+        break;
+    case Qt::Key_W:
+        setEdited();
+        emit moveField(Qt::UpArrow);
+        break;
+    case Qt::Key_S:
+        setEdited();
+        emit moveField(Qt::DownArrow);
+        break;
+    case Qt::Key_A:
+        setEdited();
+        emit moveField(Qt::LeftArrow);
+        break;
+    case Qt::Key_D:
+        setEdited();
+        emit moveField(Qt::RightArrow);
+        break;
+    default:
+        break;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void ReportWindow::writeSettings()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "datamanagerdockwidget.h"
 #include "lvreport_global.h"
 #include "projectviewwidget.h"
+#include "structuredockwidget.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -12,7 +14,11 @@
 
 class AbstractField;
 class ReportPage;
+class TableField;
+class QAction;
 class QCloseEvent;
+class QDockWidget;
+class QKeyEvent;
 
 namespace Ui {
 class ReportWindow;
@@ -47,6 +53,8 @@ public:
     QString currentFileName() const { return fileName; }
     bool isEdited() const { return edited; }
     ProjectViewWidget *projectViewWidget() const { return projectView; }
+    StructureDockWidget *structureDockWidget() const { return structureDock; }
+    DataManagerDockWidget *dataManagerDockWidget() const { return dataDock; }
 
     // The designer's own settings file ("<generic data>/LV-Software/settings.ini").
     static QString settingsFilePath();
@@ -57,9 +65,12 @@ signals:
     void zoomOut();
 
 public slots:
+    // Places a table the table editor has built and adds it to the template.
+    void on_tableFieldCreated(TableField *f);
     void setEdited();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
@@ -68,8 +79,18 @@ private slots:
     void on_actionOpen_triggered();
     bool on_actionSave_triggered();
     void on_actionSaveAs_triggered();
+    void on_actionLoadBackgroundImage_triggered();
+    void on_actionLoadBackgroundImage2_triggered();
+    void on_actionOptions_triggered();
+    void on_updateOptions();
+    void on_actionZoomIn_triggered();
+    void on_actionZoomOut_triggered();
+    void on_actionAddTextField_triggered();
+    void on_actionAddTableField_triggered();
+    void on_actionDeleteField_triggered();
     void on_actionPrint_triggered();
     void updateTitle();
+    void on_action_QR_triggered();
 
 private:
     bool checkSaved();
@@ -80,9 +101,19 @@ private:
     void readSettings();
     void clearEditedLater();
     void replacePage(ReportPage *newPage);
+    // Centres a new field of its size in the visible canvas, 2 mm further
+    // right and down for every field already on the page.
+    void placeField(AbstractField *field);
+    // Appends a placed field to the page and selects its new canvas item.
+    void addFieldToPage(AbstractField *field);
+    // Ties action and dock: the action is checked while the dock is shown,
+    // toggling it shows or hides the dock.
+    void pairDockWithAction(QDockWidget *dock, QAction *action);
 
     Ui::ReportWindow *ui;
     QPointer<ProjectViewWidget> projectView;
+    QPointer<StructureDockWidget> structureDock;
+    QPointer<DataManagerDockWidget> dataDock;
     QString fileName;
     QString currentPath;
     ReportPage *page = nullptr;
