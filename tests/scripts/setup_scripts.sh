@@ -13,7 +13,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   cp "$src/scripts/install-deps.sh" "$tmp/"; chmod 755 "$tmp/install-deps.sh"
   # A PATH without sudo, whether or not this machine has it.
   mkdir -p "$tmp/bin"
-  for t in bash dpkg-query grep id env; do ln -s "$(command -v $t)" "$tmp/bin/$t"; done
+  for t in bash dpkg-query id env; do ln -s "$(command -v $t)" "$tmp/bin/$t"; done
   set +e
   out=$(cd "$tmp" && setpriv --reuid=65534 --regid=65534 --clear-groups \
         env -i PATH="$tmp/bin" bash ./install-deps.sh --dry-run 2>&1)
