@@ -61,9 +61,10 @@ void FileDownloader::downloadFinished(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // A redirect or any other answer outside 2xx carries no file worth
     // keeping; it must not replace a good copy.
-    const QByteArray body = reply->readAll();
-    const bool succeeded = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
-        && !m_tooLarge && body.size() <= downloadSizeLimit(m_kind);
+    const bool answered = reply->error() == QNetworkReply::NoError && !m_tooLarge;
+    const QByteArray body = answered ? reply->readAll() : QByteArray();
+    const bool succeeded
+        = answered && status >= 200 && status < 300 && body.size() <= downloadSizeLimit(m_kind);
 
     if (!succeeded) {
         LV_LOG << "reply ERROR" << reply->errorString() << status;
