@@ -5,6 +5,7 @@
 #include "filterdockwidget.h"
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "preferencesdialog.h"
 #include "printdialog.h"
 #include "printqueue.h"
 #include "producttypeinfo.h"
@@ -201,6 +202,7 @@ private slots:
     void templateEditorWarningAndDontAskAgain();
     void templateEditorMissingTemplate();
     void exitWithDialogsOpenDoesNotCrash();
+    void preferencesOpenOnce();
 
     void printFromTableReachesQueue();
     void realProgramEndsWithExit();
@@ -337,7 +339,7 @@ void TestMainWindow::actions_data()
                              << "" << true << true;
     QTest::newRow("banner") << "actionShowBanner"
                             << "Баннер"
-                            << "" << true << false;
+                            << "" << true << true;
     QTest::newRow("save db") << "actionSaveDb"
                              << "Создать резервную копию"
                              << "" << false << true;
@@ -364,16 +366,16 @@ void TestMainWindow::actions_data()
                             << "F7" << false << true;
     QTest::newRow("preferences") << "actionPreferences"
                                  << "Настройки программы"
-                                 << "" << false << false;
+                                 << "" << false << true;
     QTest::newRow("about") << "actionAbout"
                            << "О программе"
-                           << "F1" << false << false;
+                           << "F1" << false << true;
     QTest::newRow("updates") << "actionCheckUpdates"
                              << "Проверить обновления"
-                             << "" << false << false;
+                             << "" << false << true;
     QTest::newRow("tips") << "actionTips"
                           << "Совет дня"
-                          << "" << false << false;
+                          << "" << false << true;
     QTest::newRow("forum") << "actionForumUrl"
                            << "Форум поддержки"
                            << "" << false << true;
@@ -1203,6 +1205,39 @@ void TestMainWindow::exitWithDialogsOpenDoesNotCrash()
     const QByteArray text = fileBytes(userSettingsFile());
     QVERIFY2(text.contains("[PrintDialog]"), text.constData());
     QVERIFY2(text.contains("previewEnabled=true"), text.constData());
+}
+
+void TestMainWindow::preferencesOpenOnce()
+{
+    m_window = openWindow();
+    QAction *preferences = action(m_window.get(), "actionPreferences");
+    QVERIFY(preferences->isEnabled());
+    ModalAnswerer answerer;
+    answerer.expectDialog([](QWidget *) {}, "PreferencesDialog");
+    preferences->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    auto dialogs = m_window->findChildren<PreferencesDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.first()->isVisible());
+    QCOMPARE(dialogs.first()->parentWidget(), m_window.get());
+    QCOMPARE(dialogs.first()->windowTitle(), QStringLiteral("Настройки программы"));
+
+    // While it is open the command opens no other.
+    preferences->trigger();
+    QTest::qWait(50);
+    QCOMPARE(m_window->findChildren<PreferencesDialog *>().size(), 1);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    // Once it is closed, the command opens a new one.
+    dialogs.first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window->findChildren<PreferencesDialog *>().isEmpty());
+    answerer.clear();
+    answerer.expectDialog(
+        [](QWidget *w) { qobject_cast<QDialog *>(w)->close(); }, "PreferencesDialog");
+    preferences->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 }
 
 void TestMainWindow::printFromTableReachesQueue()

@@ -112,13 +112,11 @@ MainWindow::~MainWindow()
 void MainWindow::disableWaitingActions()
 {
     // Actions whose dialogs or services this program does not have yet:
-    // the record dialog, the template chooser, the organisation details and
-    // the preferences.
+    // the record dialog, the template chooser and the organisation details.
     const QList<QAction *> waiting = {
         ui->actionSettings,
         ui->actionCreateDoc,
         ui->actionEdit,
-        ui->actionPreferences,
     };
     for (QAction *action : waiting)
         action->setEnabled(false);
@@ -194,6 +192,11 @@ void MainWindow::on_actionExit_triggered()
 void MainWindow::on_actionEditor_triggered()
 {
     openTemplateEditor();
+}
+
+void MainWindow::on_actionPreferences_triggered()
+{
+    showPreferences();
 }
 
 void MainWindow::on_actionSaveDb_triggered()

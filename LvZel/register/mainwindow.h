@@ -50,6 +50,7 @@ public slots:
 private slots:
     void on_actionExit_triggered();
     void on_actionEditor_triggered();
+    void on_actionPreferences_triggered();
     void onUpdateIcons(int selectedCount);
     void on_actionImport_triggered();
     void on_actionExport_triggered();

@@ -6,8 +6,10 @@
 #include "installsettings.h"
 #include "lvlog.h"
 #include "messagebox.h"
+#include "preferencesdialog.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
+#include "proxysettings.h"
 #include "tipsdialog.h"
 #include "updater.h"
 #include "weburl.h"
@@ -86,8 +88,10 @@ LvMainWindow::LvMainWindow(QWidget *parent)
     setMinimumSize(800, 600);
     show();
 
-    // Deferred start-up work, once the window is up.
+    // Deferred start-up work, once the window is up: the proxy first, so that
+    // every later request goes through it.
     QTimer::singleShot(100, this, [this] {
+        applyProxySettings();
         checkUpdates(true);
         Database::checkLastStartedVersion();
     });
@@ -297,6 +301,14 @@ void LvMainWindow::showTips()
 void LvMainWindow::openForum()
 {
     openWebLink(forumUrl());
+}
+
+void LvMainWindow::showPreferences()
+{
+    if (preferencesDialog)
+        return;
+    preferencesDialog = new PreferencesDialog(this);
+    preferencesDialog->show();
 }
 
 void LvMainWindow::openTemplateEditor()

@@ -8,6 +8,7 @@
 #include "reportlist.h"
 
 class Engine;
+class PreferencesDialog;
 class PrintDialog;
 class QAction;
 class QMessageBox;
@@ -56,6 +57,8 @@ protected:
     void showTips();
     void openForum();
     void openTemplateEditor();
+    // Opens the preferences dialog unless it is open already.
+    void showPreferences();
 
     Engine *printEngine = nullptr;
     bool toolBarVisible = true;
@@ -67,6 +70,7 @@ protected:
     bool askBeforeEditor = true;
     QString startDirectory;
     QPointer<PrintDialog> templateEditorDialog;
+    QPointer<PreferencesDialog> preferencesDialog;
 
 private:
     void showEngineMessage(const QString &text, const QString &title);
