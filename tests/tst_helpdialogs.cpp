@@ -235,9 +235,10 @@ void TestHelpDialogs::aboutDialog()
     const QString text = history->toPlainText();
     QVERIFY(!text.startsWith(QChar(0xfeff)));
     QVERIFY(text.startsWith(ProductTypeInfo::version() + "\n"));
-    QString raw = QString::fromUtf8(resourceBytes(":/whatsnew.txt")).replace("\r\n", "\n");
-    QVERIFY(raw.startsWith(QChar(0xfeff)));
-    QCOMPARE(text, raw.mid(1));
+    const QByteArray raw = resourceBytes(":/whatsnew.txt");
+    QVERIFY(raw.startsWith("\xef\xbb\xbf"));
+    QVERIFY(raw.contains("\r\n"));
+    QCOMPARE(text, QString::fromUtf8(raw.mid(3)).replace("\r\n", "\n"));
     QCOMPARE(history->textCursor().position(), 0);
     QCOMPARE(history->verticalScrollBar()->value(), 0);
     QVERIFY(history->verticalScrollBar()->maximum() > 0);
