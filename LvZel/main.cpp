@@ -12,12 +12,15 @@
 #include "producttypeinfo.h"
 #include "reportlist.h"
 #include "singleinstance.h"
+#include "spellchecker.h"
+#include "spelldictionary.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QPrinterInfo>
 #include <QSplashScreen>
@@ -36,6 +39,10 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 int main(int argc, char *argv[])
 {
+    // Until debug.txt is known, diagnostics reach only the terminal, and
+    // there only warnings and errors.
+    qInstallMessageHandler(messageHandler);
+
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     if (ProductTypeInfo::productType() == ProductTypeInfo::UndefinedProductType) {
         LV_LOG << "UndefinedProductType! Program aborted.";
@@ -55,6 +62,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(ProductTypeInfo::productName());
 
     QApplication app(argc, argv);
+    // The program speaks Russian only: calendars, month names and Qt's own
+    // dialogs follow it whatever the system's locale is.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/default.png")));
 
     // Qt's own dialogs in Russian; "qt_ru" is only a meta catalogue that
@@ -80,7 +90,10 @@ int main(int argc, char *argv[])
     }
 
     const QPixmap splashPicture(QStringLiteral(":/icons/banner2.png"));
-    auto *splash = new QSplashScreen(splashPicture);
+    // On top: the main window shows itself while it is being built, and
+    // the splash stays visible over it until the window is shown again.
+    auto *splash = new QSplashScreen(splashPicture, Qt::WindowStaysOnTopHint);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
     QApplication::processEvents();
     splash->showMessage(
@@ -108,11 +121,21 @@ int main(int argc, char *argv[])
     migrateIniVariables(QDir(Database::dataPath())
                             .filePath(ProductTypeInfo::productName() + QStringLiteral(".ini")));
 
+    // The dictionary comes from the system, put into place like the
+    // templates (a copy already there is kept); without one the program runs
+    // without spell checking.
+    installSpellDictionary(defaultDataDir);
+    if (QDir(Database::dataPath()) != QDir(defaultDataDir))
+        installSpellDictionary(Database::dataPath());
+    initSpellChecker();
+
     int result = 0;
     {
         MainWindow window;
-        QTimer::singleShot(4000, splash, &QSplashScreen::close);
-        QTimer::singleShot(4000, &window, &QWidget::show);
+        QTimer::singleShot(4000, &window, [&window, splash] {
+            splash->finish(&window);
+            window.show();
+        });
         result = QApplication::exec();
     }
     // The main window's base has destroyed the database object. A window or
