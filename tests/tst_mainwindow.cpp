@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -207,6 +208,7 @@ private slots:
     void templateEditorMissingTemplate();
     void exitWithDialogsOpenDoesNotCrash();
     void preferencesOpenOnce();
+    void proxyAppliedAtStart();
 
     void printFromTableReachesQueue();
     void realProgramEndsWithExit();
@@ -1308,6 +1310,21 @@ void TestMainWindow::preferencesOpenOnce()
     preferences->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::proxyAppliedAtStart()
+{
+    QSettings *data = Database::dataSettings();
+    data->setValue(QStringLiteral("Proxy/enabled"), true);
+    data->setValue(QStringLiteral("Proxy/hostName"), QStringLiteral("proxy.lan"));
+    data->setValue(QStringLiteral("Proxy/port"), 1080);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    m_window = openWindow();
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    QCOMPARE(proxy.type(), QNetworkProxy::Socks5Proxy);
+    QCOMPARE(proxy.hostName(), QStringLiteral("proxy.lan"));
+    QCOMPARE(proxy.port(), quint16(1080));
 }
 
 void TestMainWindow::printFromTableReachesQueue()

@@ -33,10 +33,12 @@ QMessageBox::StandardButton tell(const QString &text)
     return MessageBox::show(nullptr, QMessageBox::NoIcon, attention(), text, QMessageBox::Ok);
 }
 
-bool ask(const QString &text)
+// Every answer Yes here replaces files or ends the program, so Enter alone
+// answers No; only the offer to create a missing folder has no default.
+bool ask(const QString &text, QMessageBox::StandardButton defaultButton = QMessageBox::No)
 {
-    return MessageBox::show(
-               nullptr, QMessageBox::NoIcon, attention(), text, QMessageBox::Yes | QMessageBox::No)
+    return MessageBox::show(nullptr, QMessageBox::NoIcon, attention(), text,
+               QMessageBox::Yes | QMessageBox::No, defaultButton)
         == QMessageBox::Yes;
 }
 
@@ -213,7 +215,8 @@ bool PreferencesDialog::checkDataDirectory(const QString &path)
         return false;
     }
     if (!QFileInfo(path).isDir()) {
-        if (!ask(QStringLiteral("Указаный каталог не существует!\nСоздать указанный каталог?")))
+        if (!ask(QStringLiteral("Указаный каталог не существует!\nСоздать указанный каталог?"),
+                QMessageBox::NoButton))
             return false;
         if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
             tell(QStringLiteral("Не удалось создать указанный каталог"));
