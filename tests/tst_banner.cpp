@@ -132,6 +132,8 @@ private slots:
 
     void picturesSideBySideAndClick();
     void storedCopiesServeWhenServerIsGone();
+    void stripHeightFromList_data();
+    void stripHeightFromList();
     void builtInBanner_data();
     void builtInBanner();
     void hostileListLeavesGoodPictures();
@@ -247,6 +249,35 @@ void TestBanner::storedCopiesServeWhenServerIsGone()
     QCOMPARE(toolTips(shown), QStringList { "https://kept.example/" });
     QCOMPARE(shown[0]->geometry(), QRect(0, 0, 120, 40));
     QCOMPARE(banner->height(), 80);
+}
+
+void TestBanner::stripHeightFromList_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("default") << QString() << 100;
+    QTest::newRow("70") << "<maxHeight>70</maxHeight>" << 70;
+    QTest::newRow("low 16 bits") << "<maxHeight>65606</maxHeight>" << 70;
+    QTest::newRow("zero keeps") << "<maxHeight>0</maxHeight>" << 100;
+    QTest::newRow("negative keeps") << "<maxHeight>-5</maxHeight>" << 100;
+    QTest::newRow("text keeps") << "<maxHeight>tall</maxHeight>" << 100;
+    QTest::newRow("the last one counts")
+        << "<maxHeight>60</maxHeight><maxHeight>80</maxHeight>" << 80;
+    QTest::newRow("no places") << "<visibleBannersCount>none</visibleBannersCount>" << 0;
+}
+
+void TestBanner::stripHeightFromList()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, height);
+
+    m_http->serve(listPath(),
+        bannerList({ { m_http->url("/pics/p.png"), "https://p.example/", "0" } }, settings));
+    m_http->serve("/pics/p.png", imageBytes(30, 20, "PNG"));
+    auto banner = makeBanner();
+    QVERIFY(QTest::qWaitFor([&] { return banner->findChildren<QLabel *>().size() == 1; }, 10000));
+    QCOMPARE(banner->height(), height);
 }
 
 void TestBanner::builtInBanner_data()
