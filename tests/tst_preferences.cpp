@@ -4,6 +4,7 @@
 #include "preferencesdialog.h"
 #include "producttypeinfo.h"
 #include "proxysettings.h"
+#include "spellchecker.h"
 #include "testenvironment.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -129,6 +131,8 @@ private slots:
     void refusedPasswords();
     void missingKeySavesEverythingButPassword();
     void browseFillsTheField();
+    void spellTabWithoutChecker();
+    void spellTabAddsWordToChecker();
 
 private:
     PreferencesDialog *openDialog();
@@ -145,6 +149,7 @@ void TestPreferences::init()
 
 void TestPreferences::cleanup()
 {
+    deleteSpellChecker();
     delete m_dialog.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -574,6 +579,66 @@ void TestPreferences::browseFillsTheField()
     child<QPushButton>(d, "pushButtonBrowse")->click();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(field->text(), chosen);
+}
+
+void TestPreferences::spellTabWithoutChecker()
+{
+    deleteSpellChecker();
+    QVERIFY(!spellChecker());
+    Database::settings()->setValue("SpellChecker/enabled", false);
+    PreferencesDialog *d = openDialog();
+    auto *state = child<QLabel>(d, "labelSpellCheckerState");
+    QCOMPARE(state->text(),
+        QStringLiteral("Не удалось найти словари для проверки орфографии, обновите или "
+                       "переустановите программу."));
+    QCOMPARE(state->styleSheet(), QStringLiteral("color: red;"));
+    auto *check = child<QCheckBox>(d, "checkBoxSpellChecking");
+    QVERIFY(!check->isEnabled());
+    QVERIFY(!check->isChecked()); // the stored state, shown disabled
+    QVERIFY(!child<QGroupBox>(d, "groupBoxAddWord")->isEnabled());
+
+    // Save keeps the stored value.
+    child<QPushButton>(d, "pushButtonSave")->click();
+    QCOMPARE(iniOnDisk(userSettingsFile()).value("SpellChecker/enabled"), QStringLiteral("false"));
+}
+
+void TestPreferences::spellTabAddsWordToChecker()
+{
+    // A small dictionary of two words in the data directory.
+    const QString dict = Database::dataPath() + QStringLiteral("/dict/ru_RU");
+    QDir().mkpath(QFileInfo(dict).absolutePath());
+    for (const auto &file : { qMakePair(QStringLiteral(".aff"), QByteArray("SET UTF-8\n")),
+             qMakePair(QStringLiteral(".dic"), QStringLiteral("2\nмама\nрама\n").toUtf8()) }) {
+        QFile f(dict + file.first);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file.second);
+    }
+    QVERIFY(initSpellChecker());
+
+    PreferencesDialog *d = openDialog();
+    QCOMPARE(child<QLabel>(d, "labelSpellCheckerState")->text(), QString());
+    auto *check = child<QCheckBox>(d, "checkBoxSpellChecking");
+    auto *group = child<QGroupBox>(d, "groupBoxAddWord");
+    QVERIFY(check->isEnabled());
+    QVERIFY(check->isChecked());
+    QVERIFY(group->isEnabled());
+    check->setChecked(false);
+    QVERIFY(!group->isEnabled());
+    check->setChecked(true);
+    QVERIFY(group->isEnabled());
+
+    const QString word = QStringLiteral("Зелёновка");
+    QVERIFY(!spellChecker()->spell(word));
+    auto *field = child<QLineEdit>(d, "lineEditUserWord");
+    field->setText(word);
+    child<QPushButton>(d, "pushButtonAddWord")->click();
+    QCOMPARE(field->text(), QString());
+    QVERIFY(spellChecker()->spell(word));
+    QFile list(Database::settingsPath() + QStringLiteral("/dict/user.dic"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QVERIFY(list.readAll().endsWith(QTextCodec::codecForName("CP1251")->fromUnicode(word + '\n')));
+    // Adding a word writes no preference and keeps the dialog open.
+    QVERIFY(m_dialog);
 }
 
 LV_TEST_MAIN(TestPreferences)

@@ -9,10 +9,7 @@
 #include "messagebox.h"
 #include "producttypeinfo.h"
 #include "proxysettings.h"
-#if __has_include("spellchecker.h")
 #include "spellchecker.h"
-#define LV_HAVE_SPELLCHECKER 1
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,15 +42,6 @@ bool ask(const QString &text, QMessageBox::StandardButton defaultButton = QMessa
 QString dataPathKey()
 {
     return ProductTypeInfo::productName() + QStringLiteral("/dataPath");
-}
-
-bool hasSpellChecker()
-{
-#ifdef LV_HAVE_SPELLCHECKER
-    return spellChecker() != nullptr;
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -118,7 +106,7 @@ void PreferencesDialog::loadOptions()
     ui->checkBoxSpellChecking->setChecked(
         Database::settings()->value(QStringLiteral("SpellChecker/enabled"), true).toBool());
     ui->groupBoxAddWord->setEnabled(ui->checkBoxSpellChecking->isChecked());
-    if (!hasSpellChecker()) {
+    if (!spellChecker()) {
         ui->groupBoxAddWord->setEnabled(false);
         ui->checkBoxSpellChecking->setEnabled(false);
         ui->labelSpellCheckerState->setText(
@@ -186,10 +174,10 @@ void PreferencesDialog::on_pushButtonAddWord_clicked()
 {
     const QString word = ui->lineEditUserWord->text();
     ui->lineEditUserWord->clear();
-#ifdef LV_HAVE_SPELLCHECKER
+    // The button is reachable only with a checker; a refused word (blank,
+    // or not writable to the list) is logged by the checker.
     if (SpellChecker *checker = spellChecker())
         checker->addToUserWordlist(word);
-#endif
 }
 
 void PreferencesDialog::on_pushButtonBrowse_clicked()
