@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "factorytemplates.h"
 #include "filterdockwidget.h"
+#include "installationfile.h"
 #include "mainwindow.h"
 #include "modalanswerer.h"
 #include "preferencesdialog.h"
@@ -254,6 +255,10 @@ void TestMainWindow::init()
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
     freshDatabase();
+    // The window's update check and banner strip reach nothing, and the tips
+    // of the day stay closed unless a test opens them.
+    lvtest::pointServersNowhere();
+    Database::settings()->setValue(QStringLiteral("LvZel/showTipsOnStartup"), false);
 }
 
 void TestMainWindow::cleanup()
@@ -345,7 +350,7 @@ void TestMainWindow::actions_data()
                              << "" << true << true;
     QTest::newRow("banner") << "actionShowBanner"
                             << "Баннер"
-                            << "" << true << false;
+                            << "" << true << true;
     QTest::newRow("save db") << "actionSaveDb"
                              << "Создать резервную копию"
                              << "" << false << true;
@@ -375,13 +380,13 @@ void TestMainWindow::actions_data()
                                  << "" << false << true;
     QTest::newRow("about") << "actionAbout"
                            << "О программе"
-                           << "F1" << false << false;
+                           << "F1" << false << true;
     QTest::newRow("updates") << "actionCheckUpdates"
                              << "Проверить обновления"
-                             << "" << false << false;
+                             << "" << false << true;
     QTest::newRow("tips") << "actionTips"
                           << "Совет дня"
-                          << "" << false << false;
+                          << "" << false << true;
     QTest::newRow("forum") << "actionForumUrl"
                            << "Форум поддержки"
                            << "" << false << true;
@@ -1414,6 +1419,10 @@ void TestMainWindow::realProgramEndsWithExit()
     env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
+    // The installation file of this test (servers nowhere) is the program's
+    // too; its tips of the day stay closed.
+    QSettings(root + QStringLiteral("/config/LvSoftware/settings.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("LvZel/showTipsOnStartup"), false);
 
     // Wait for the window, open "Файл" with a click, take its last entry
     // ("Выход") with Up and confirm it with Return.

@@ -30,4 +30,16 @@ public:
 
     // Whether a text has the form of a proxy password key.
     static bool isValidProxyPasswordKey(const QString &key);
+
+    // [Network] updateServer and bannerServer: "http://host[:port]" or
+    // "https://host[:port]", without a trailing "/"; the program appends its
+    // own paths. A missing or malformed value gives a default under
+    // ".invalid", which reaches no server.
+    static QString updateServer();
+    static QString bannerServer();
+
+    // [Links] publisherSite (the built-in banner's link) and forumUrl (the
+    // support forum): web addresses opened in the browser; defaults as above.
+    static QString publisherSite();
+    static QString forumUrl();
 };
