@@ -36,6 +36,7 @@ AdditionalEditDialog::AdditionalEditDialog(QWidget *parent)
     initModel();
     onRowActivated(QModelIndex());
     setEditMode(false);
+    ui->pushButtonEditForm->setEnabled(false);
 
     ui->tabWidget->setTabText(0, QStringLiteral("Учебные предметы"));
     ui->tabWidget->setTabText(1, QStringLiteral("Дополнительные сведения"));

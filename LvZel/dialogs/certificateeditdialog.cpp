@@ -44,6 +44,7 @@ CertificateEditDialog::CertificateEditDialog(QWidget *parent)
     initModel();
     onRowActivated(QModelIndex());
     setEditMode(false);
+    ui->pushButtonEditForm->setEnabled(false);
 
     fillComboFromColumn(
         QStringLiteral("ZelCertificates"), QStringLiteral("name"), ui->comboBoxDiscipline, 0);

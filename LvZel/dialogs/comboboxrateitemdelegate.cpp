@@ -23,7 +23,9 @@ ComboBoxRateItemDelegate::~ComboBoxRateItemDelegate() = default;
 
 QStringList ComboBoxRateItemDelegate::items() const
 {
-    QStringList list { QString(), QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3") };
+    // The empty item holds an empty, not a null, text: it is stored as ''.
+    QStringList list { QString(QLatin1String("")), QStringLiteral("5"), QStringLiteral("4"),
+        QStringLiteral("3") };
     if (showUnsatisfactory)
         list << QStringLiteral("2");
     if (showPassed)

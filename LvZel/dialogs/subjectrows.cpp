@@ -52,8 +52,14 @@ int appendRow(QSqlTableModel *model, const QMap<int, QVariant> &values)
         LV_LOG << "cannot insert a row into" << model->tableName() << model->lastError().text();
         return -1;
     }
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        model->setData(model->index(row, it.key()), it.value(), Qt::EditRole);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        QVariant value = it.value();
+        // An empty item's text may be a null string; the table keeps marks as
+        // texts, an empty one as '' and never NULL.
+        if (value.type() == QVariant::String && value.toString().isNull())
+            value = QString(QLatin1String(""));
+        model->setData(model->index(row, it.key()), value, Qt::EditRole);
+    }
     // A new row waits in the model until it is submitted, whatever the edit
     // strategy; left pending, the next select() would drop it unnoticed.
     if (!model->submitAll()) {
