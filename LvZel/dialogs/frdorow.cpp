@@ -98,8 +98,13 @@ bool save(int zelId, const QVariantMap &values)
     QSqlQuery q(QSqlDatabase::database());
     q.prepare(QStringLiteral("UPDATE ZelFrdo SET %1 WHERE zelId=:zelId;")
                   .arg(assignments.join(QStringLiteral(", "))));
-    for (const QString &column : editedColumns())
-        q.bindValue(QLatin1Char(':') + column, values.value(column));
+    for (const QString &column : editedColumns()) {
+        QVariant value = values.value(column);
+        // Texts are stored as texts, an empty one as '' and never NULL.
+        if (value.type() == QVariant::String && value.toString().isNull())
+            value = QString(QLatin1String(""));
+        q.bindValue(QLatin1Char(':') + column, value);
+    }
     q.bindValue(QStringLiteral(":zelId"), zelId);
     if (!Database::exec(q))
         return false;
