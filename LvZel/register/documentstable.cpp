@@ -39,6 +39,7 @@ void DocumentsTable::initTable()
 
     DocumentsTableAbstract::initTable();
     setColumnHidden(MyFilterModel::ColumnExcellent, true);
+    spareWidthColumn = MyFilterModel::ColumnFio;
 }
 
 void DocumentsTable::onFiltersChanged(FilterListType filterList)
