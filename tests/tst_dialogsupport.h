@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -112,6 +113,7 @@ struct SeenBox
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // Queues a message box answered with button and records what it showed.
@@ -127,6 +129,8 @@ inline std::shared_ptr<SeenBox> expectBox(
             seen->text = box->text();
             seen->icon = box->icon();
             seen->buttons = box->standardButtons();
+            if (box->defaultButton())
+                seen->defaultButton = box->standardButton(box->defaultButton());
             box->button(button)->click();
         },
         "QMessageBox");

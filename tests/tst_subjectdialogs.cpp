@@ -665,6 +665,7 @@ void TestSubjectDialogs::deleteOneAndAll()
         box->text, QStringLiteral("Вы уверены, что хотите удалить выделенный учебный предмет?"));
     QCOMPARE(box->icon, QMessageBox::NoIcon);
     QCOMPARE(box->buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box->defaultButton, QMessageBox::Cancel);
     QCOMPARE(details(m_a), before);
 
     pressRow(dialog, 1);
@@ -681,6 +682,7 @@ void TestSubjectDialogs::deleteOneAndAll()
         box->text, QStringLiteral("Вы уверены, что точно хотите удалить ВСЕ учебные предметы?"));
     QCOMPARE(box->icon, QMessageBox::NoIcon);
     QCOMPARE(box->buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box->defaultButton, QMessageBox::Cancel);
     QCOMPARE(details(m_a).size(), 2);
 
     expectBox(*m_answerer, QMessageBox::Ok);

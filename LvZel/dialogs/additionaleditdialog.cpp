@@ -163,9 +163,10 @@ void AdditionalEditDialog::on_pushButtonDelete_clicked()
     onRowActivated(current);
     if (!current.isValid())
         return;
+    // Cancel is the default: a stray Enter must not delete a subject.
     const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
         QStringLiteral("Вы уверены, что хотите удалить выделенный учебный предмет?"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     model->removeRow(current.row());
@@ -177,7 +178,7 @@ void AdditionalEditDialog::on_pushButtonDeleteAll_clicked()
 {
     const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
         QStringLiteral("Вы уверены, что точно хотите удалить ВСЕ учебные предметы?"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     if (m_loaded && !SubjectRows::deleteAll(QStringLiteral("ZelDetails"), zelId))
