@@ -69,6 +69,7 @@ private slots:
     void hintFollowsTheFocus();
     void failedLastWriteKeepsEveryValue();
     void setVariableReportsFailure();
+    void fieldsAreSpellChecked();
 
 private:
     OptionsDialog *open();
@@ -293,6 +294,19 @@ void TestOptionsDialog::setVariableReportsFailure()
         QVERIFY(!Database::setVariable(QStringLiteral("City"), QStringLiteral("Другой")));
     }
     QCOMPARE(Database::variable(QStringLiteral("city")), QStringLiteral("Энск"));
+}
+
+void TestOptionsDialog::fieldsAreSpellChecked()
+{
+    QVERIFY(makeSpellChecker());
+    OptionsDialog *dialog = open();
+    QVERIFY(dialog);
+    const Fields f(dialog);
+    f.city->setText(QStringLiteral("мамма"));
+    QVERIFY(redPixels(f.city) > 10);
+    f.boss->setText(QStringLiteral("мама рама"));
+    QCOMPARE(redPixels(f.boss), 0);
+    deleteSpellChecker();
 }
 
 LV_TEST_MAIN(TestOptionsDialog)

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "lineedititemdelegate.h"
 #include "messagebox.h"
+#include "spellchecking.h"
 #include "subjectrows.h"
 #include "subjecttableview.h"
 #include "widgethelpers.h"
@@ -42,6 +43,9 @@ AdditionalEditDialog::AdditionalEditDialog(QWidget *parent)
     ui->tabWidget->setTabText(1, QStringLiteral("Дополнительные сведения"));
     fillComboFromColumn(
         QStringLiteral("ZelDetails"), QStringLiteral("name"), ui->comboBoxDiscipline, 0);
+    // Checks the subject name while it is typed; the additional information
+    // is a plain-text editor, which the checking leaves alone.
+    installSpellChecking(this);
 
     restoreWindowGeometry(this);
     ui->tabWidget->setCurrentIndex(0);

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "lineedititemdelegate.h"
 #include "messagebox.h"
+#include "spellchecking.h"
 #include "subjectrows.h"
 #include "subjecttableview.h"
 #include "widgethelpers.h"
@@ -51,6 +52,7 @@ CertificateEditDialog::CertificateEditDialog(QWidget *parent)
     fillComboFromColumn(
         QStringLiteral("ZelCertificates"), QStringLiteral("gosRate"), ui->comboBoxRate3, 0);
 
+    installSpellChecking(this);
     restoreWindowGeometry(this);
 }
 
