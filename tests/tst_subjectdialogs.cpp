@@ -505,6 +505,13 @@ void TestSubjectDialogs::addCollapsesBlanksAndSelectsTheNewRow()
     // The inputs are ready for the next subject.
     QCOMPARE(names->currentText(), QString());
     QCOMPARE(rate->currentIndex(), 0);
+    // The new row is a stored row like the others: its mark and its place
+    // can be changed at once.
+    chooseItem(editorAt(dialog, 3, 3), 1);
+    QCOMPARE(details(m_a).last().at(2), QStringLiteral("5"));
+    button(dialog, "pushButtonUp")->click();
+    QCOMPARE(details(m_a).at(2).mid(1), (QStringList { QStringLiteral("Иностранный язык"), "5" }));
+    QCOMPARE(details(m_a).at(3).mid(1), (QStringList { QStringLiteral("Физика"), "3" }));
 
     // An empty mark is stored as an empty text.
     names->setEditText(QStringLiteral("Музыка"));
