@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -93,39 +94,71 @@ int readAll(const QString &sql, int id = 0)
     return rows;
 }
 
+// CPU time of this process: on a machine shared with other work the wall
+// time says more about the neighbours than about the code.
+double cpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Sample
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
 struct Figures
 {
     double first = 0;
     double median = 0;
     double max = 0;
+    double cpuMedian = 0;
 };
 
-// run() returns the milliseconds it measured itself.
+// run() returns the wall and CPU milliseconds it measured itself.
 template <typename F> Figures measure(F run)
 {
     QList<double> times;
-    for (int i = 0; i < kRuns; ++i)
-        times << run();
+    QList<double> cpu;
+    for (int i = 0; i < kRuns; ++i) {
+        const Sample s = run();
+        times << s.wall;
+        cpu << s.cpu;
+    }
     Figures f;
     f.first = times.first();
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
     f.median = times.at(times.size() / 2);
     f.max = times.last();
+    f.cpuMedian = cpu.at(cpu.size() / 2);
     return f;
+}
+
+// Times work() in wall and CPU milliseconds.
+template <typename F> Sample timed(F work)
+{
+    QElapsedTimer t;
+    const double cpu = cpuMs();
+    t.start();
+    work();
+    return { lvtest::ms(t), cpuMs() - cpu };
 }
 
 // Builds, loads and shows one dialog in edit mode, then closes it outside
 // the measured time.
-template <typename Dialog> double openOnce(QWidget *parent, int id, int expectedRows)
+template <typename Dialog> Sample openOnce(QWidget *parent, int id, int expectedRows)
 {
-    QElapsedTimer t;
-    t.start();
-    auto *dialog = new Dialog(parent);
-    dialog->setDocument(id);
-    dialog->show();
-    dialog->template findChild<QPushButton *>(QStringLiteral("pushButtonEditForm"))->click();
-    QCoreApplication::processEvents();
-    const double elapsed = lvtest::ms(t);
+    Dialog *dialog = nullptr;
+    const Sample elapsed = timed([&] {
+        dialog = new Dialog(parent);
+        dialog->setDocument(id);
+        dialog->show();
+        dialog->template findChild<QPushButton *>(QStringLiteral("pushButtonEditForm"))->click();
+        QCoreApplication::processEvents();
+    });
     auto *view = dialog->template findChild<QAbstractItemView *>(QStringLiteral("tableView"));
     if (view->model()->rowCount() != expectedRows)
         std::fprintf(stderr, "expected %d rows, got %d\n", expectedRows, view->model()->rowCount());
@@ -162,37 +195,35 @@ int main(int argc, char **argv)
     const Figures supplement
         = measure([&] { return openOnce<AdditionalEditDialog>(&parent, id, kSubjects); });
     const Figures supplementFloor = measure([&] {
-        QElapsedTimer timer;
-        timer.start();
-        readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
-        readAll(QStringLiteral("SELECT * FROM ZelDetails WHERE zelId=?"), id);
-        readAll(QStringLiteral("SELECT \"name\" FROM \"ZelDetails\""));
-        return lvtest::ms(timer);
+        return timed([&] {
+            readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
+            readAll(QStringLiteral("SELECT * FROM ZelDetails WHERE zelId=?"), id);
+            readAll(QStringLiteral("SELECT \"name\" FROM \"ZelDetails\""));
+        });
     });
     std::printf("supplement, build + load + show in edit mode (target < 300 ms): first %.1f ms, "
-                "median %.1f ms, max %.1f ms of %d\n",
-        supplement.first, supplement.median, supplement.max, kRuns);
+                "median %.1f ms, max %.1f ms of %d; median CPU %.1f ms\n",
+        supplement.first, supplement.median, supplement.max, kRuns, supplement.cpuMedian);
     std::printf("  SQLite alone, same queries (record, its rows, subject-name scan): first %.1f "
-                "ms, median %.1f ms\n",
-        supplementFloor.first, supplementFloor.median);
+                "ms, median %.1f ms; median CPU %.1f ms\n",
+        supplementFloor.first, supplementFloor.median, supplementFloor.cpuMedian);
 
     const Figures certificate
         = measure([&] { return openOnce<CertificateEditDialog>(&parent, id, kSubjects); });
     const Figures certificateFloor = measure([&] {
-        QElapsedTimer timer;
-        timer.start();
-        readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
-        readAll(QStringLiteral("SELECT * FROM ZelCertificates WHERE zelId=?"), id);
-        readAll(QStringLiteral("SELECT \"name\" FROM \"ZelCertificates\""));
-        readAll(QStringLiteral("SELECT \"gosRate\" FROM \"ZelCertificates\""));
-        return lvtest::ms(timer);
+        return timed([&] {
+            readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
+            readAll(QStringLiteral("SELECT * FROM ZelCertificates WHERE zelId=?"), id);
+            readAll(QStringLiteral("SELECT \"name\" FROM \"ZelCertificates\""));
+            readAll(QStringLiteral("SELECT \"gosRate\" FROM \"ZelCertificates\""));
+        });
     });
     std::printf("study certificate, build + load + show in edit mode (target < 300 ms): first "
-                "%.1f ms, median %.1f ms, max %.1f ms of %d\n",
-        certificate.first, certificate.median, certificate.max, kRuns);
+                "%.1f ms, median %.1f ms, max %.1f ms of %d; median CPU %.1f ms\n",
+        certificate.first, certificate.median, certificate.max, kRuns, certificate.cpuMedian);
     std::printf("  SQLite alone, same queries (record, its rows, name and result scans): first "
-                "%.1f ms, median %.1f ms\n",
-        certificateFloor.first, certificateFloor.median);
+                "%.1f ms, median %.1f ms; median CPU %.1f ms\n",
+        certificateFloor.first, certificateFloor.median, certificateFloor.cpuMedian);
 
     lvtest::DatabaseFixture::reset();
     lvtest::cleanupEnvironment();
