@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "banner.h"
 #include "controldraftexport.h"
 #include "database.h"
 #include "documentstable.h"
@@ -38,6 +39,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     setWindowTitle(ProductTypeInfo::titleVersion());
 
+    // The strip starts downloading its banner list at once.
+    auto *banner = new Banner(this);
+    bannerWidget = banner;
+    banner->setVisible(true);
+
     // No context menu on the menu bar or the tool bar; the tool bar stays in
     // its place.
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -69,6 +75,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     auto *outer = new QWidget(this);
     auto *outerLayout = new QVBoxLayout(outer);
+    outerLayout->addWidget(banner);
     outerLayout->addWidget(inner);
     setCentralWidget(outer);
 
@@ -105,17 +112,11 @@ MainWindow::~MainWindow()
 void MainWindow::disableWaitingActions()
 {
     // Actions whose dialogs or services this program does not have yet:
-    // the record dialog, the template chooser, the organisation details, the
-    // preferences, the about box, the tips, the update check and the banner.
+    // the record dialog, the template chooser and the organisation details.
     const QList<QAction *> waiting = {
         ui->actionSettings,
         ui->actionCreateDoc,
         ui->actionEdit,
-        ui->actionPreferences,
-        ui->actionAbout,
-        ui->actionTips,
-        ui->actionCheckUpdates,
-        ui->actionShowBanner,
     };
     for (QAction *action : waiting)
         action->setEnabled(false);
@@ -193,6 +194,11 @@ void MainWindow::on_actionEditor_triggered()
     openTemplateEditor();
 }
 
+void MainWindow::on_actionPreferences_triggered()
+{
+    showPreferences();
+}
+
 void MainWindow::on_actionSaveDb_triggered()
 {
     saveBackup();
@@ -228,6 +234,21 @@ void MainWindow::on_actionCopy_triggered()
 {
     if (registerTable)
         registerTable->onCopyRecordAction();
+}
+
+void MainWindow::on_actionAbout_triggered()
+{
+    showAbout();
+}
+
+void MainWindow::on_actionCheckUpdates_triggered()
+{
+    checkUpdates(false);
+}
+
+void MainWindow::on_actionTips_triggered()
+{
+    showTips();
 }
 
 FilterListType MainWindow::currentFilters() const
