@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QtTest>
 
 using lvtest::insertRow;
@@ -119,8 +120,9 @@ Fixture insertFixture()
     insertRow("ZelCertificates",
         { { "zelId", f.template1 }, { "name", "Химия" }, { "yearRate", "4" }, { "finalRate", "4" },
             { "gosRate", "3" } });
-    insertRow(
-        "ZelFrdo", { { "zelId", f.template1 }, { "birthPlace", "г. Энск" }, { "sexIsMale", 1 } });
+    insertRow("ZelFrdo",
+        { { "zelId", f.template1 }, { "birthPlace", "г. Энск" }, { "snils", "123-456-789 00" },
+            { "sexIsMale", 1 } });
     f.template2 = insertRow("ZelDocuments",
         { { "isTemplate", 1 }, { "fio1", "Шаблон 11Б" }, { "classNumber", "11" },
             { "classLetter", "Б" } });
@@ -201,6 +203,8 @@ private slots:
     void failedSaveKeepsInput_data();
     void failedSaveKeepsInput();
     void failedTemplateCopyLeavesNothing();
+    void openersBindTheRecord_data();
+    void openersBindTheRecord();
     void printAfterBlankCheck_data();
     void printAfterBlankCheck();
     void transactionGuard();
@@ -769,6 +773,62 @@ void TestDocumentDialog::failedTemplateCopyLeavesNothing()
     QCOMPARE(rowsOf(certificatesSql(id)).size(), 1);
     QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails")), details + 3);
     QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelFrdo")), frdo + 1);
+}
+
+void TestDocumentDialog::openersBindTheRecord_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<bool>("templateMode");
+    QTest::addColumn<int>("rows"); // rows of its subject table, -1: none
+    QTest::addColumn<QString>("title");
+    QTest::newRow("supplement") << "pushButtonAdditonal"
+                                << "AdditionalEditDialog" << false << 3 << "";
+    QTest::newRow("study certificate")
+        << "pushButtonCertificate"
+        << "CertificateEditDialog" << false << 1 << "Справка об обучении";
+    QTest::newRow("study certificate of a template")
+        << "pushButtonCertificate"
+        << "CertificateEditDialog" << true << 1 << "Реактирование шаблона cправки об обучении";
+    QTest::newRow("FRDO") << "pushButtonFrdo"
+                          << "FrdoDialog" << false << -1 << "";
+}
+
+void TestDocumentDialog::openersBindTheRecord()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(QString, className);
+    QFETCH(bool, templateMode);
+    QFETCH(int, rows);
+    QFETCH(QString, title);
+
+    // The first template holds subjects, a study-certificate row and FRDO data.
+    const int id = m_f.template1;
+    DocumentEditDialog *d = open([id, templateMode](DocumentEditDialog *d) {
+        d->setDocument(id);
+        if (templateMode)
+            d->setTemplateMode(true);
+    });
+    QWidget *opened = nullptr;
+    m_answerer->expectDialog([&opened](QWidget *w) { opened = w; }, qPrintable(className));
+    button(d, qPrintable(buttonName))->click();
+    QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+        qPrintable(m_answerer->report()));
+    QVERIFY(opened);
+    QCOMPARE(opened->parentWidget(), d);
+    int count = 0;
+    for (QDialog *child : d->findChildren<QDialog *>())
+        count += child->inherits(qPrintable(className));
+    QCOMPARE(count, 1);
+    if (rows >= 0) {
+        auto *view = opened->findChild<QTableView *>();
+        QVERIFY(view && view->model());
+        QCOMPARE(view->model()->rowCount(), rows);
+    } else {
+        QCOMPARE(edit(opened, "lineEditSnils")->text(), QStringLiteral("123-456-789 00"));
+    }
+    if (!title.isEmpty())
+        QCOMPARE(opened->windowTitle(), title);
 }
 
 void TestDocumentDialog::printAfterBlankCheck_data()

@@ -1,9 +1,12 @@
 #include "documenteditdialog.h"
 #include "ui_documenteditdialog.h"
 
+#include "additionaleditdialog.h"
+#include "certificateeditdialog.h"
 #include "database.h"
 #include "documentrecords.h"
 #include "documentstable.h"
+#include "frdodialog.h"
 #include "lvlog.h"
 #include "messagebox.h"
 #include "printdialog.h"
@@ -367,11 +370,30 @@ void DocumentEditDialog::onReportTypeSelected(
         emit documentPrint(type, docId, printBackground, showPreview);
 }
 
-void DocumentEditDialog::on_pushButtonAdditonal_clicked() { }
+void DocumentEditDialog::on_pushButtonAdditonal_clicked()
+{
+    // Bound to the record before anything else runs: letting events through
+    // here would let a second click open a second supplement.
+    auto *dialog = new AdditionalEditDialog(this);
+    dialog->setDocument(docId);
+    dialog->show();
+}
 
-void DocumentEditDialog::on_pushButtonCertificate_clicked() { }
+void DocumentEditDialog::on_pushButtonCertificate_clicked()
+{
+    auto *dialog = new CertificateEditDialog(this);
+    dialog->setDocument(docId);
+    if (templateMode)
+        dialog->setTemplateMode(true);
+    dialog->show();
+}
 
-void DocumentEditDialog::on_pushButtonFrdo_clicked() { }
+void DocumentEditDialog::on_pushButtonFrdo_clicked()
+{
+    auto *dialog = new FrdoDialog(this);
+    dialog->setDocument(docId);
+    dialog->show();
+}
 
 void DocumentEditDialog::onDateEditIssueChanged(const QDate &date)
 {
