@@ -9,10 +9,15 @@
 // quoted). Use as: LV_LOG << "cannot open" << path;
 inline QByteArray lvLogPrefix(const char *file, int line)
 {
+    // The file's base name alone ("main:106"): readers of debug.txt parse
+    // the prefix, and it has never carried the extension.
     QByteArray name(file);
     const int slash = name.lastIndexOf('/');
     if (slash >= 0)
         name = name.mid(slash + 1);
+    const int dot = name.indexOf('.');
+    if (dot > 0)
+        name.truncate(dot);
     return name + ':' + QByteArray::number(line) + '\t';
 }
 

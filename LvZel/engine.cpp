@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "busycursor.h"
+
 #include "database.h"
 #include "lvlog.h"
 #include "messagebox.h"
@@ -11,6 +13,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -166,6 +169,10 @@ void Engine::onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
             != QMessageBox::Yes)
         return;
 
+    // Printing without a preview is long work nobody interacts with.
+    std::optional<BusyCursor> busy;
+    if (!showPreview)
+        busy.emplace();
     setActivePage(new ReportPage(this));
     if (!activePage()->loadFromFile(path)) {
         reportBrokenTemplate(path);

@@ -18,6 +18,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QPrinterInfo>
 #include <QSplashScreen>
@@ -36,6 +37,10 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 int main(int argc, char *argv[])
 {
+    // Until debug.txt is known, diagnostics reach only the terminal, and
+    // there only warnings and errors.
+    qInstallMessageHandler(messageHandler);
+
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     if (ProductTypeInfo::productType() == ProductTypeInfo::UndefinedProductType) {
         LV_LOG << "UndefinedProductType! Program aborted.";
@@ -55,6 +60,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(ProductTypeInfo::productName());
 
     QApplication app(argc, argv);
+    // The program speaks Russian only: calendars, month names and Qt's own
+    // dialogs follow it whatever the system's locale is.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/default.png")));
 
     // Qt's own dialogs in Russian; "qt_ru" is only a meta catalogue that
@@ -80,7 +88,10 @@ int main(int argc, char *argv[])
     }
 
     const QPixmap splashPicture(QStringLiteral(":/icons/banner2.png"));
-    auto *splash = new QSplashScreen(splashPicture);
+    // On top: the main window shows itself while it is being built, and
+    // the splash stays visible over it until the window is shown again.
+    auto *splash = new QSplashScreen(splashPicture, Qt::WindowStaysOnTopHint);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
     QApplication::processEvents();
     splash->showMessage(
@@ -111,8 +122,10 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         MainWindow window;
-        QTimer::singleShot(4000, splash, &QSplashScreen::close);
-        QTimer::singleShot(4000, &window, &QWidget::show);
+        QTimer::singleShot(4000, &window, [&window, splash] {
+            splash->finish(&window);
+            window.show();
+        });
         result = QApplication::exec();
     }
     // The main window's base has destroyed the database object. A window or

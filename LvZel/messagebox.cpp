@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include "busycursor.h"
+
 #include <QCheckBox>
 
 QString MessageBox::dontAskAgainText()
@@ -16,6 +18,7 @@ QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon 
     box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    const NormalCursorScope normalCursor;
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -64,6 +67,7 @@ QMessageBox::StandardButton MessageBox::withDontAskAgain(QWidget *parent, QMessa
         if (on)
             ticked = true;
     });
+    const NormalCursorScope normalCursor;
     const auto result = QMessageBox::StandardButton(box.exec());
     if (dontAskAgain)
         *dontAskAgain = ticked;

@@ -63,13 +63,16 @@ bool MessageHandler::appendEntry(const QString &path, const QString &message)
 void MessageHandler::handle(
     QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    Q_UNUSED(type)
     Q_UNUSED(context)
     // Messages may come from threads Qt starts itself; one at a time.
     QMutexLocker lock(&s_mutex);
-    const QByteArray text = message.toLocal8Bit();
-    std::fprintf(stderr, "%s\n", text.constData());
-    std::fflush(stderr);
+    // debug.txt keeps everything; the terminal only what someone watching
+    // it must see (the diagnostics of every keystroke would drown that).
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        const QByteArray text = message.toLocal8Bit();
+        std::fprintf(stderr, "%s\n", text.constData());
+        std::fflush(stderr);
+    }
     if (!s_logFilePath.isEmpty())
         appendEntry(s_logFilePath, message);
 }

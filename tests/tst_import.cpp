@@ -21,6 +21,8 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -495,7 +497,8 @@ private slots:
                              "В строке 2 не удалось распознать столбец 'Дата рождения' [31.02.2007]\n"
                              "В строке 2 не удалось распознать столбец 'Класс' [11А]\n"
                              "В строке 2 не удалось распознать оценку для предмета 'Алгебра'\n");
-        QCOMPARE(log.readAll(), QTextCodec::codecForName("CP1251")->fromUnicode(expected));
+        // UTF-8 with a byte-order mark: Linux editors and Notepad both read it.
+        QCOMPARE(log.readAll(), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
         log.close();
 
         // A later import without errors leaves the log as it was.
@@ -566,6 +569,49 @@ private slots:
         QCOMPARE(text, QStringLiteral("Импорт завершён успешно."));
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(m_refreshed, 1);
+    }
+
+    // The wait cursor covers the work and the register refresh, boxes show
+    // the normal pointer, and nothing is left set afterwards, readable or not.
+    void busyPointerDuringImport_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("imported") << true;
+        QTest::newRow("unreadable") << false;
+    }
+
+    void busyPointerDuringImport()
+    {
+        QFETCH(bool, readable);
+        QString path = m_dir.filePath(QStringLiteral("not-a-workbook.xlsx"));
+        if (readable) {
+            SheetSpec s;
+            s.row(1, currentHeader());
+            s.row(2, {"Курсоров", "", "", "01.02.2007", "1", "", "01.07.2021", "11", "",
+                      "01.07.2021", "", "", "", "Алгебра", "5"});
+            path = makeWorkbook({s});
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("just text");
+        }
+        auto shape = [] {
+            return QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1;
+        };
+        int inRefresh = -2;
+        int inBox = -2;
+        ModalAnswerer answerer;
+        answerer.expectDialog(
+            [&](QWidget *box) {
+                inBox = shape();
+                qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+            },
+            "QMessageBox");
+        SpreadsheetImport::runFile(nullptr, path, [&] { inRefresh = shape(); });
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(inRefresh, readable ? int(Qt::WaitCursor) : -2);
+        QVERIFY(inBox == -1 || inBox == int(Qt::ArrowCursor));
+        QCOMPARE(shape(), -1);
     }
 };
 

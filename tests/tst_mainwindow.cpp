@@ -190,11 +190,14 @@ private slots:
     void switchesFromBothFiles_data();
     void switchesFromBothFiles();
     void geometryAndColumnWidthsSurviveRestart();
+    void firstLayoutOfRegister();
     void showToolbarActionOnlyOnUserAction();
 
     void backupAndRestoreThroughWindow();
     void backupRefusesLiveFileAndCancelIsSilent();
     void restoreDeclinedOrBrokenKeepsRegister();
+    void restoreQuestionKeepsRegisterOnEnterOrEscape_data();
+    void restoreQuestionKeepsRegisterOnEnterOrEscape();
     void proposedBackupPath();
 
     void spreadsheetActions_data();
@@ -767,6 +770,39 @@ void TestMainWindow::geometryAndColumnWidthsSurviveRestart()
     QCOMPARE(header->sectionSize(3), 45);
 }
 
+// No stored widths: the full names get the room, the row numbers of the
+// source model are not shown, and Tab leads out of the table.
+void TestMainWindow::firstLayoutOfRegister()
+{
+    QVERIFY(
+        insertRecord({ "Константинопольский-Преображенский Александр Вячеславович", "11" }) > 0);
+    m_window = openWindow();
+    m_window->resize(1366, 768);
+    DocumentsTable *table = m_window->documentsTable();
+    QTRY_VERIFY(table->isVisible());
+    table->fitColumnsToWidth();
+    QHeaderView *header = table->horizontalHeader();
+    for (int c = 2; c < header->count(); ++c)
+        if (!table->isColumnHidden(c))
+            QVERIFY2(
+                header->sectionSize(1) > header->sectionSize(c), qPrintable(QString::number(c)));
+    const QFontMetrics metrics(table->font());
+    QVERIFY(header->sectionSize(1) >= metrics.horizontalAdvance(
+                QStringLiteral("Константинопольский-Преображенский Александр Вячеславович")));
+    QVERIFY(header->sectionSize(1) > table->viewport()->width() / 3);
+    QVERIFY(table->verticalHeader()->isHidden());
+
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Tab);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && focus != table);
+    QVERIFY2(m_window->findChild<FilterDockWidget *>()->isAncestorOf(focus),
+        focus->metaObject()->className());
+}
+
 void TestMainWindow::showToolbarActionOnlyOnUserAction()
 {
     {
@@ -931,6 +967,35 @@ void TestMainWindow::restoreDeclinedOrBrokenKeepsRegister()
     QCOMPARE(answerer.seen().last().title, QStringLiteral("Ошибка"));
     QCOMPARE(countRecords(), 2);
     QCOMPARE(table->model()->rowCount(), 2);
+}
+
+void TestMainWindow::restoreQuestionKeepsRegisterOnEnterOrEscape_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+// A good copy of fewer records: one key on the question must not put it in
+// place of the register.
+void TestMainWindow::restoreQuestionKeepsRegisterOnEnterOrEscape()
+{
+    QFETCH(int, key);
+    QVERIFY(insertRecord({ "Ильин", "11" }) > 0);
+    m_window = openWindow();
+    const QString backupFile = QDir(lvtest::isolatedRoot()).filePath(QStringLiteral("copy.db"));
+    QVERIFY(Database::backup(backupFile));
+    QVERIFY(insertRecord({ "Калинин", "9" }) > 0);
+
+    ModalAnswerer answerer;
+    answerer.expectDialog(chooseFile(backupFile), "QFileDialog");
+    answerer.expectDialog(
+        [key](QWidget *box) { QTest::keyClick(box, Qt::Key(key)); }, "QMessageBox");
+    action(m_window.get(), "actionLoadDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QTest::qWait(100);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(countRecords(), 2);
 }
 
 void TestMainWindow::proposedBackupPath()

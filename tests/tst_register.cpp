@@ -182,6 +182,8 @@ private slots:
     void editAndCopyActOnTheSelectedRow();
     void deleteAfterConfirmation_data();
     void deleteAfterConfirmation();
+    void deleteQuestionKeepsRecordsOnEnterOrEscape_data();
+    void deleteQuestionKeepsRecordsOnEnterOrEscape();
     void deleteRecordsFromAllTables();
     void fillFromTemplate();
     void fillIgnoresForeignColumns();
@@ -519,6 +521,32 @@ void TestRegister::deleteAfterConfirmation()
                      deleted ? 0 : (QByteArray(t) == "ZelDetails" ? 2 : 1));
     QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails WHERE zelId=%1").arg(ids.last())),
              2);
+}
+
+void TestRegister::deleteQuestionKeepsRecordsOnEnterOrEscape_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+// After "select all", one stray key on the question must not erase the register.
+void TestRegister::deleteQuestionKeepsRecordsOnEnterOrEscape()
+{
+    QFETCH(int, key);
+    for (int i = 0; i < 3; ++i)
+        insertFullRecord(QStringLiteral("Оставляемый%1").arg(i));
+    auto table = makeTable();
+    table->selectAll();
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 3);
+
+    ModalAnswerer answerer;
+    answerer.expectDialog(
+        [key](QWidget *box) { QTest::keyClick(box, Qt::Key(key)); }, "QMessageBox");
+    table->onDeleteAction();
+    QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments")), 3);
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails")), 6);
 }
 
 void TestRegister::deleteRecordsFromAllTables()

@@ -265,7 +265,7 @@ void TestStartup::firstStartInEmptyFolders()
 
     const QByteArray log = fileBytes(box.debugLog());
     // The printer list is the first entry; entries end with CR LF LF.
-    QVERIFY2(log.startsWith("main.cpp:"), log.constData());
+    QVERIFY2(log.startsWith("main:"), log.constData());
     const int firstEnd = log.indexOf("\r\n\n");
     QVERIFY(firstEnd > 0);
     QVERIFY2(log.left(firstEnd).contains("availablePrinters:"), log.constData());
@@ -286,7 +286,7 @@ void TestStartup::firstStartInEmptyFolders()
         "the second run did not empty the log and reach it");
     const QByteArray second = fileBytes(box.debugLog());
     QVERIFY2(!second.contains("from the run before"), second.constData());
-    QVERIFY(second.startsWith("main.cpp:"));
+    QVERIFY(second.startsWith("main:"));
     QVERIFY(second.endsWith("\r\n\n"));
     stop(again.get());
 }

@@ -52,8 +52,8 @@ void TestStartupLog::entriesAreCp1251WithCrLfLf_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("ascii") << "main.cpp:12\tavailablePrinters: ()"
-                           << QByteArray("main.cpp:12\tavailablePrinters: ()\r\n\n");
+    QTest::newRow("ascii") << "main:12\tavailablePrinters: ()"
+                           << QByteArray("main:12\tavailablePrinters: ()\r\n\n");
     QTest::newRow("cyrillic and the number sign")
         << QStringLiteral("Проверка №1 Ёё")
         << QByteArray("\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xB9"

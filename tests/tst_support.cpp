@@ -78,7 +78,7 @@ void TestSupport::logLineFormat()
     qInstallMessageHandler(previous);
     QCOMPARE(g_messages.size(), 1);
     QCOMPARE(g_messages.first(),
-             QStringLiteral("tst_support.cpp:%1\tcannot open \"Иванов.db\" 42").arg(line));
+        QStringLiteral("tst_support:%1\tcannot open \"Иванов.db\" 42").arg(line));
 }
 
 void TestSupport::environmentIsIsolated()

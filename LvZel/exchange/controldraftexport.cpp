@@ -1,5 +1,7 @@
 #include "controldraftexport.h"
 
+#include "busycursor.h"
+
 #include "database.h"
 #include "exportrecordset.h"
 #include "lvlog.h"
@@ -203,6 +205,7 @@ bool ControlDraftExport::exportControlDraft(QWidget *parent, const FilterListTyp
     const QString path = SpreadsheetExport::askTargetPath(parent, startDirectory);
     if (path.isEmpty())
         return false;
+    const BusyCursor busy;
     Workbook book;
     writeSheets(book, filters);
     return SpreadsheetExport::saveAndOpen(parent, book, path);

@@ -1,5 +1,7 @@
 #include "frdoexport.h"
 
+#include "busycursor.h"
+
 #include "exportrecordset.h"
 #include "lvlog.h"
 #include "spreadsheetexport.h"
@@ -195,6 +197,7 @@ bool FrdoExport::exportFrdo(QWidget *parent, const FilterListType &filters,
         SpreadsheetExport::askTargetPath(parent, startDirectory, QStringLiteral("-FRDO-export-"));
     if (path.isEmpty())
         return false;
+    const BusyCursor busy;
     Workbook book;
     writeSheet(book, filters);
     return SpreadsheetExport::saveAndOpen(parent, book, path);

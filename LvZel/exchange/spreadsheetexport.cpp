@@ -1,5 +1,7 @@
 #include "spreadsheetexport.h"
 
+#include "busycursor.h"
+
 #include "exportrecordset.h"
 #include "exportsheets.h"
 #include "lvlog.h"
@@ -190,6 +192,7 @@ bool SpreadsheetExport::exportTo(QWidget *parent, int mode, const QString &start
 bool SpreadsheetExport::exportToFile(QWidget *parent, int mode, const QString &path,
                                      const FilterList &filters)
 {
+    const BusyCursor busy;
     Workbook document;
     if (!fill(document, mode, filters))
         return false;

@@ -1,5 +1,7 @@
 #include "spreadsheetimport.h"
 
+#include "busycursor.h"
+
 #include "database.h"
 #include "lvlog.h"
 #include "messagebox.h"
@@ -16,6 +18,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTextCodec>
+
+#include <optional>
 #include <QTextStream>
 #include <QUrl>
 
@@ -260,7 +264,10 @@ bool SpreadsheetImport::writeLog(const QString &logFile, const QString &imported
         return false;
     }
     QTextStream out(&file);
-    out.setCodec(QTextCodec::codecForName("CP1251"));
+    // UTF-8 with a byte-order mark, so that editors on Linux and Notepad on
+    // the other platform both show the Cyrillic text.
+    out.setCodec(QTextCodec::codecForName("UTF-8"));
+    out.setGenerateByteOrderMark(true);
     out << QStringLiteral("Ошибки, возникшие при импорте файла ")
         << QDir::toNativeSeparators(importedFile) << "\n\n";
     for (const QString &line : errorLines)
@@ -291,6 +298,7 @@ void SpreadsheetImport::run(QWidget *parent, const QString &startDirectory,
 SpreadsheetImport::Result SpreadsheetImport::runFile(QWidget *parent, const QString &path,
                                                      const std::function<void()> &refreshRegister)
 {
+    std::optional<BusyCursor> busy(std::in_place);
     const Result result = importFile(path);
     LV_LOG << "import" << path << "stored" << result.recordsStored << "failed"
            << result.recordsFailed << "errors" << result.errorLines.size();
@@ -302,6 +310,7 @@ SpreadsheetImport::Result SpreadsheetImport::runFile(QWidget *parent, const QStr
     }
     if (refreshRegister)
         refreshRegister();
+    busy.reset();
     MessageBox::show(parent, QMessageBox::NoIcon, QStringLiteral("Импорт."), resultText(result),
                      QMessageBox::Ok);
     if (result.hasErrors()) {

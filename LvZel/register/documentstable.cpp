@@ -40,6 +40,7 @@ void DocumentsTable::initTable()
 
     DocumentsTableAbstract::initTable();
     setColumnHidden(MyFilterModel::ColumnExcellent, true);
+    spareWidthColumn = MyFilterModel::ColumnFio;
 }
 
 void DocumentsTable::onFiltersChanged(FilterListType filterList)

@@ -1,5 +1,7 @@
 #include "documentstableabstract.h"
 
+#include "busycursor.h"
+
 #include "lvlog.h"
 #include "messagebox.h"
 #include "printdialog.h"
@@ -80,6 +82,11 @@ void DocumentsTableAbstract::initTable()
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSortingEnabled(true);
+    // Row numbers of the source model read like a count after a sort, and
+    // are not one.
+    verticalHeader()->hide();
+    // Tab moves on to the filter panel instead of walking the cells.
+    setTabKeyNavigation(false);
 }
 
 int DocumentsTableAbstract::idOfRow(int proxyRow) const
@@ -187,8 +194,9 @@ void DocumentsTableAbstract::onDeleteAction()
     const QString question = ids.size() >= 2
         ? QStringLiteral("Вы уверены, что хотите удалить выделеннные документы?")
         : QStringLiteral("Вы уверены, что хотите удалить выделеннный документ?");
+    // Cancel is the default: a stray Enter must not destroy records.
     const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-                                         question, QMessageBox::Ok | QMessageBox::Cancel);
+        question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     deleteDocuments(ids);
@@ -235,6 +243,9 @@ void DocumentsTableAbstract::updateData()
 {
     if (!proxyModel || !sourceModel)
         return;
+    // Only the pointer: a refresh runs inside other work, where repainting
+    // the window could let queued work run in between.
+    const BusyCursor busy(false);
     // The rows arrive in batches; the proxy takes them unsorted and sorts the
     // whole register once at the end instead of placing every batch.
     const bool dynamic = proxyModel->dynamicSortFilter();
@@ -277,8 +288,9 @@ void DocumentsTableAbstract::onAutoFillFrdoAction()
         = QStringLiteral("Вы уверены, что хотите произвести автоматическое заполнение ФРДО для %1")
               .arg(ids.size() >= 2 ? QStringLiteral("выделенных документов?")
                                    : QStringLiteral("выделенного документа?"));
+    // Cancel is the default: a stray Enter must not destroy records.
     const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-                                         question, QMessageBox::Ok | QMessageBox::Cancel);
+        question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     for (int id : ids)
@@ -304,13 +316,35 @@ void DocumentsTableAbstract::restoreColumnsGeometry(QSettings *settings, const Q
 {
     if (!settings || !proxyModel)
         return;
+    bool restored = false;
     for (int c = 0; c < proxyModel->columnCount(); ++c) {
         if (isColumnHidden(c))
             continue;
         const int width
             = settings->value(QStringLiteral("Table_geometry_%1_column_%2_width").arg(tableName).arg(c), -1)
                   .toInt();
-        if (width > 0)
+        if (width > 0) {
             setColumnWidth(c, width);
+            restored = true;
+        }
     }
+    if (!restored)
+        fitColumnsToWidth();
+}
+
+void DocumentsTableAbstract::fitColumnsToWidth()
+{
+    if (!proxyModel)
+        return;
+    // Measures the rows in view only, so this stays quick on a large register.
+    resizeColumnsToContents();
+    if (spareWidthColumn < 0 || isColumnHidden(spareWidthColumn))
+        return;
+    int others = 0;
+    for (int c = 0; c < proxyModel->columnCount(); ++c)
+        if (c != spareWidthColumn && !isColumnHidden(c))
+            others += columnWidth(c);
+    const int spare = viewport()->width() - others;
+    if (spare > columnWidth(spareWidthColumn))
+        setColumnWidth(spareWidthColumn, spare);
 }

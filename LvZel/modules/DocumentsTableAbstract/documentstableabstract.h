@@ -30,7 +30,10 @@ public:
     // given store (opened in the product group by the caller); hidden columns
     // are neither written nor read, a stored width <= 0 is not applied.
     void saveColumnsGeometry(QSettings *settings, const QString &tableName);
+    // When the store holds no width at all, the first layout applies: every
+    // column fits its contents and spareWidthColumn takes the width left.
     void restoreColumnsGeometry(QSettings *settings, const QString &tableName);
+    void fitColumnsToWidth();
 
     // Record ids of the selected rows, in the order the selection reports
     // them, hidden rows skipped.
@@ -113,6 +116,8 @@ protected:
     QAction *contextActionAutoFillFrdo = nullptr;
     QList<int> idsForFill;
     FilterListType currentFilterList;
+    // The column that takes the spare width in the first layout (-1: none).
+    int spareWidthColumn = -1;
 
 private:
     // The one selected row of proxyModel, or -1 unless exactly one is selected.

@@ -1,5 +1,7 @@
 #include "lvmainwindow.h"
 
+#include "busycursor.h"
+
 #include "database.h"
 #include "engine.h"
 #include "lvlog.h"
@@ -173,7 +175,12 @@ void LvMainWindow::saveBackup()
     if (fileName.isEmpty())
         return;
 
-    if (Database::backup(fileName))
+    bool saved = false;
+    {
+        const BusyCursor busy;
+        saved = Database::backup(fileName);
+    }
+    if (saved)
         emit printEngine->error(
             QStringLiteral("Резервная копия успешно создана."), QStringLiteral("Информация"));
     else
@@ -188,13 +195,19 @@ void LvMainWindow::loadBackup()
     if (fileName.isEmpty())
         return;
 
+    // "Нет" is the default: Enter alone must not replace the register.
     const auto answer = MessageBox::show(this, QMessageBox::Warning, QStringLiteral("Внимание!"),
         QStringLiteral("Вновь загруженная база полностью заменит собой существующую. Продолжить?"),
-        QMessageBox::Yes | QMessageBox::No);
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
 
-    if (Database::restore(fileName))
+    bool restored = false;
+    {
+        const BusyCursor busy;
+        restored = Database::restore(fileName);
+    }
+    if (restored)
         emit printEngine->error(
             QStringLiteral("Резервная копия успешно загружена."), QStringLiteral("Информация"));
     else
