@@ -120,9 +120,10 @@ void SelectTemplateDialog::on_pushButtonDeleteTempl_clicked()
     if (!item)
         return;
     const int zelId = item->data(Qt::UserRole).toInt();
+    // Cancel is the default: a stray Enter must not delete the template.
     const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
         QStringLiteral("Вы уверены, что хотите удалить шаблон \"%1\"?").arg(item->text()),
-        QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     if (!deleteDocumentRecords({ zelId })) {
