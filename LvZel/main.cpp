@@ -12,6 +12,8 @@
 #include "producttypeinfo.h"
 #include "reportlist.h"
 #include "singleinstance.h"
+#include "spellchecker.h"
+#include "spelldictionary.h"
 
 #include <QApplication>
 #include <QDir>
@@ -118,6 +120,14 @@ int main(int argc, char *argv[])
 
     migrateIniVariables(QDir(Database::dataPath())
                             .filePath(ProductTypeInfo::productName() + QStringLiteral(".ini")));
+
+    // The dictionary comes from the system, put into place like the
+    // templates (a copy already there is kept); without one the program runs
+    // without spell checking.
+    installSpellDictionary(defaultDataDir);
+    if (QDir(Database::dataPath()) != QDir(defaultDataDir))
+        installSpellDictionary(Database::dataPath());
+    initSpellChecker();
 
     int result = 0;
     {

@@ -240,6 +240,7 @@ private slots:
     void killedInstanceDoesNotLockTheProgramOut();
     void brokenDatabaseCancelEndsWithZero();
     void splashGivesWayToTheMainWindow();
+    void spellCheckerFromTheSystemDictionary();
 };
 
 void TestStartup::initTestCase()
@@ -416,6 +417,36 @@ void TestStartup::splashGivesWayToTheMainWindow()
     QCOMPARE(windows.size(), 1);
     QCOMPARE(windows.first().first, main);
     QVERIFY(p->state() == QProcess::Running);
+    stop(p.get());
+}
+
+void TestStartup::spellCheckerFromTheSystemDictionary()
+{
+    const QString system = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation, QStringLiteral("hunspell/ru_RU.dic"));
+    if (system.isEmpty())
+        QSKIP("no system Russian dictionary (hunspell-ru)");
+
+    // The user chose a data directory of their own: it gets the dictionary,
+    // and so does the default one.
+    Sandbox box("dict");
+    const QString chosen = box.dataDir() + "-chosen";
+    QVERIFY(QDir().mkpath(chosen));
+    {
+        QSettings user(box.settingsDir() + "/settings.ini", QSettings::IniFormat);
+        user.setValue("LvZel/dataPath", chosen);
+    }
+
+    auto p = box.start();
+    QVERIFY2(box.waitUntilLogging(p.get()), "the program did not reach its log");
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(box.debugLog()).contains("Encoding set to UTF-8"), 30000);
+    QVERIFY(p->state() == QProcess::Running);
+
+    const QByteArray dictionary = fileBytes(system);
+    QCOMPARE(fileBytes(chosen + "/dict/ru_RU.dic"), dictionary);
+    QCOMPARE(fileBytes(box.dataDir() + "/dict/ru_RU.dic"), dictionary);
+    QVERIFY(QFileInfo(chosen + "/dict/ru_RU.aff").isFile());
+    QVERIFY(QFileInfo(box.settingsDir() + "/dict/user.dic").isFile());
     stop(p.get());
 }
 
