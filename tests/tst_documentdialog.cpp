@@ -12,6 +12,7 @@
 #include "printdialog.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
+#include "spellchecker.h"
 #include "transaction.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,6 +209,7 @@ private slots:
     void openersBindTheRecord();
     void printAfterBlankCheck_data();
     void printAfterBlankCheck();
+    void spellCheckingAttached();
     void transactionGuard();
 
 private:
@@ -868,6 +871,41 @@ void TestDocumentDialog::printAfterBlankCheck()
         QCOMPARE(args.at(2).toBool(), false);
         QCOMPARE(args.at(3).toBool(), true);
     }
+}
+
+void TestDocumentDialog::spellCheckingAttached()
+{
+    // A dictionary that knows two words.
+    const QString dict = Database::dataPath() + QStringLiteral("/dict/");
+    QVERIFY(QDir().mkpath(dict));
+    QFile aff(dict + QStringLiteral("ru_RU.aff"));
+    QVERIFY(aff.open(QIODevice::WriteOnly) && aff.write("SET UTF-8\n") > 0);
+    aff.close();
+    QFile dic(dict + QStringLiteral("ru_RU.dic"));
+    QVERIFY(dic.open(QIODevice::WriteOnly)
+        && dic.write(QStringLiteral("2\nмама\nрама\n").toUtf8()) > 0);
+    dic.close();
+    QVERIFY(initSpellChecker());
+
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
+    auto redPixels = [](QLineEdit *e) {
+        const QImage image = e->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                count += qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110;
+            }
+        return count;
+    };
+    for (const char *name : { "lineEditFio_1", "lineEditComment", "lineEditProtocolNumber" }) {
+        QLineEdit *e = edit(d, name);
+        e->setText(QStringLiteral("мама рама"));
+        QCOMPARE(redPixels(e), 0);
+        e->setText(QStringLiteral("мама мыла"));
+        QVERIFY2(redPixels(e) > 0, name);
+    }
+    deleteSpellChecker();
 }
 
 void TestDocumentDialog::transactionGuard()

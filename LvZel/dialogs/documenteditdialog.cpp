@@ -10,6 +10,7 @@
 #include "lvlog.h"
 #include "messagebox.h"
 #include "printdialog.h"
+#include "spellchecking.h"
 #include "transaction.h"
 #include "widgethelpers.h"
 
@@ -78,6 +79,7 @@ DocumentEditDialog::DocumentEditDialog(QWidget *parent)
     fillComboFromColumn(QStringLiteral("ZelDocuments"), QStringLiteral("classLetter"),
         form->comboBoxClassLetter, 0);
 
+    installSpellChecking(this);
     restoreWindowGeometry(this);
 }
 
