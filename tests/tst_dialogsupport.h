@@ -3,7 +3,9 @@
 // Helpers shared by the tests of the record-editing dialogs: a parent window,
 // showing a dialog past the modal answerer, and reading the database file.
 
+#include "database.h"
 #include "modalanswerer.h"
+#include "spellchecker.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -11,13 +13,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTest>
+#include <QTextCodec>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -112,6 +121,7 @@ struct SeenBox
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // Queues a message box answered with button and records what it showed.
@@ -127,10 +137,46 @@ inline std::shared_ptr<SeenBox> expectBox(
             seen->text = box->text();
             seen->icon = box->icon();
             seen->buttons = box->standardButtons();
+            if (box->defaultButton())
+                seen->defaultButton = box->standardButton(box->defaultButton());
             box->button(button)->click();
         },
         "QMessageBox");
     return seen;
+}
+
+} // namespace dialogtest
+
+namespace dialogtest {
+
+// A spell checker over a dictionary of two words, "мама" and "рама", in the
+// data directory.
+inline bool makeSpellChecker()
+{
+    const QString dict = Database::dataPath() + QStringLiteral("/dict");
+    QDir().mkpath(dict);
+    QFile aff(dict + QStringLiteral("/ru_RU.aff"));
+    QFile dic(dict + QStringLiteral("/ru_RU.dic"));
+    if (!aff.open(QIODevice::WriteOnly) || !dic.open(QIODevice::WriteOnly))
+        return false;
+    aff.write("SET KOI8-R\n");
+    dic.write(QTextCodec::codecForName("KOI8-R")->fromUnicode(QStringLiteral("2\nмама\nрама\n")));
+    aff.close();
+    dic.close();
+    return initSpellChecker();
+}
+
+// Red pixels of the rendered line edit: the spell-check underline.
+inline int redPixels(QLineEdit *lineEdit)
+{
+    const QImage image = lineEdit->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110 ? 1 : 0;
+        }
+    return count;
 }
 
 } // namespace dialogtest

@@ -137,6 +137,7 @@ private slots:
     void unknownRecordCannotBeEdited();
     void failedSaveLeavesNoRow_data();
     void failedSaveLeavesNoRow();
+    void fieldsAreSpellChecked();
 
 private:
     FrdoDialog *open(int zelId, bool edit);
@@ -481,6 +482,21 @@ void TestFrdoDialog::failedSaveLeavesNoRow()
         QVERIFY(exec(QStringLiteral("DROP TRIGGER failFrdo")));
     button(dialog, "pushButtonSave")->click();
     QCOMPARE(frdoRow(m_record).value(QStringLiteral("snils")).toString(), QStringLiteral("111"));
+}
+
+void TestFrdoDialog::fieldsAreSpellChecked()
+{
+    QVERIFY(makeSpellChecker());
+    FrdoDialog *dialog = open(m_record, true);
+    QVERIFY(dialog);
+    QLineEdit *field = edit(dialog, "lineEditDocNameOrig");
+    child<QGroupBox>(dialog, "groupBoxOriginalInfo")->show();
+    field->setText(QStringLiteral("мамма"));
+    QVERIFY(redPixels(field) > 10);
+    QLineEdit *kind = combo(dialog, "comboBoxDocType")->lineEdit();
+    kind->setText(QStringLiteral("рамма"));
+    QVERIFY(redPixels(kind) > 10);
+    deleteSpellChecker();
 }
 
 LV_TEST_MAIN(TestFrdoDialog)

@@ -151,6 +151,9 @@ private slots:
     void failedAddWarnsAndKeepsTheInputs();
     void failedWritesWarnAndStayInEditMode();
 
+    void spellChecking_data();
+    void spellChecking();
+
     void certificateShowsTheNamesAsTyped();
     void certificateDativeNamesSavedOrDropped();
     void certificateAddsAsTypedWithoutQuestion();
@@ -502,6 +505,13 @@ void TestSubjectDialogs::addCollapsesBlanksAndSelectsTheNewRow()
     // The inputs are ready for the next subject.
     QCOMPARE(names->currentText(), QString());
     QCOMPARE(rate->currentIndex(), 0);
+    // The new row is a stored row like the others: its mark and its place
+    // can be changed at once.
+    chooseItem(editorAt(dialog, 3, 3), 1);
+    QCOMPARE(details(m_a).last().at(2), QStringLiteral("5"));
+    button(dialog, "pushButtonUp")->click();
+    QCOMPARE(details(m_a).at(2).mid(1), (QStringList { QStringLiteral("Иностранный язык"), "5" }));
+    QCOMPARE(details(m_a).at(3).mid(1), (QStringList { QStringLiteral("Физика"), "3" }));
 
     // An empty mark is stored as an empty text.
     names->setEditText(QStringLiteral("Музыка"));
@@ -665,6 +675,7 @@ void TestSubjectDialogs::deleteOneAndAll()
         box->text, QStringLiteral("Вы уверены, что хотите удалить выделенный учебный предмет?"));
     QCOMPARE(box->icon, QMessageBox::NoIcon);
     QCOMPARE(box->buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box->defaultButton, QMessageBox::Cancel);
     QCOMPARE(details(m_a), before);
 
     pressRow(dialog, 1);
@@ -681,6 +692,7 @@ void TestSubjectDialogs::deleteOneAndAll()
         box->text, QStringLiteral("Вы уверены, что точно хотите удалить ВСЕ учебные предметы?"));
     QCOMPARE(box->icon, QMessageBox::NoIcon);
     QCOMPARE(box->buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box->defaultButton, QMessageBox::Cancel);
     QCOMPARE(details(m_a).size(), 2);
 
     expectBox(*m_answerer, QMessageBox::Ok);
@@ -784,6 +796,48 @@ void TestSubjectDialogs::failedWritesWarnAndStayInEditMode()
     QCOMPARE(value(QStringLiteral("SELECT addInfo FROM ZelDocuments WHERE zelId=:z"),
                  { { QStringLiteral(":z"), m_a } }),
         QStringLiteral("новое"));
+}
+
+void TestSubjectDialogs::spellChecking_data()
+{
+    QTest::addColumn<bool>("certificate");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("supplement") << false << true;
+    QTest::newRow("certificate") << true << true;
+    QTest::newRow("switched off") << false << false;
+}
+
+void TestSubjectDialogs::spellChecking()
+{
+    QFETCH(bool, certificate);
+    QFETCH(bool, enabled);
+    QVERIFY(makeSpellChecker());
+    if (!enabled)
+        Database::settings()->setValue(QStringLiteral("SpellChecker/enabled"), false);
+    addCertificateRow(m_a, QStringLiteral("Алгебра"), "5", "5", QString());
+    QDialog *dialog = certificate ? static_cast<QDialog *>(openCertificate(m_a, true))
+                                  : static_cast<QDialog *>(openSupplement(m_a, true));
+    QVERIFY(dialog);
+
+    // The subject being added, and the text cell editor of a row's name.
+    QLineEdit *name = child<QComboBox>(dialog, "comboBoxDiscipline")->lineEdit();
+    name->setText(QStringLiteral("мамма рама"));
+    QTableView *view = tableOf(dialog);
+    view->edit(view->model()->index(0, 2));
+    auto *cell = qobject_cast<QLineEdit *>(view->indexWidget(view->model()->index(0, 2)));
+    QVERIFY(cell);
+    cell->setText(QStringLiteral("рамма"));
+    if (enabled) {
+        QVERIFY(redPixels(name) > 10);
+        QVERIFY(redPixels(cell) > 10);
+        cell->setText(QStringLiteral("рама"));
+        QCOMPARE(redPixels(cell), 0);
+    } else {
+        QCOMPARE(redPixels(name), 0);
+        QCOMPARE(redPixels(cell), 0);
+    }
+    Database::settings()->remove(QStringLiteral("SpellChecker/enabled"));
+    deleteSpellChecker();
 }
 
 // ---------------------------------------------------------------------------

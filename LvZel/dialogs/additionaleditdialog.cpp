@@ -5,6 +5,7 @@
 #include "database.h"
 #include "lineedititemdelegate.h"
 #include "messagebox.h"
+#include "spellchecking.h"
 #include "subjectrows.h"
 #include "subjecttableview.h"
 #include "widgethelpers.h"
@@ -42,6 +43,9 @@ AdditionalEditDialog::AdditionalEditDialog(QWidget *parent)
     ui->tabWidget->setTabText(1, QStringLiteral("Дополнительные сведения"));
     fillComboFromColumn(
         QStringLiteral("ZelDetails"), QStringLiteral("name"), ui->comboBoxDiscipline, 0);
+    // Checks the subject name while it is typed; the additional information
+    // is a plain-text editor, which the checking leaves alone.
+    installSpellChecking(this);
 
     restoreWindowGeometry(this);
     ui->tabWidget->setCurrentIndex(0);
@@ -163,9 +167,10 @@ void AdditionalEditDialog::on_pushButtonDelete_clicked()
     onRowActivated(current);
     if (!current.isValid())
         return;
+    // Cancel is the default: a stray Enter must not delete a subject.
     const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
         QStringLiteral("Вы уверены, что хотите удалить выделенный учебный предмет?"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     model->removeRow(current.row());
@@ -177,7 +182,7 @@ void AdditionalEditDialog::on_pushButtonDeleteAll_clicked()
 {
     const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
         QStringLiteral("Вы уверены, что точно хотите удалить ВСЕ учебные предметы?"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     if (m_loaded && !SubjectRows::deleteAll(QStringLiteral("ZelDetails"), zelId))

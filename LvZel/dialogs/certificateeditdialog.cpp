@@ -5,6 +5,7 @@
 #include "database.h"
 #include "lineedititemdelegate.h"
 #include "messagebox.h"
+#include "spellchecking.h"
 #include "subjectrows.h"
 #include "subjecttableview.h"
 #include "widgethelpers.h"
@@ -51,6 +52,7 @@ CertificateEditDialog::CertificateEditDialog(QWidget *parent)
     fillComboFromColumn(
         QStringLiteral("ZelCertificates"), QStringLiteral("gosRate"), ui->comboBoxRate3, 0);
 
+    installSpellChecking(this);
     restoreWindowGeometry(this);
 }
 
@@ -185,9 +187,10 @@ void CertificateEditDialog::on_pushButtonDelete_clicked()
     onRowActivated(current);
     if (!current.isValid())
         return;
+    // Cancel is the default: a stray Enter must not delete a subject.
     const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
         QStringLiteral("Вы уверены, что хотите удалить выделенный учебный предмет?"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     model->removeRow(current.row());
@@ -199,7 +202,7 @@ void CertificateEditDialog::on_pushButtonDeleteAll_clicked()
 {
     const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
         QStringLiteral("Вы уверены, что точно хотите удалить ВСЕ учебные предметы?"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     if (m_loaded && !SubjectRows::deleteAll(QStringLiteral("ZelCertificates"), zelId))

@@ -3,6 +3,7 @@
 
 #include "frdorow.h"
 #include "messagebox.h"
+#include "spellchecking.h"
 #include "transaction.h"
 #include "widgethelpers.h"
 
@@ -47,6 +48,7 @@ FrdoDialog::FrdoDialog(QWidget *parent)
     ui->comboBoxDocType->setEditText(QString());
 
     setEditMode(false);
+    installSpellChecking(this);
     restoreWindowGeometry(this);
 }
 

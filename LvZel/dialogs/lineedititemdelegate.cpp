@@ -1,5 +1,7 @@
 #include "lineedititemdelegate.h"
 
+#include "spellchecking.h"
+
 #include <QLineEdit>
 
 LineEditItemDelegate::LineEditItemDelegate(bool digitsOnly, QObject *parent)
@@ -16,6 +18,7 @@ QWidget *LineEditItemDelegate::createEditor(
     Q_UNUSED(option)
     Q_UNUSED(index)
     auto *edit = new QLineEdit(parent);
+    installSpellChecking(edit);
     return edit;
 }
 

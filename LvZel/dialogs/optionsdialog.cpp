@@ -3,6 +3,7 @@
 
 #include "messagebox.h"
 #include "organisationdetails.h"
+#include "spellchecking.h"
 #include "widgethelpers.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ OptionsDialog::OptionsDialog(QWidget *parent)
 
     loadOptions();
     connect(qApp, &QApplication::focusChanged, this, &OptionsDialog::onFocusChanged);
+    installSpellChecking(this);
     restoreWindowGeometry(this);
     // Shown, the dialog opens with the hint of the first name.
     ui->plainTextEditOrgName_1->setFocus();
