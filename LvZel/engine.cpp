@@ -7,6 +7,7 @@
 #include "messagebox.h"
 #include "reportinfo.h"
 #include "reportpage.h"
+#include "reportwindow.h"
 #include "templatecache.h"
 
 #include <QFileInfo>
@@ -201,4 +202,21 @@ void Engine::onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
                              : QStringLiteral("Вставьте следующий лист"),
                          QMessageBox::Ok, QMessageBox::Ok);
     }
+}
+
+void Engine::onGuiEdit(ReportList::ReportType type)
+{
+    QString path;
+    if (!checkTemplate(type, &path))
+        return;
+    auto *window = new ReportWindow(nullptr);
+    if (!window->openFile(path)) {
+        reportBrokenTemplate(path);
+        window->deleteLater();
+        return;
+    }
+    // The window frees its page when it goes; the guard then reads null.
+    holdBorrowedPage(window->reportPage());
+    fillReportVariables(type, 0, false);
+    window->show();
 }

@@ -53,6 +53,10 @@ public slots:
                          bool showPreview);
     void onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
                           bool printBackground, bool showPreview);
+    // Opens the template designer on the kind's template, filled with sample
+    // values of the first record. The designer owns its page; the engine
+    // only borrows it.
+    void onGuiEdit(ReportList::ReportType type);
 
 private:
     void setActivePage(ReportPage *ownedPage);

@@ -11,6 +11,7 @@
 #include "producttypeinfo.h"
 #include "reportlist.h"
 #include "reportpage.h"
+#include "reportwindow.h"
 #include "selecttemplatedialog.h"
 #include "testenvironment.h"
 #include "workbookreader.h"
@@ -1187,14 +1188,28 @@ void TestMainWindow::templateEditorWarningAndDontAskAgain()
     editor->trigger();
     QCOMPARE(m_window->findChildren<PrintDialog *>().size(), 1);
 
-    // Choosing a kind whose template exists keeps the dialog open, no box.
+    // Choosing a kind whose template exists opens the designer on it and
+    // keeps the dialog open, no box.
+    QPointer<ReportWindow> designer;
+    answerer.expectDialog(
+        [&](QWidget *w) { designer = qobject_cast<ReportWindow *>(w); }, "ReportWindow");
     auto *list = dialogs.first()->findChild<QListWidget *>(QStringLiteral("listWidget"));
     list->setCurrentRow(0);
     dialogs.first()->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
-    QTest::qWait(50);
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(designer);
+    QCOMPARE(designer->windowTitle(),
+        QStringLiteral("Редактор отчёта - %1").arg(templateFilePath(ReportList::BasicCertificate)));
+    QVERIFY(designer->isVisible());
+    QCOMPARE(m_window->engine()->activePage(), designer->reportPage());
     QVERIFY(dialogs.first()->isVisible());
     QVERIFY(dialogs.first()->isEnabled());
+    // Unchanged, the designer closes without a question and takes its page.
+    QVERIFY(designer->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!designer);
+    QVERIFY(!m_window->engine()->activePage());
 
     dialogs.first()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

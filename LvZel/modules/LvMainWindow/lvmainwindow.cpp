@@ -264,7 +264,5 @@ void LvMainWindow::onTemplateChosen(ReportList::ReportType type)
             QStringLiteral("Шаблон отчёта %1 не найден.").arg(path), QStringLiteral("Ошибка"));
         return;
     }
-    // The template exists. Opening it in the template designer is the next
-    // step; the designer is not part of this program yet.
-    LV_LOG << "template designer is not available for" << path;
+    printEngine->onGuiEdit(type);
 }
