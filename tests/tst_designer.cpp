@@ -1019,13 +1019,14 @@ void TestDesigner::closeAsks()
     QFile::remove(file);
     QVERIFY(QFile::copy(m_canvasFile, file));
     const QByteArray original = readFile(file);
-    QFile::remove(ReportWindow::settingsFilePath());
 
     m_window = new ReportWindow(nullptr);
     QVERIFY(m_window->openFile(file));
     QTest::qWait(20);
     m_window->reportPage()->fields.at(TextIdx)->x = 33.0;
     m_window->setEdited();
+    // Opening wrote the settings; from here only closing writes them.
+    QFile::remove(ReportWindow::settingsFilePath());
 
     ModalAnswerer answerer;
     answerer.expectDialog(
@@ -1056,7 +1057,7 @@ void TestDesigner::closeAsks()
     QSettings settings(ReportWindow::settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("ReportWindow"));
     for (const char *key : { "geometry", "windowState", "currentPath" })
-        QVERIFY2(settings.contains(QLatin1String(key)), key);
+        QVERIFY2(settings.contains(QLatin1String(key)) == closed, key);
     if (!closed) {
         QVERIFY(titleMarked());
         QVERIFY(m_window->isEdited());

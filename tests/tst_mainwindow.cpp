@@ -4,8 +4,10 @@
 #include "engine.h"
 #include "factorytemplates.h"
 #include "filterdockwidget.h"
+#include "installationfile.h"
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "preferencesdialog.h"
 #include "printdialog.h"
 #include "printqueue.h"
 #include "producttypeinfo.h"
@@ -29,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -209,6 +212,8 @@ private slots:
     void templateEditorWarningAndDontAskAgain();
     void templateEditorMissingTemplate();
     void exitWithDialogsOpenDoesNotCrash();
+    void preferencesOpenOnce();
+    void proxyAppliedAtStart();
 
     void printFromTableReachesQueue();
     void realProgramEndsWithExit();
@@ -261,6 +266,10 @@ void TestMainWindow::init()
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
     freshDatabase();
+    // The window's update check and banner strip reach nothing, and the tips
+    // of the day stay closed unless a test opens them.
+    lvtest::pointServersNowhere();
+    Database::settings()->setValue(QStringLiteral("LvZel/showTipsOnStartup"), false);
 }
 
 void TestMainWindow::cleanup()
@@ -337,8 +346,6 @@ void TestMainWindow::actions_data()
     QTest::addColumn<bool>("checkable");
     QTest::addColumn<bool>("enabled");
 
-    // "enabled" is false for the actions whose dialogs or services are not
-    // part of the program yet.
     QTest::newRow("settings") << "actionSettings"
                               << "Настройки"
                               << "" << false << true;
@@ -353,7 +360,7 @@ void TestMainWindow::actions_data()
                              << "" << true << true;
     QTest::newRow("banner") << "actionShowBanner"
                             << "Баннер"
-                            << "" << true << false;
+                            << "" << true << true;
     QTest::newRow("save db") << "actionSaveDb"
                              << "Создать резервную копию"
                              << "" << false << true;
@@ -380,16 +387,16 @@ void TestMainWindow::actions_data()
                             << "F7" << false << true;
     QTest::newRow("preferences") << "actionPreferences"
                                  << "Настройки программы"
-                                 << "" << false << false;
+                                 << "" << false << true;
     QTest::newRow("about") << "actionAbout"
                            << "О программе"
-                           << "F1" << false << false;
+                           << "F1" << false << true;
     QTest::newRow("updates") << "actionCheckUpdates"
                              << "Проверить обновления"
-                             << "" << false << false;
+                             << "" << false << true;
     QTest::newRow("tips") << "actionTips"
                           << "Совет дня"
-                          << "" << false << false;
+                          << "" << false << true;
     QTest::newRow("forum") << "actionForumUrl"
                            << "Форум поддержки"
                            << "" << false << true;
@@ -1306,6 +1313,54 @@ void TestMainWindow::exitWithDialogsOpenDoesNotCrash()
     QVERIFY2(text.contains("previewEnabled=true"), text.constData());
 }
 
+void TestMainWindow::preferencesOpenOnce()
+{
+    m_window = openWindow();
+    QAction *preferences = action(m_window.get(), "actionPreferences");
+    QVERIFY(preferences->isEnabled());
+    ModalAnswerer answerer;
+    answerer.expectDialog([](QWidget *) {}, "PreferencesDialog");
+    preferences->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    auto dialogs = m_window->findChildren<PreferencesDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.first()->isVisible());
+    QCOMPARE(dialogs.first()->parentWidget(), m_window.get());
+    QCOMPARE(dialogs.first()->windowTitle(), QStringLiteral("Настройки программы"));
+
+    // While it is open the command opens no other.
+    preferences->trigger();
+    QTest::qWait(50);
+    QCOMPARE(m_window->findChildren<PreferencesDialog *>().size(), 1);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    // Once it is closed, the command opens a new one.
+    dialogs.first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window->findChildren<PreferencesDialog *>().isEmpty());
+    answerer.clear();
+    answerer.expectDialog(
+        [](QWidget *w) { qobject_cast<QDialog *>(w)->close(); }, "PreferencesDialog");
+    preferences->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::proxyAppliedAtStart()
+{
+    QSettings *data = Database::dataSettings();
+    data->setValue(QStringLiteral("Proxy/enabled"), true);
+    data->setValue(QStringLiteral("Proxy/hostName"), QStringLiteral("proxy.lan"));
+    data->setValue(QStringLiteral("Proxy/port"), 1080);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    m_window = openWindow();
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    QCOMPARE(proxy.type(), QNetworkProxy::Socks5Proxy);
+    QCOMPARE(proxy.hostName(), QStringLiteral("proxy.lan"));
+    QCOMPARE(proxy.port(), quint16(1080));
+}
+
 void TestMainWindow::printFromTableReachesQueue()
 {
     QString why;
@@ -1650,6 +1705,10 @@ void TestMainWindow::realProgramEndsWithExit()
     env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
+    // The installation file of this test (servers nowhere) is the program's
+    // too; its tips of the day stay closed.
+    QSettings(root + QStringLiteral("/config/LvSoftware/settings.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("LvZel/showTipsOnStartup"), false);
 
     // Wait for the window, open "Файл" with a click, take its last entry
     // ("Выход") with Up and confirm it with Return.

@@ -231,8 +231,7 @@ void EditTableFieldDialog::saveToTableField()
     m_field->setModelName(ui->modelNameLineEdit->text().trimmed().toLower());
     m_field->drawBorders = ui->drawBordersCheckBox->isChecked();
     saveSplits();
-    // The preview cells show the column texts: lay the table out anew.
-    m_field->fillModelData();
+    // Laid out anew before its next paint.
     m_field->geometryCalculated = false;
     if (m_createMode)
         emit tableFieldCreated(m_field);

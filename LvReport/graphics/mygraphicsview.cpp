@@ -214,8 +214,7 @@ void MyGraphicsView::dropEvent(QDropEvent *event)
             table->columnIds.resize(column + 1);
         changed = table->columnIds.at(column) != m_draggedText;
         table->columnIds[column] = m_draggedText;
-        // The preview cells show the column texts: take the new one in.
-        table->fillModelData();
+        // Laid out anew, with the new column text, before the next paint.
         table->geometryCalculated = false;
     } else {
         return;

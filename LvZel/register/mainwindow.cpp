@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "banner.h"
 #include "controldraftexport.h"
 #include "database.h"
 #include "documenteditdialog.h"
@@ -41,6 +42,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     setWindowTitle(ProductTypeInfo::titleVersion());
 
+    // The strip starts downloading its banner list at once.
+    auto *banner = new Banner(this);
+    bannerWidget = banner;
+    banner->setVisible(true);
+
     // No context menu on the menu bar or the tool bar; the tool bar stays in
     // its place.
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -75,13 +81,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     auto *outer = new QWidget(this);
     auto *outerLayout = new QVBoxLayout(outer);
+    outerLayout->addWidget(banner);
     outerLayout->addWidget(inner);
     setCentralWidget(outer);
 
     connect(filterPanel, &FilterDockWidget::filtersChanged, registerTable,
         &DocumentsTable::onFiltersChanged);
-
-    disableWaitingActions();
 
     show();
     QApplication::processEvents();
@@ -116,22 +121,6 @@ MainWindow::~MainWindow()
     // The register table and the filter panel go while the database object
     // still exists (the base destructor closes it).
     delete takeCentralWidget();
-}
-
-void MainWindow::disableWaitingActions()
-{
-    // Actions whose dialogs or services this program does not have yet:
-    // the preferences, the about box, the tips, the update check and the
-    // banner.
-    const QList<QAction *> waiting = {
-        ui->actionPreferences,
-        ui->actionAbout,
-        ui->actionTips,
-        ui->actionCheckUpdates,
-        ui->actionShowBanner,
-    };
-    for (QAction *action : waiting)
-        action->setEnabled(false);
 }
 
 void MainWindow::onSelectionChanged()
@@ -288,6 +277,11 @@ void MainWindow::on_actionEditor_triggered()
     openTemplateEditor();
 }
 
+void MainWindow::on_actionPreferences_triggered()
+{
+    showPreferences();
+}
+
 void MainWindow::on_actionSaveDb_triggered()
 {
     saveBackup();
@@ -323,6 +317,21 @@ void MainWindow::on_actionCopy_triggered()
 {
     if (registerTable)
         registerTable->onCopyRecordAction();
+}
+
+void MainWindow::on_actionAbout_triggered()
+{
+    showAbout();
+}
+
+void MainWindow::on_actionCheckUpdates_triggered()
+{
+    checkUpdates(false);
+}
+
+void MainWindow::on_actionTips_triggered()
+{
+    showTips();
 }
 
 FilterListType MainWindow::currentFilters() const

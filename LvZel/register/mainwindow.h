@@ -64,6 +64,7 @@ private slots:
     void on_actionCreateDoc_triggered();
     void on_actionSettings_triggered();
     void on_actionEditor_triggered();
+    void on_actionPreferences_triggered();
     void onUpdateIcons(int selectedCount);
     void on_actionImport_triggered();
     void on_actionExport_triggered();
@@ -73,10 +74,13 @@ private slots:
     void on_actionPrint_triggered();
     void on_actionEdit_triggered();
     void on_actionCopy_triggered();
+    void on_actionAbout_triggered();
+    void on_actionCheckUpdates_triggered();
     // Spreadsheet exports. exportTo_ also reaches the register blocks (modes
     // 0 and 1), which no action offers: only by name through the meta-object.
     void exportTo_(int exportMode);
     void exportToNew();
+    void on_actionTips_triggered();
     void on_actionFrdo_triggered();
     void on_actionExcelControl_triggered();
     void on_actionExportExcelCompact_triggered();
@@ -88,7 +92,6 @@ private:
     void onSelectionChanged();
     // The filter panel's current filters, which every export applies.
     FilterListType currentFilters() const;
-    void disableWaitingActions();
     // A record dialog with the window as parent, connected to the register
     // and the print engine, kept as documentDialog.
     DocumentEditDialog *createDocumentDialog();
