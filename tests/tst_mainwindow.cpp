@@ -1,4 +1,5 @@
 #include "database.h"
+#include "documenteditdialog.h"
 #include "documentstable.h"
 #include "engine.h"
 #include "factorytemplates.h"
@@ -13,12 +14,14 @@
 #include "reportlist.h"
 #include "reportpage.h"
 #include "reportwindow.h"
+#include "selecttemplatedialog.h"
 #include "testenvironment.h"
 #include "workbookreader.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -32,6 +35,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -214,6 +218,13 @@ private slots:
     void printFromTableReachesQueue();
     void realProgramEndsWithExit();
 
+    void createRecordsAndTemplatesThroughChooser();
+    void registerOpensTheRecordDialog();
+    void fillSelectedFromTemplate();
+    void settingsOpenOrganisationDetails();
+    void printFromRecordDialogReachesQueue();
+    void exitWithRecordDialogAndSupplementOpen();
+
 private:
     // A fresh database in empty folders, as at a first start.
     void freshDatabase();
@@ -335,10 +346,9 @@ void TestMainWindow::actions_data()
     QTest::addColumn<bool>("checkable");
     QTest::addColumn<bool>("enabled");
 
-    // Disabled: their dialogs or services are not part of the program yet.
     QTest::newRow("settings") << "actionSettings"
                               << "Настройки"
-                              << "" << false << false;
+                              << "" << false << true;
     QTest::newRow("exit") << "actionExit"
                           << "Выход"
                           << "" << false << true;
@@ -392,10 +402,10 @@ void TestMainWindow::actions_data()
                            << "" << false << true;
     QTest::newRow("create") << "actionCreateDoc"
                             << "Создать документ"
-                            << "" << false << false;
+                            << "" << false << true;
     QTest::newRow("edit") << "actionEdit"
                           << "Редактировать документ"
-                          << "" << false << false;
+                          << "" << false << true;
     QTest::newRow("copy") << "actionCopy"
                           << "Создать копию документа"
                           << "" << false << true;
@@ -501,14 +511,14 @@ void TestMainWindow::recordActionsFollowSelection()
     QCOMPARE(shown("actionRemove"), removeAndPrint);
     QCOMPARE(shown("actionPrint"), removeAndPrint);
 
-    // Shown actions work, except editing, which waits for the record dialog.
+    // Shown actions work.
     if (removeAndPrint) {
         QVERIFY(action(m_window.get(), "actionRemove")->isEnabled());
         QVERIFY(action(m_window.get(), "actionPrint")->isEnabled());
     }
     if (editAndCopy) {
         QVERIFY(action(m_window.get(), "actionCopy")->isEnabled());
-        QVERIFY(!action(m_window.get(), "actionEdit")->isEnabled());
+        QVERIFY(action(m_window.get(), "actionEdit")->isEnabled());
     }
 }
 
@@ -547,12 +557,21 @@ void TestMainWindow::copyAndDeleteFromToolBar()
         return -1;
     };
 
-    // Copy the selected record: a new record, shown at once.
+    // Copy the selected record: a new record, shown at once, and opened in
+    // the record dialog.
     table->selectRow(rowOf(QStringLiteral("Устинов")));
     action(m_window.get(), "actionCopy")->trigger();
     QCOMPARE(countRecords(), 4);
     QCOMPARE(table->model()->rowCount(), 4);
     QVERIFY(rowOf(QStringLiteral("КОПИЯ Устинов")) >= 0);
+    QPointer<DocumentEditDialog> dialog = m_window->documentEditDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("lineEditFio_1"))->text(),
+        QStringLiteral("КОПИЯ Устинов"));
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog);
 
     // Delete two selected records: asked first; Cancel keeps them.
     table->clearSelection();
@@ -1391,6 +1410,273 @@ void TestMainWindow::printFromTableReachesQueue()
             printed << word.text;
     QVERIFY2(
         printed.contains(QStringLiteral("Медведев")), qPrintable(printed.join(QLatin1Char(' '))));
+}
+
+namespace {
+
+// The answerer takes every application-modal window in turn: the record
+// dialog and the chooser too.
+void expectWindow(ModalAnswerer &answerer, const char *className)
+{
+    answerer.expectDialog([](QWidget *) {}, className);
+}
+
+template <typename T> T *childOf(QWidget *w, const char *name)
+{
+    return w ? w->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+}
+
+void clickButton(QWidget *w, const char *name)
+{
+    auto *b = childOf<QPushButton>(w, name);
+    QVERIFY2(b, name);
+    b->click();
+}
+
+int rowOfSurname(DocumentsTable *table, const QString &fio)
+{
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        if (table->model()->index(row, 1).data().toString().startsWith(fio))
+            return row;
+    return -1;
+}
+
+} // namespace
+
+void TestMainWindow::createRecordsAndTemplatesThroughChooser()
+{
+    QVERIFY(insertRecord({ "Иванов", "9" }) > 0);
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    QSignalSpy registerRead(table, &DocumentsTableAbstract::reselected);
+    ModalAnswerer answerer;
+
+    expectWindow(answerer, "SelectTemplateDialog");
+    action(m_window.get(), "actionCreateDoc")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QPointer<SelectTemplateDialog> chooser = m_window->templateChooserDialog();
+    QVERIFY(chooser);
+    auto *list = childOf<QListWidget>(chooser, "listWidget");
+    QCOMPARE(list->count(), 0);
+
+    // A new template from the chooser: saved, it shows up in the list.
+    expectWindow(answerer, "DocumentEditDialog");
+    clickButton(chooser, "pushButtonNewTempl");
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QPointer<DocumentEditDialog> dialog = m_window->documentEditDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Реактирование шаблона"));
+    childOf<QLineEdit>(dialog, "lineEditFio_1")->setText(QStringLiteral("Шаблон 9Б"));
+    childOf<QComboBox>(dialog, "comboBoxClassLetter")->setCurrentText(QStringLiteral("Б"));
+    clickButton(dialog, "pushButtonSave");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Шаблон 9Б"));
+    QVERIFY(registerRead.count() >= 1);
+    const int templateId = dialog->documentId();
+
+    // Renamed from the chooser's edit button: the list follows.
+    dialog->close();
+    list->setCurrentRow(0);
+    expectWindow(answerer, "DocumentEditDialog");
+    clickButton(chooser, "pushButtonEditTempl");
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    dialog = m_window->documentEditDialog();
+    QCOMPARE(dialog->documentId(), templateId);
+    clickButton(dialog, "pushButtonEdit");
+    childOf<QLineEdit>(dialog, "lineEditFio_1")->setText(QStringLiteral("Шаблон 9-х Б"));
+    clickButton(dialog, "pushButtonSave");
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Шаблон 9-х Б"));
+    dialog->close();
+
+    // A record from the template: the chooser goes, the record dialog comes,
+    // and the saved record is in the register at once.
+    list->setCurrentRow(0);
+    expectWindow(answerer, "DocumentEditDialog");
+    clickButton(chooser, "pushButtonCreateWithTemplate");
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!chooser);
+    dialog = m_window->documentEditDialog();
+    QCOMPARE(childOf<QComboBox>(dialog, "comboBoxClassLetter")->currentText(), QStringLiteral("Б"));
+    childOf<QLineEdit>(dialog, "lineEditFio_1")->setText(QStringLiteral("Шаблонов"));
+    clickButton(dialog, "pushButtonSave");
+    QCOMPARE(table->model()->rowCount(), 2);
+    QVERIFY(rowOfSurname(table, QStringLiteral("Шаблонов")) >= 0);
+    dialog->close();
+
+    // "Создать пустой документ": an empty new record.
+    expectWindow(answerer, "SelectTemplateDialog");
+    expectWindow(answerer, "DocumentEditDialog");
+    action(m_window.get(), "actionCreateDoc")->trigger();
+    QTRY_VERIFY(m_window->templateChooserDialog() && answerer.pendingCount() == 1);
+    clickButton(m_window->templateChooserDialog(), "pushButtonCreateEmpty");
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    dialog = m_window->documentEditDialog();
+    QCOMPARE(childOf<QComboBox>(dialog, "comboBoxClassLetter")->currentText(), QString());
+    QCOMPARE(dialog->documentId(), 0);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::registerOpensTheRecordDialog()
+{
+    const int first = insertRecord({ "Алексеев", "11" });
+    const int second = insertRecord({ "Борисов", "9" });
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    ModalAnswerer answerer;
+
+    // A double click opens the record clicked.
+    const QRect cell = table->visualRect(table->model()->index(rowOfSurname(table, "Борисов"), 1));
+    expectWindow(answerer, "DocumentEditDialog");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QPointer<DocumentEditDialog> dialog = m_window->documentEditDialog();
+    QCOMPARE(dialog->documentId(), second);
+    QCOMPARE(dialog->parentWidget(), m_window.get());
+    dialog->close();
+
+    // "Редактировать документ" opens the selected one.
+    table->selectRow(rowOfSurname(table, "Алексеев"));
+    expectWindow(answerer, "DocumentEditDialog");
+    action(m_window.get(), "actionEdit")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(m_window->documentEditDialog()->documentId(), first);
+    m_window->documentEditDialog()->close();
+
+    // The register's "Добавить новый" asks with -1: the chooser opens.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!m_window->documentEditDialog());
+    expectWindow(answerer, "SelectTemplateDialog");
+    emit table->documentClicked(-1);
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY(m_window->templateChooserDialog());
+    QVERIFY(!m_window->documentEditDialog());
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::fillSelectedFromTemplate()
+{
+    const int first = insertRecord({ "Григорьев", "9" });
+    const int second = insertRecord({ "Дмитриев", "9" });
+    const int other = insertRecord({ "Егоров", "9" });
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO ZelDocuments (isTemplate, fio1, protocolNumber) "
+                                  "VALUES (1, 'Приказ 99', '99-у')")));
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    table->clearSelection();
+    for (const char *fio : { "Григорьев", "Дмитриев" })
+        table->selectionModel()->select(table->model()->index(rowOfSurname(table, fio), 1),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    ModalAnswerer answerer;
+    expectWindow(answerer, "SelectTemplateDialog");
+    table->onFillFromTemplateAction();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QPointer<SelectTemplateDialog> chooser = m_window->templateChooserDialog();
+    QVERIFY(childOf<QWidget>(chooser, "widgetGroup1")->isHidden());
+    auto *list = childOf<QListWidget>(chooser, "listWidget");
+    QCOMPARE(list->count(), 1);
+    list->setCurrentRow(0);
+    clickButton(chooser, "pushButtonCreateWithTemplate");
+
+    auto protocol = [](int id) {
+        QSqlQuery q(
+            QStringLiteral("SELECT protocolNumber FROM ZelDocuments WHERE zelId=%1").arg(id));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    QCOMPARE(protocol(first), QStringLiteral("99-у"));
+    QCOMPARE(protocol(second), QStringLiteral("99-у"));
+    QCOMPARE(protocol(other), QStringLiteral("17"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!chooser);
+    QVERIFY(!m_window->documentEditDialog());
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::settingsOpenOrganisationDetails()
+{
+    m_window = openWindow();
+    ModalAnswerer answerer;
+    QWidget *opened = nullptr;
+    answerer.expectDialog([&opened](QWidget *w) { opened = w; }, "OptionsDialog");
+    action(m_window.get(), "actionSettings")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(opened);
+    QCOMPARE(opened->parentWidget(), m_window.get());
+}
+
+void TestMainWindow::printFromRecordDialogReachesQueue()
+{
+    QString why;
+    if (!PrintQueue::available(&why))
+        QSKIP(qPrintable(why));
+
+    QVERIFY(installFactoryTemplates(Database::dataPath()));
+    const auto type = ReportList::BasicCertificate;
+    int pages = 0;
+    {
+        ReportPage page;
+        QVERIFY(page.loadFromFile(templateFilePath(type)));
+        pages = page.pagesCount();
+    }
+    const int id = insertRecord({ "Соколов", "9" });
+    m_window = openWindow();
+
+    ModalAnswerer answerer;
+    expectWindow(answerer, "DocumentEditDialog");
+    emit m_window->documentsTable()->documentClicked(id);
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+
+    const int before = PrintQueue::lastJobId();
+    answerer.expectDialog(
+        [type](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>(QStringLiteral("listWidget"));
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->data(Qt::UserRole).toInt() == type)
+                    list->setCurrentRow(row);
+            w->findChild<QCheckBox *>(QStringLiteral("checkBoxPreviewBeforePrinting"))
+                ->setChecked(false);
+            w->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
+        },
+        "PrintDialog");
+    for (int p = 1; p < pages; ++p)
+        answerer.expectMessageBox(QMessageBox::Ok);
+    clickButton(m_window->documentEditDialog(), "pushButtonPrint");
+    QVERIFY2(answerer.waitUntilAnswered(30000), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    const QList<int> jobs = PrintQueue::waitForJobs(before, pages);
+    QCOMPARE(jobs.size(), pages);
+    QStringList printed;
+    for (int job : jobs)
+        for (const PdfWord &word : PdfTools::words(PrintQueue::jobFile(job)))
+            printed << word.text;
+    QVERIFY2(
+        printed.contains(QStringLiteral("Соколов")), qPrintable(printed.join(QLatin1Char(' '))));
+}
+
+void TestMainWindow::exitWithRecordDialogAndSupplementOpen()
+{
+    const int id = insertRecord({ "Лебедев", "11" });
+    m_window = openWindow();
+    ModalAnswerer answerer;
+    expectWindow(answerer, "DocumentEditDialog");
+    expectWindow(answerer, "AdditionalEditDialog");
+    emit m_window->documentsTable()->documentClicked(id);
+    QTRY_VERIFY(m_window->documentEditDialog() && answerer.pendingCount() == 1);
+    clickButton(m_window->documentEditDialog(), "pushButtonAdditonal");
+    QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
+
+    QTimer::singleShot(0, action(m_window.get(), "actionExit"), &QAction::trigger);
+    QCOMPARE(QApplication::exec(), 0);
+    m_window.reset();
+    QVERIFY(!Database::hasInstance());
+
+    const QByteArray text = fileBytes(userSettingsFile());
+    QVERIFY2(text.contains("DocumentEditDialogGeometry="), text.constData());
+    QVERIFY2(text.contains("AdditionalEditDialogGeometry="), text.constData());
 }
 
 void TestMainWindow::realProgramEndsWithExit()
