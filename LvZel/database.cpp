@@ -399,14 +399,14 @@ QString Database::variable(const QString &name)
     return q.value(0).toString();
 }
 
-void Database::setVariable(const QString &name, const QString &value)
+bool Database::setVariable(const QString &name, const QString &value)
 {
-    QSqlQuery q(connection());
+    QSqlQuery q(liveConnection());
     q.prepare(
         QStringLiteral("INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
     q.bindValue(QStringLiteral(":name"), name);
     q.bindValue(QStringLiteral(":value"), value);
-    exec(q);
+    return exec(q);
 }
 
 QStringList Database::columnsValues(

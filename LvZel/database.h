@@ -86,8 +86,9 @@ public:
 
     // Value of the first Variables row whose Name matches name under SQL LIKE.
     static QString variable(const QString &name);
-    // Insert-or-replace of (name, value) into Variables.
-    static void setVariable(const QString &name, const QString &value);
+    // Insert-or-replace of (name, value) into Variables; false (logged) when
+    // the write failed.
+    static bool setVariable(const QString &name, const QString &value);
 
     // Distinct trimmed non-empty values of the listed columns of a table,
     // most frequent first (or by lower-case text when alphabetical); at most

@@ -53,6 +53,10 @@ public slots:
                          bool showPreview);
     void onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
                           bool printBackground, bool showPreview);
+    // Opens the template designer on the kind's template, filled with sample
+    // values of the first record. The designer owns its page; the engine
+    // only borrows it.
+    void onGuiEdit(ReportList::ReportType type);
 
 private:
     void setActivePage(ReportPage *ownedPage);
@@ -61,6 +65,9 @@ private:
     bool checkTemplate(ReportList::ReportType type, QString *path);
     bool runPreview(bool printBackground, bool showPreview, int pageIndex);
 
+    // The printer every page of the running (or last) batch prints on; it
+    // outlives the pages that use it (declared before them).
+    std::unique_ptr<QPrinter> m_batchPrinter;
     std::shared_ptr<ReportPage> m_activePage;
     QPointer<ReportPage> m_activeGuard;
     PrinterSetup m_printerSetup;

@@ -2,6 +2,7 @@
 
 // Helpers shared by the tests of the FRDO export and the control draft.
 
+#include "filechooser.h"
 #include "samplerecords.h"
 #include "testenvironment.h"
 
@@ -89,27 +90,6 @@ inline void insertSubject(int zelId, const QString &name, const QString &rate)
                        {QStringLiteral("rate"), rate}});
 }
 
-// Answers the save-file dialog with path; records the name it proposed.
-inline std::function<void(QWidget *)> chooseFile(const QString &path, QString *proposed)
-{
-    return [path, proposed](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        if (!dialog)
-            return;
-        if (proposed)
-            *proposed = dialog->windowTitle() + QLatin1Char('|')
-                + QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // selectFile() leaves a focused name field alone: type the name.
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            return;
-        name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    };
-}
+using lvtest::chooseFile;
 
 } // namespace frdotest

@@ -1,21 +1,27 @@
 #include "database.h"
+#include "documenteditdialog.h"
 #include "documentstable.h"
 #include "engine.h"
 #include "factorytemplates.h"
 #include "filterdockwidget.h"
+#include "installationfile.h"
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "preferencesdialog.h"
 #include "printdialog.h"
 #include "printqueue.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
 #include "reportpage.h"
+#include "reportwindow.h"
+#include "selecttemplatedialog.h"
 #include "testenvironment.h"
 #include "workbookreader.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -25,9 +31,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -204,9 +212,18 @@ private slots:
     void templateEditorWarningAndDontAskAgain();
     void templateEditorMissingTemplate();
     void exitWithDialogsOpenDoesNotCrash();
+    void preferencesOpenOnce();
+    void proxyAppliedAtStart();
 
     void printFromTableReachesQueue();
     void realProgramEndsWithExit();
+
+    void createRecordsAndTemplatesThroughChooser();
+    void registerOpensTheRecordDialog();
+    void fillSelectedFromTemplate();
+    void settingsOpenOrganisationDetails();
+    void printFromRecordDialogReachesQueue();
+    void exitWithRecordDialogAndSupplementOpen();
 
 private:
     // A fresh database in empty folders, as at a first start.
@@ -249,6 +266,10 @@ void TestMainWindow::init()
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
     freshDatabase();
+    // The window's update check and banner strip reach nothing, and the tips
+    // of the day stay closed unless a test opens them.
+    lvtest::pointServersNowhere();
+    Database::settings()->setValue(QStringLiteral("LvZel/showTipsOnStartup"), false);
 }
 
 void TestMainWindow::cleanup()
@@ -325,10 +346,9 @@ void TestMainWindow::actions_data()
     QTest::addColumn<bool>("checkable");
     QTest::addColumn<bool>("enabled");
 
-    // Disabled: their dialogs or services are not part of the program yet.
     QTest::newRow("settings") << "actionSettings"
                               << "Настройки"
-                              << "" << false << false;
+                              << "" << false << true;
     QTest::newRow("exit") << "actionExit"
                           << "Выход"
                           << "" << false << true;
@@ -340,7 +360,7 @@ void TestMainWindow::actions_data()
                              << "" << true << true;
     QTest::newRow("banner") << "actionShowBanner"
                             << "Баннер"
-                            << "" << true << false;
+                            << "" << true << true;
     QTest::newRow("save db") << "actionSaveDb"
                              << "Создать резервную копию"
                              << "" << false << true;
@@ -367,25 +387,25 @@ void TestMainWindow::actions_data()
                             << "F7" << false << true;
     QTest::newRow("preferences") << "actionPreferences"
                                  << "Настройки программы"
-                                 << "" << false << false;
+                                 << "" << false << true;
     QTest::newRow("about") << "actionAbout"
                            << "О программе"
-                           << "F1" << false << false;
+                           << "F1" << false << true;
     QTest::newRow("updates") << "actionCheckUpdates"
                              << "Проверить обновления"
-                             << "" << false << false;
+                             << "" << false << true;
     QTest::newRow("tips") << "actionTips"
                           << "Совет дня"
-                          << "" << false << false;
+                          << "" << false << true;
     QTest::newRow("forum") << "actionForumUrl"
                            << "Форум поддержки"
                            << "" << false << true;
     QTest::newRow("create") << "actionCreateDoc"
                             << "Создать документ"
-                            << "" << false << false;
+                            << "" << false << true;
     QTest::newRow("edit") << "actionEdit"
                           << "Редактировать документ"
-                          << "" << false << false;
+                          << "" << false << true;
     QTest::newRow("copy") << "actionCopy"
                           << "Создать копию документа"
                           << "" << false << true;
@@ -491,14 +511,14 @@ void TestMainWindow::recordActionsFollowSelection()
     QCOMPARE(shown("actionRemove"), removeAndPrint);
     QCOMPARE(shown("actionPrint"), removeAndPrint);
 
-    // Shown actions work, except editing, which waits for the record dialog.
+    // Shown actions work.
     if (removeAndPrint) {
         QVERIFY(action(m_window.get(), "actionRemove")->isEnabled());
         QVERIFY(action(m_window.get(), "actionPrint")->isEnabled());
     }
     if (editAndCopy) {
         QVERIFY(action(m_window.get(), "actionCopy")->isEnabled());
-        QVERIFY(!action(m_window.get(), "actionEdit")->isEnabled());
+        QVERIFY(action(m_window.get(), "actionEdit")->isEnabled());
     }
 }
 
@@ -537,12 +557,21 @@ void TestMainWindow::copyAndDeleteFromToolBar()
         return -1;
     };
 
-    // Copy the selected record: a new record, shown at once.
+    // Copy the selected record: a new record, shown at once, and opened in
+    // the record dialog.
     table->selectRow(rowOf(QStringLiteral("Устинов")));
     action(m_window.get(), "actionCopy")->trigger();
     QCOMPARE(countRecords(), 4);
     QCOMPARE(table->model()->rowCount(), 4);
     QVERIFY(rowOf(QStringLiteral("КОПИЯ Устинов")) >= 0);
+    QPointer<DocumentEditDialog> dialog = m_window->documentEditDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("lineEditFio_1"))->text(),
+        QStringLiteral("КОПИЯ Устинов"));
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog);
 
     // Delete two selected records: asked first; Cancel keeps them.
     table->clearSelection();
@@ -1166,14 +1195,28 @@ void TestMainWindow::templateEditorWarningAndDontAskAgain()
     editor->trigger();
     QCOMPARE(m_window->findChildren<PrintDialog *>().size(), 1);
 
-    // Choosing a kind whose template exists keeps the dialog open, no box.
+    // Choosing a kind whose template exists opens the designer on it and
+    // keeps the dialog open, no box.
+    QPointer<ReportWindow> designer;
+    answerer.expectDialog(
+        [&](QWidget *w) { designer = qobject_cast<ReportWindow *>(w); }, "ReportWindow");
     auto *list = dialogs.first()->findChild<QListWidget *>(QStringLiteral("listWidget"));
     list->setCurrentRow(0);
     dialogs.first()->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
-    QTest::qWait(50);
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(designer);
+    QCOMPARE(designer->windowTitle(),
+        QStringLiteral("Редактор отчёта - %1").arg(templateFilePath(ReportList::BasicCertificate)));
+    QVERIFY(designer->isVisible());
+    QCOMPARE(m_window->engine()->activePage(), designer->reportPage());
     QVERIFY(dialogs.first()->isVisible());
     QVERIFY(dialogs.first()->isEnabled());
+    // Unchanged, the designer closes without a question and takes its page.
+    QVERIFY(designer->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!designer);
+    QVERIFY(!m_window->engine()->activePage());
 
     dialogs.first()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1270,6 +1313,54 @@ void TestMainWindow::exitWithDialogsOpenDoesNotCrash()
     QVERIFY2(text.contains("previewEnabled=true"), text.constData());
 }
 
+void TestMainWindow::preferencesOpenOnce()
+{
+    m_window = openWindow();
+    QAction *preferences = action(m_window.get(), "actionPreferences");
+    QVERIFY(preferences->isEnabled());
+    ModalAnswerer answerer;
+    answerer.expectDialog([](QWidget *) {}, "PreferencesDialog");
+    preferences->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    auto dialogs = m_window->findChildren<PreferencesDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.first()->isVisible());
+    QCOMPARE(dialogs.first()->parentWidget(), m_window.get());
+    QCOMPARE(dialogs.first()->windowTitle(), QStringLiteral("Настройки программы"));
+
+    // While it is open the command opens no other.
+    preferences->trigger();
+    QTest::qWait(50);
+    QCOMPARE(m_window->findChildren<PreferencesDialog *>().size(), 1);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    // Once it is closed, the command opens a new one.
+    dialogs.first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window->findChildren<PreferencesDialog *>().isEmpty());
+    answerer.clear();
+    answerer.expectDialog(
+        [](QWidget *w) { qobject_cast<QDialog *>(w)->close(); }, "PreferencesDialog");
+    preferences->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::proxyAppliedAtStart()
+{
+    QSettings *data = Database::dataSettings();
+    data->setValue(QStringLiteral("Proxy/enabled"), true);
+    data->setValue(QStringLiteral("Proxy/hostName"), QStringLiteral("proxy.lan"));
+    data->setValue(QStringLiteral("Proxy/port"), 1080);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    m_window = openWindow();
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    QCOMPARE(proxy.type(), QNetworkProxy::Socks5Proxy);
+    QCOMPARE(proxy.hostName(), QStringLiteral("proxy.lan"));
+    QCOMPARE(proxy.port(), quint16(1080));
+}
+
 void TestMainWindow::printFromTableReachesQueue()
 {
     QString why;
@@ -1321,6 +1412,273 @@ void TestMainWindow::printFromTableReachesQueue()
         printed.contains(QStringLiteral("Медведев")), qPrintable(printed.join(QLatin1Char(' '))));
 }
 
+namespace {
+
+// The answerer takes every application-modal window in turn: the record
+// dialog and the chooser too.
+void expectWindow(ModalAnswerer &answerer, const char *className)
+{
+    answerer.expectDialog([](QWidget *) {}, className);
+}
+
+template <typename T> T *childOf(QWidget *w, const char *name)
+{
+    return w ? w->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+}
+
+void clickButton(QWidget *w, const char *name)
+{
+    auto *b = childOf<QPushButton>(w, name);
+    QVERIFY2(b, name);
+    b->click();
+}
+
+int rowOfSurname(DocumentsTable *table, const QString &fio)
+{
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        if (table->model()->index(row, 1).data().toString().startsWith(fio))
+            return row;
+    return -1;
+}
+
+} // namespace
+
+void TestMainWindow::createRecordsAndTemplatesThroughChooser()
+{
+    QVERIFY(insertRecord({ "Иванов", "9" }) > 0);
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    QSignalSpy registerRead(table, &DocumentsTableAbstract::reselected);
+    ModalAnswerer answerer;
+
+    expectWindow(answerer, "SelectTemplateDialog");
+    action(m_window.get(), "actionCreateDoc")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QPointer<SelectTemplateDialog> chooser = m_window->templateChooserDialog();
+    QVERIFY(chooser);
+    auto *list = childOf<QListWidget>(chooser, "listWidget");
+    QCOMPARE(list->count(), 0);
+
+    // A new template from the chooser: saved, it shows up in the list.
+    expectWindow(answerer, "DocumentEditDialog");
+    clickButton(chooser, "pushButtonNewTempl");
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QPointer<DocumentEditDialog> dialog = m_window->documentEditDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Реактирование шаблона"));
+    childOf<QLineEdit>(dialog, "lineEditFio_1")->setText(QStringLiteral("Шаблон 9Б"));
+    childOf<QComboBox>(dialog, "comboBoxClassLetter")->setCurrentText(QStringLiteral("Б"));
+    clickButton(dialog, "pushButtonSave");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Шаблон 9Б"));
+    QVERIFY(registerRead.count() >= 1);
+    const int templateId = dialog->documentId();
+
+    // Renamed from the chooser's edit button: the list follows.
+    dialog->close();
+    list->setCurrentRow(0);
+    expectWindow(answerer, "DocumentEditDialog");
+    clickButton(chooser, "pushButtonEditTempl");
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    dialog = m_window->documentEditDialog();
+    QCOMPARE(dialog->documentId(), templateId);
+    clickButton(dialog, "pushButtonEdit");
+    childOf<QLineEdit>(dialog, "lineEditFio_1")->setText(QStringLiteral("Шаблон 9-х Б"));
+    clickButton(dialog, "pushButtonSave");
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Шаблон 9-х Б"));
+    dialog->close();
+
+    // A record from the template: the chooser goes, the record dialog comes,
+    // and the saved record is in the register at once.
+    list->setCurrentRow(0);
+    expectWindow(answerer, "DocumentEditDialog");
+    clickButton(chooser, "pushButtonCreateWithTemplate");
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!chooser);
+    dialog = m_window->documentEditDialog();
+    QCOMPARE(childOf<QComboBox>(dialog, "comboBoxClassLetter")->currentText(), QStringLiteral("Б"));
+    childOf<QLineEdit>(dialog, "lineEditFio_1")->setText(QStringLiteral("Шаблонов"));
+    clickButton(dialog, "pushButtonSave");
+    QCOMPARE(table->model()->rowCount(), 2);
+    QVERIFY(rowOfSurname(table, QStringLiteral("Шаблонов")) >= 0);
+    dialog->close();
+
+    // "Создать пустой документ": an empty new record.
+    expectWindow(answerer, "SelectTemplateDialog");
+    expectWindow(answerer, "DocumentEditDialog");
+    action(m_window.get(), "actionCreateDoc")->trigger();
+    QTRY_VERIFY(m_window->templateChooserDialog() && answerer.pendingCount() == 1);
+    clickButton(m_window->templateChooserDialog(), "pushButtonCreateEmpty");
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    dialog = m_window->documentEditDialog();
+    QCOMPARE(childOf<QComboBox>(dialog, "comboBoxClassLetter")->currentText(), QString());
+    QCOMPARE(dialog->documentId(), 0);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::registerOpensTheRecordDialog()
+{
+    const int first = insertRecord({ "Алексеев", "11" });
+    const int second = insertRecord({ "Борисов", "9" });
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    ModalAnswerer answerer;
+
+    // A double click opens the record clicked.
+    const QRect cell = table->visualRect(table->model()->index(rowOfSurname(table, "Борисов"), 1));
+    expectWindow(answerer, "DocumentEditDialog");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QPointer<DocumentEditDialog> dialog = m_window->documentEditDialog();
+    QCOMPARE(dialog->documentId(), second);
+    QCOMPARE(dialog->parentWidget(), m_window.get());
+    dialog->close();
+
+    // "Редактировать документ" opens the selected one.
+    table->selectRow(rowOfSurname(table, "Алексеев"));
+    expectWindow(answerer, "DocumentEditDialog");
+    action(m_window.get(), "actionEdit")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(m_window->documentEditDialog()->documentId(), first);
+    m_window->documentEditDialog()->close();
+
+    // The register's "Добавить новый" asks with -1: the chooser opens.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!m_window->documentEditDialog());
+    expectWindow(answerer, "SelectTemplateDialog");
+    emit table->documentClicked(-1);
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY(m_window->templateChooserDialog());
+    QVERIFY(!m_window->documentEditDialog());
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::fillSelectedFromTemplate()
+{
+    const int first = insertRecord({ "Григорьев", "9" });
+    const int second = insertRecord({ "Дмитриев", "9" });
+    const int other = insertRecord({ "Егоров", "9" });
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO ZelDocuments (isTemplate, fio1, protocolNumber) "
+                                  "VALUES (1, 'Приказ 99', '99-у')")));
+    m_window = openWindow();
+    DocumentsTable *table = m_window->documentsTable();
+    table->clearSelection();
+    for (const char *fio : { "Григорьев", "Дмитриев" })
+        table->selectionModel()->select(table->model()->index(rowOfSurname(table, fio), 1),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    ModalAnswerer answerer;
+    expectWindow(answerer, "SelectTemplateDialog");
+    table->onFillFromTemplateAction();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QPointer<SelectTemplateDialog> chooser = m_window->templateChooserDialog();
+    QVERIFY(childOf<QWidget>(chooser, "widgetGroup1")->isHidden());
+    auto *list = childOf<QListWidget>(chooser, "listWidget");
+    QCOMPARE(list->count(), 1);
+    list->setCurrentRow(0);
+    clickButton(chooser, "pushButtonCreateWithTemplate");
+
+    auto protocol = [](int id) {
+        QSqlQuery q(
+            QStringLiteral("SELECT protocolNumber FROM ZelDocuments WHERE zelId=%1").arg(id));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    QCOMPARE(protocol(first), QStringLiteral("99-у"));
+    QCOMPARE(protocol(second), QStringLiteral("99-у"));
+    QCOMPARE(protocol(other), QStringLiteral("17"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!chooser);
+    QVERIFY(!m_window->documentEditDialog());
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestMainWindow::settingsOpenOrganisationDetails()
+{
+    m_window = openWindow();
+    ModalAnswerer answerer;
+    QWidget *opened = nullptr;
+    answerer.expectDialog([&opened](QWidget *w) { opened = w; }, "OptionsDialog");
+    action(m_window.get(), "actionSettings")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(opened);
+    QCOMPARE(opened->parentWidget(), m_window.get());
+}
+
+void TestMainWindow::printFromRecordDialogReachesQueue()
+{
+    QString why;
+    if (!PrintQueue::available(&why))
+        QSKIP(qPrintable(why));
+
+    QVERIFY(installFactoryTemplates(Database::dataPath()));
+    const auto type = ReportList::BasicCertificate;
+    int pages = 0;
+    {
+        ReportPage page;
+        QVERIFY(page.loadFromFile(templateFilePath(type)));
+        pages = page.pagesCount();
+    }
+    const int id = insertRecord({ "Соколов", "9" });
+    m_window = openWindow();
+
+    ModalAnswerer answerer;
+    expectWindow(answerer, "DocumentEditDialog");
+    emit m_window->documentsTable()->documentClicked(id);
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+
+    const int before = PrintQueue::lastJobId();
+    answerer.expectDialog(
+        [type](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>(QStringLiteral("listWidget"));
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->data(Qt::UserRole).toInt() == type)
+                    list->setCurrentRow(row);
+            w->findChild<QCheckBox *>(QStringLiteral("checkBoxPreviewBeforePrinting"))
+                ->setChecked(false);
+            w->findChild<QPushButton *>(QStringLiteral("pushButtonPrint"))->click();
+        },
+        "PrintDialog");
+    for (int p = 1; p < pages; ++p)
+        answerer.expectMessageBox(QMessageBox::Ok);
+    clickButton(m_window->documentEditDialog(), "pushButtonPrint");
+    QVERIFY2(answerer.waitUntilAnswered(30000), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+
+    const QList<int> jobs = PrintQueue::waitForJobs(before, pages);
+    QCOMPARE(jobs.size(), pages);
+    QStringList printed;
+    for (int job : jobs)
+        for (const PdfWord &word : PdfTools::words(PrintQueue::jobFile(job)))
+            printed << word.text;
+    QVERIFY2(
+        printed.contains(QStringLiteral("Соколов")), qPrintable(printed.join(QLatin1Char(' '))));
+}
+
+void TestMainWindow::exitWithRecordDialogAndSupplementOpen()
+{
+    const int id = insertRecord({ "Лебедев", "11" });
+    m_window = openWindow();
+    ModalAnswerer answerer;
+    expectWindow(answerer, "DocumentEditDialog");
+    expectWindow(answerer, "AdditionalEditDialog");
+    emit m_window->documentsTable()->documentClicked(id);
+    QTRY_VERIFY(m_window->documentEditDialog() && answerer.pendingCount() == 1);
+    clickButton(m_window->documentEditDialog(), "pushButtonAdditonal");
+    QVERIFY2(answerer.waitUntilAnswered() && answerer.allAnswered(), qPrintable(answerer.report()));
+
+    QTimer::singleShot(0, action(m_window.get(), "actionExit"), &QAction::trigger);
+    QCOMPARE(QApplication::exec(), 0);
+    m_window.reset();
+    QVERIFY(!Database::hasInstance());
+
+    const QByteArray text = fileBytes(userSettingsFile());
+    QVERIFY2(text.contains("DocumentEditDialogGeometry="), text.constData());
+    QVERIFY2(text.contains("AdditionalEditDialogGeometry="), text.constData());
+}
+
 void TestMainWindow::realProgramEndsWithExit()
 {
     const QString program = QStringLiteral(LV_BIN_DIR "/LvZel");
@@ -1347,6 +1705,10 @@ void TestMainWindow::realProgramEndsWithExit()
     env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
+    // The installation file of this test (servers nowhere) is the program's
+    // too; its tips of the day stay closed.
+    QSettings(root + QStringLiteral("/config/LvSoftware/settings.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("LvZel/showTipsOnStartup"), false);
 
     // Wait for the window, open "Файл" with a click, take its last entry
     // ("Выход") with Up and confirm it with Return.

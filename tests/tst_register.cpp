@@ -12,6 +12,7 @@
 #include "printdialog.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
+#include "transaction.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -187,6 +188,7 @@ private slots:
     void fillFromTemplate();
     void fillIgnoresForeignColumns();
     void fillWithUnknownTemplateKeepsIds();
+    void failedWritesLeaveNothingHalfDone();
     void blankCheck_data();
     void blankCheck();
     void printHandsOverSelection_data();
@@ -663,6 +665,63 @@ void TestRegister::fillWithUnknownTemplateKeepsIds()
     table->onTemplateForFillSelected(987654);
     QCOMPARE(table->idsForFillFromTemplate(), QList<int>{target});
     QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails WHERE zelId=%1").arg(target)), 2);
+}
+
+void TestRegister::failedWritesLeaveNothingHalfDone()
+{
+    const int templ = insertFullRecord("Шаблон", { { "isTemplate", 1 }, { "finishYear", "2030" } });
+    const int target = insertRecord("Цель", { { "finishYear", "2020" } });
+    insertRow("ZelDetails", { { "zelId", target }, { "name", "Своё" }, { "rate", "3" } });
+    // The FRDO row, the last of the copies, cannot be written.
+    QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TRIGGER noFrdo BEFORE INSERT ON ZelFrdo "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const QString details("SELECT name, rate FROM ZelDetails WHERE zelId=%1 ORDER BY detId");
+    const auto targetDetails = rowsOf(details.arg(target));
+
+    bool found = false;
+    QVERIFY(!fillDocumentsFromTemplate(templ, { target }, &found));
+    QVERIFY(found);
+    QCOMPARE(rowsOf(details.arg(target)), targetDetails);
+    QCOMPARE(rowOf("ZelDocuments", QStringLiteral("zelId=%1").arg(target))
+                 .value("finishYear")
+                 .toString(),
+        QStringLiteral("2020"));
+
+    // The detail copy reports the failure; its caller's transaction takes
+    // back the rows already added.
+    {
+        Transaction transaction;
+        QVERIFY(!copyDocumentDetailRecords(templ, target));
+    }
+    QCOMPARE(rowsOf(details.arg(target)), targetDetails);
+    QCOMPARE(
+        countOf(QStringLiteral("SELECT COUNT(*) FROM ZelCertificates WHERE zelId=%1").arg(target)),
+        0);
+
+    // The register's copy: a new record, without half of its rows.
+    QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TRIGGER noFrdo")));
+    const int source = insertFullRecord("Источник");
+    QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TRIGGER noFrdo BEFORE INSERT ON ZelFrdo "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    auto table = makeTable();
+    selectIds(*table, { source });
+    QSignalSpy clicked(table.get(), &DocumentsTableAbstract::documentClicked);
+    table->onCopyRecordAction();
+    QCOMPARE(clicked.count(), 1);
+    const int copy = clicked.first().first().toInt();
+    QCOMPARE(
+        countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails WHERE zelId=%1").arg(copy)), 0);
+
+    // A delete that fails part-way deletes nothing.
+    QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TRIGGER keepFrdo BEFORE DELETE ON ZelFrdo "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(!deleteDocumentRecords({ templ }));
+    QCOMPARE(
+        countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments WHERE zelId=%1").arg(templ)), 1);
+    QCOMPARE(rowsOf(details.arg(templ)).size(), 2);
+    QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TRIGGER keepFrdo")));
+    QVERIFY(deleteDocumentRecords({ templ }));
+    QCOMPARE(rowsOf(details.arg(templ)).size(), 0);
 }
 
 void TestRegister::blankCheck_data()

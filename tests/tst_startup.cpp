@@ -9,6 +9,7 @@
 // or xdotool those cases are skipped.
 #include "database.h"
 #include "databasefixture.h"
+#include "httpfixture.h"
 #include "singleinstance.h"
 #include "testenvironment.h"
 
@@ -48,6 +49,12 @@ public:
         QDir(m_root).removeRecursively();
         for (const char *d : { "home", "config", "data", "cache", "etc-xdg", "tmp" })
             QDir().mkpath(m_root + "/" + d);
+        // The program's update check and banner strip ask a loopback port
+        // nothing listens on: no request leaves the machine, no name lookup.
+        const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(HttpFixture::closedPort());
+        QSettings install(m_root + "/etc-xdg/LvSoftware/LvZel-install.ini", QSettings::IniFormat);
+        install.setValue("Network/updateServer", closed);
+        install.setValue("Network/bannerServer", closed);
     }
     ~Sandbox()
     {
@@ -66,6 +73,13 @@ public:
     }
 
     QString settingsDir() const { return m_root + "/config/LvSoftware"; }
+    // The tips of the day stay closed at start (they are a window of their
+    // own).
+    void noTipsAtStart() const
+    {
+        QSettings user(settingsDir() + "/settings.ini", QSettings::IniFormat);
+        user.setValue("LvZel/showTipsOnStartup", false);
+    }
     QString dataDir() const { return m_root + "/data/LvSoftware"; }
     QString debugLog() const { return settingsDir() + "/debug.txt"; }
     QString dbFile() const { return dataDir() + "/LvZel.db"; }
@@ -391,6 +405,7 @@ void TestStartup::splashGivesWayToTheMainWindow()
     if (!x.ok())
         QSKIP(qPrintable(x.reason()));
     Sandbox box("splash");
+    box.noTipsAtStart();
     auto p = box.start(x.display());
     QVERIFY(p->waitForStarted());
     const QSize splashSize = QImage(":/icons/banner2.png").size();

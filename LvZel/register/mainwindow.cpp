@@ -1,13 +1,17 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "banner.h"
 #include "controldraftexport.h"
 #include "database.h"
+#include "documenteditdialog.h"
 #include "documentstable.h"
 #include "engine.h"
 #include "filterdockwidget.h"
 #include "frdoexport.h"
+#include "optionsdialog.h"
 #include "producttypeinfo.h"
+#include "selecttemplatedialog.h"
 #include "spreadsheetexport.h"
 #include "spreadsheetimport.h"
 
@@ -38,6 +42,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     setWindowTitle(ProductTypeInfo::titleVersion());
 
+    // The strip starts downloading its banner list at once.
+    auto *banner = new Banner(this);
+    bannerWidget = banner;
+    banner->setVisible(true);
+
     // No context menu on the menu bar or the tool bar; the tool bar stays in
     // its place.
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -47,6 +56,9 @@ MainWindow::MainWindow(QWidget *parent)
     QTimer::singleShot(500, this, [this] { loadSettings(); });
 
     registerTable = new DocumentsTable();
+    connect(registerTable, &DocumentsTable::documentClicked, this, &MainWindow::onDocumentEdit);
+    connect(registerTable, &DocumentsTable::documetsForFillSelected, this,
+        &MainWindow::onDocumetsForFillSelected);
     connect(registerTable, &DocumentsTable::documentPrint, printEngine, &Engine::onDocumentPrint);
     connect(registerTable, &DocumentsTable::documentsPrint, printEngine, &Engine::onDocumentsPrint);
     connect(registerTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -69,13 +81,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     auto *outer = new QWidget(this);
     auto *outerLayout = new QVBoxLayout(outer);
+    outerLayout->addWidget(banner);
     outerLayout->addWidget(inner);
     setCentralWidget(outer);
 
     connect(filterPanel, &FilterDockWidget::filtersChanged, registerTable,
         &DocumentsTable::onFiltersChanged);
-
-    disableWaitingActions();
 
     show();
     QApplication::processEvents();
@@ -94,31 +105,22 @@ FilterDockWidget *MainWindow::filterDockWidget() const
     return filterPanel.data();
 }
 
+SelectTemplateDialog *MainWindow::templateChooserDialog() const
+{
+    return templateChooser.data();
+}
+
+DocumentEditDialog *MainWindow::documentEditDialog() const
+{
+    return documentDialog.data();
+}
+
 MainWindow::~MainWindow()
 {
     saveSettings();
     // The register table and the filter panel go while the database object
     // still exists (the base destructor closes it).
     delete takeCentralWidget();
-}
-
-void MainWindow::disableWaitingActions()
-{
-    // Actions whose dialogs or services this program does not have yet:
-    // the record dialog, the template chooser, the organisation details, the
-    // preferences, the about box, the tips, the update check and the banner.
-    const QList<QAction *> waiting = {
-        ui->actionSettings,
-        ui->actionCreateDoc,
-        ui->actionEdit,
-        ui->actionPreferences,
-        ui->actionAbout,
-        ui->actionTips,
-        ui->actionCheckUpdates,
-        ui->actionShowBanner,
-    };
-    for (QAction *action : waiting)
-        action->setEnabled(false);
 }
 
 void MainWindow::onSelectionChanged()
@@ -188,9 +190,96 @@ void MainWindow::on_actionExit_triggered()
     QCoreApplication::exit(0);
 }
 
+DocumentEditDialog *MainWindow::createDocumentDialog()
+{
+    auto *dialog = new DocumentEditDialog(this);
+    documentDialog = dialog;
+    if (registerTable)
+        connect(dialog, &DocumentEditDialog::documentsUpdated, registerTable,
+            &DocumentsTable::updateData);
+    connect(dialog, &DocumentEditDialog::documentPrint, printEngine, &Engine::onDocumentPrint);
+    return dialog;
+}
+
+void MainWindow::openTemplateDialog(int sqlDocId)
+{
+    DocumentEditDialog *dialog = createDocumentDialog();
+    if (templateChooser)
+        connect(dialog, &DocumentEditDialog::documentsUpdated, templateChooser,
+            &SelectTemplateDialog::fillListWidget);
+    dialog->setDocument(sqlDocId);
+    dialog->setTemplateMode(true);
+    dialog->show();
+}
+
+void MainWindow::onNewTemplate()
+{
+    openTemplateDialog(-1);
+}
+
+void MainWindow::onTemplateEdit(int sqlDocId)
+{
+    openTemplateDialog(sqlDocId);
+}
+
+void MainWindow::onDocumentEdit(int sqlDocId)
+{
+    // The register's "add new" asks with -1: a new record starts in the
+    // chooser.
+    if (sqlDocId < 0) {
+        on_actionCreateDoc_triggered();
+        return;
+    }
+    DocumentEditDialog *dialog = createDocumentDialog();
+    dialog->setDocument(sqlDocId);
+    dialog->show();
+}
+
+void MainWindow::onDocumentFromTemplateCreate(int templateId)
+{
+    DocumentEditDialog *dialog = createDocumentDialog();
+    dialog->createFromTemplate(templateId);
+    dialog->show();
+}
+
+void MainWindow::on_actionCreateDoc_triggered()
+{
+    auto *chooser = new SelectTemplateDialog(this);
+    templateChooser = chooser;
+    connect(chooser, &SelectTemplateDialog::zelIdSelected, this,
+        &MainWindow::onDocumentFromTemplateCreate);
+    connect(chooser, &SelectTemplateDialog::newTemplate, this, &MainWindow::onNewTemplate);
+    connect(chooser, &SelectTemplateDialog::editTemplate, this, &MainWindow::onTemplateEdit);
+    chooser->show();
+}
+
+void MainWindow::onDocumetsForFillSelected()
+{
+    auto *chooser = new SelectTemplateDialog(this);
+    templateChooser = chooser;
+    chooser->setUpdateFromTemplateMode();
+    connect(chooser, &SelectTemplateDialog::newTemplate, this, &MainWindow::onNewTemplate);
+    connect(chooser, &SelectTemplateDialog::editTemplate, this, &MainWindow::onTemplateEdit);
+    if (registerTable)
+        connect(chooser, &SelectTemplateDialog::templateForFillSelected, registerTable,
+            &DocumentsTable::onTemplateForFillSelected);
+    chooser->show();
+}
+
+void MainWindow::on_actionSettings_triggered()
+{
+    auto *dialog = new OptionsDialog(this);
+    dialog->show();
+}
+
 void MainWindow::on_actionEditor_triggered()
 {
     openTemplateEditor();
+}
+
+void MainWindow::on_actionPreferences_triggered()
+{
+    showPreferences();
 }
 
 void MainWindow::on_actionSaveDb_triggered()
@@ -228,6 +317,21 @@ void MainWindow::on_actionCopy_triggered()
 {
     if (registerTable)
         registerTable->onCopyRecordAction();
+}
+
+void MainWindow::on_actionAbout_triggered()
+{
+    showAbout();
+}
+
+void MainWindow::on_actionCheckUpdates_triggered()
+{
+    checkUpdates(false);
+}
+
+void MainWindow::on_actionTips_triggered()
+{
+    showTips();
 }
 
 FilterListType MainWindow::currentFilters() const

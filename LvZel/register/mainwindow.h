@@ -7,8 +7,10 @@
 
 #include <memory>
 
+class DocumentEditDialog;
 class DocumentsTable;
 class FilterDockWidget;
+class SelectTemplateDialog;
 class QItemSelection;
 
 namespace Ui {
@@ -41,6 +43,11 @@ public:
     bool isAskBeforeExportFrdo() const { return askBeforeExportFrdo; }
     bool isAskBeforeExportControl() const { return askBeforeExportControl; }
 
+    // The template chooser and the record dialog opened last (null once
+    // closed).
+    SelectTemplateDialog *templateChooserDialog() const;
+    DocumentEditDialog *documentEditDialog() const;
+
 public slots:
     void importDocuments() override;
     void exportDocuments() override;
@@ -49,7 +56,15 @@ public slots:
 
 private slots:
     void on_actionExit_triggered();
+    void onNewTemplate();
+    void onDocumentEdit(int sqlDocId);
+    void onDocumetsForFillSelected();
+    void onTemplateEdit(int sqlDocId);
+    void onDocumentFromTemplateCreate(int templateId);
+    void on_actionCreateDoc_triggered();
+    void on_actionSettings_triggered();
     void on_actionEditor_triggered();
+    void on_actionPreferences_triggered();
     void onUpdateIcons(int selectedCount);
     void on_actionImport_triggered();
     void on_actionExport_triggered();
@@ -59,10 +74,13 @@ private slots:
     void on_actionPrint_triggered();
     void on_actionEdit_triggered();
     void on_actionCopy_triggered();
+    void on_actionAbout_triggered();
+    void on_actionCheckUpdates_triggered();
     // Spreadsheet exports. exportTo_ also reaches the register blocks (modes
     // 0 and 1), which no action offers: only by name through the meta-object.
     void exportTo_(int exportMode);
     void exportToNew();
+    void on_actionTips_triggered();
     void on_actionFrdo_triggered();
     void on_actionExcelControl_triggered();
     void on_actionExportExcelCompact_triggered();
@@ -74,7 +92,11 @@ private:
     void onSelectionChanged();
     // The filter panel's current filters, which every export applies.
     FilterListType currentFilters() const;
-    void disableWaitingActions();
+    // A record dialog with the window as parent, connected to the register
+    // and the print engine, kept as documentDialog.
+    DocumentEditDialog *createDocumentDialog();
+    // A record dialog for a template; a save also refreshes an open chooser.
+    void openTemplateDialog(int sqlDocId);
     QString dataSettingsPath() const;
 
     std::unique_ptr<Ui::MainWindow> ui;
@@ -82,4 +104,6 @@ private:
     bool askBeforeExportControl = true;
     QPointer<DocumentsTable> registerTable;
     QPointer<FilterDockWidget> filterPanel;
+    QPointer<SelectTemplateDialog> templateChooser;
+    QPointer<DocumentEditDialog> documentDialog;
 };

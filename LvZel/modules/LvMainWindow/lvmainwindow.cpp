@@ -1,13 +1,19 @@
 #include "lvmainwindow.h"
 
+#include "aboutdialog.h"
 #include "busycursor.h"
-
 #include "database.h"
 #include "engine.h"
+#include "installsettings.h"
 #include "lvlog.h"
 #include "messagebox.h"
+#include "preferencesdialog.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
+#include "proxysettings.h"
+#include "tipsdialog.h"
+#include "updater.h"
+#include "weburl.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -47,8 +53,29 @@ QString templateEditorWarningText()
 
 QString LvMainWindow::forumUrl()
 {
-    return QStringLiteral("https://forum.lvsoftware.example/");
+    return InstallSettings::forumUrl();
 }
+
+namespace {
+QString updateCheckTitle()
+{
+    return QStringLiteral("Проверка обновлений");
+}
+
+// Opens a link from the network or the installation in the browser, only
+// when it is a web address: the desktop would open a local file or run a
+// handler for anything else.
+bool openWebLink(const QString &link)
+{
+    const QUrl url(link, QUrl::TolerantMode);
+    if (!isWebUrl(url)) {
+        LV_LOG << "link refused" << link;
+        return false;
+    }
+    QDesktopServices::openUrl(url);
+    return true;
+}
+} // namespace
 
 LvMainWindow::LvMainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -62,8 +89,13 @@ LvMainWindow::LvMainWindow(QWidget *parent)
     setMinimumSize(800, 600);
     show();
 
-    // Deferred start-up work, once the window is up.
-    QTimer::singleShot(100, this, [] { Database::checkLastStartedVersion(); });
+    // Deferred start-up work, once the window is up: the proxy first, so that
+    // every later request goes through it.
+    QTimer::singleShot(100, this, [this] {
+        applyProxySettings();
+        checkUpdates(true);
+        Database::checkLastStartedVersion();
+    });
 
     startDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
@@ -154,9 +186,10 @@ void LvMainWindow::loadSettings()
     if (bannerWidget)
         bannerWidget->setVisible(bannerVisible);
 
-    // "showTipsOnStartup" opens the tips of the day, which this program does
-    // not have yet; the key is left to the tips dialog.
+    const bool tipsOnStartup = settings->value(QStringLiteral("showTipsOnStartup"), true).toBool();
     settings->endGroup();
+    if (tipsOnStartup)
+        showTips();
 }
 
 void LvMainWindow::showBanner(bool visible)
@@ -215,9 +248,79 @@ void LvMainWindow::loadBackup()
             QStringLiteral("Не удалось загрузить резервную копию."), QStringLiteral("Ошибка"));
 }
 
+void LvMainWindow::checkUpdates(bool isSilent)
+{
+    auto *updater = new Updater(this);
+    if (isSilent) {
+        connect(updater, &Updater::updateIsReady, updater,
+            [this](const QString &link) { onSilentUpdateReady(link); });
+    } else {
+        connect(updater, &Updater::updateIsReady, updater,
+            [this](const QString &link) { onLoudUpdateReady(link); });
+        connect(updater, &Updater::updatingError, updater,
+            [this](const QString &text) { onUpdateError(text); });
+    }
+}
+
+void LvMainWindow::onSilentUpdateReady(const QString &link)
+{
+    // Nothing to offer without a link the browser may open.
+    if (!isWebUrl(QUrl(link, QUrl::TolerantMode))) {
+        LV_LOG << "new version without a usable download link" << link;
+        return;
+    }
+    const auto answer = MessageBox::show(nullptr, QMessageBox::NoIcon, updateCheckTitle(),
+        QStringLiteral("Доступна новая версия. Загрузить?"), QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        openWebLink(link);
+}
+
+void LvMainWindow::onLoudUpdateReady(const QString &link)
+{
+    if (!isWebUrl(QUrl(link, QUrl::TolerantMode))) {
+        LV_LOG << "new version without a usable download link" << link;
+        emit printEngine->error(
+            QStringLiteral(
+                "Доступна новая версия, но ссылка для скачивания отсутствует или неверна."),
+            updateCheckTitle());
+        return;
+    }
+    emit printEngine->error(
+        QStringLiteral("Доступна новая версия. \nСсылка для скачивания будет открыта в вашем "
+                       "браузере."),
+        updateCheckTitle());
+    openWebLink(link);
+}
+
+void LvMainWindow::onUpdateError(const QString &text)
+{
+    emit printEngine->error(text, updateCheckTitle());
+}
+
+void LvMainWindow::showAbout()
+{
+    auto *dialog = new AboutDialog(this);
+    dialog->show();
+}
+
+void LvMainWindow::showTips()
+{
+    auto *dialog = new TipsDialog(this);
+    dialog->show();
+}
+
 void LvMainWindow::openForum()
 {
-    QDesktopServices::openUrl(QUrl(forumUrl()));
+    openWebLink(forumUrl());
+}
+
+void LvMainWindow::showPreferences()
+{
+    if (preferencesDialog)
+        return;
+    preferencesDialog = new PreferencesDialog(this);
+    preferencesDialog->show();
 }
 
 void LvMainWindow::openTemplateEditor()
@@ -264,7 +367,5 @@ void LvMainWindow::onTemplateChosen(ReportList::ReportType type)
             QStringLiteral("Шаблон отчёта %1 не найден.").arg(path), QStringLiteral("Ошибка"));
         return;
     }
-    // The template exists. Opening it in the template designer is the next
-    // step; the designer is not part of this program yet.
-    LV_LOG << "template designer is not available for" << path;
+    printEngine->onGuiEdit(type);
 }

@@ -8,6 +8,7 @@
 #include "reportlist.h"
 
 class Engine;
+class PreferencesDialog;
 class PrintDialog;
 class QAction;
 class QMessageBox;
@@ -16,8 +17,9 @@ class QMessageBox;
 // print engine and shows every notice that goes through Engine::error in one
 // modal box; it keeps the window's switches (tool bar and banner shown, ask
 // before exporting, ask before opening the template editor) with the window
-// geometry; and it offers the common commands: database backup and restore,
-// the support forum and the template editor.
+// geometry; and it offers the common commands: update check, database backup
+// and restore, about box, tips of the day, the support forum and the template
+// editor.
 class LvMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -33,7 +35,7 @@ public:
     bool isToolBarVisible() const { return toolBarVisible; }
     bool isBannerVisible() const { return bannerVisible; }
 
-    // The web address of the support forum.
+    // The web address of the support forum, from the installation settings.
     static QString forumUrl();
 
 public slots:
@@ -43,13 +45,20 @@ public slots:
     virtual void loadSettings();
 
 protected slots:
+    // One update check. A silent one (at start) speaks only to offer a newer
+    // version; a loud one (from the menu) reports every outcome.
+    void checkUpdates(bool isSilent = false);
     void showBanner(bool visible);
 
 protected:
     void saveBackup();
     void loadBackup();
+    void showAbout();
+    void showTips();
     void openForum();
     void openTemplateEditor();
+    // Opens the preferences dialog unless it is open already.
+    void showPreferences();
 
     Engine *printEngine = nullptr;
     bool toolBarVisible = true;
@@ -61,9 +70,13 @@ protected:
     bool askBeforeEditor = true;
     QString startDirectory;
     QPointer<PrintDialog> templateEditorDialog;
+    QPointer<PreferencesDialog> preferencesDialog;
 
 private:
     void showEngineMessage(const QString &text, const QString &title);
+    void onSilentUpdateReady(const QString &link);
+    void onLoudUpdateReady(const QString &link);
+    void onUpdateError(const QString &text);
     void onTemplateChosen(ReportList::ReportType type);
     void closeOwnDialogs();
 };

@@ -1,0 +1,237 @@
+#include "additionaleditdialog.h"
+#include "ui_additionaleditdialog.h"
+
+#include "comboboxrateitemdelegate.h"
+#include "database.h"
+#include "lineedititemdelegate.h"
+#include "messagebox.h"
+#include "spellchecking.h"
+#include "subjectrows.h"
+#include "subjecttableview.h"
+#include "widgethelpers.h"
+
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+
+namespace {
+
+const int nameColumn = 2;
+const int rateColumn = 3;
+
+} // namespace
+
+AdditionalEditDialog::AdditionalEditDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::AdditionalEditDialog)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(QStringLiteral("Приложение к аттестату"));
+
+    view = ui->tableView;
+    connect(view, &QAbstractItemView::pressed, this, &AdditionalEditDialog::onRowActivated);
+    connect(view, &QAbstractItemView::activated, this, &AdditionalEditDialog::onRowActivated);
+
+    initModel();
+    onRowActivated(QModelIndex());
+    setEditMode(false);
+    ui->pushButtonEditForm->setEnabled(false);
+
+    ui->tabWidget->setTabText(0, QStringLiteral("Учебные предметы"));
+    ui->tabWidget->setTabText(1, QStringLiteral("Дополнительные сведения"));
+    fillComboFromColumn(
+        QStringLiteral("ZelDetails"), QStringLiteral("name"), ui->comboBoxDiscipline, 0);
+    // Checks the subject name while it is typed; the additional information
+    // is a plain-text editor, which the checking leaves alone.
+    installSpellChecking(this);
+
+    restoreWindowGeometry(this);
+    ui->tabWidget->setCurrentIndex(0);
+}
+
+AdditionalEditDialog::~AdditionalEditDialog()
+{
+    saveWindowGeometry(this);
+}
+
+void AdditionalEditDialog::initModel()
+{
+    model = Database::tableModel(QStringLiteral("ZelDetails"));
+    model->setEditStrategy(QSqlTableModel::OnFieldChange);
+    // The shared model may still show another record's rows (or, new, the
+    // whole table): show nothing until a record is bound.
+    model->setFilter(SubjectRows::recordFilter(zelId, false));
+    model->select();
+
+    SubjectTableView::setUp(view, model,
+        { QStringLiteral("ID"), QStringLiteral("docID"), QStringLiteral("Учебный предмет"),
+            QStringLiteral("Оценка") });
+    view->setItemDelegateForColumn(nameColumn, new LineEditItemDelegate(false, view));
+    view->setItemDelegateForColumn(
+        rateColumn, new ComboBoxRateItemDelegate(true, true, true, view));
+    SubjectTableView::openEditors(view, { rateColumn });
+}
+
+void AdditionalEditDialog::setDocument(int zelId)
+{
+    this->zelId = zelId;
+    QSqlRecord row;
+    m_loaded = SubjectRows::documentRow(zelId, &row);
+    if (m_loaded)
+        ui->plainTextEdit->setPlainText(row.value(QStringLiteral("addInfo")).toString());
+    // Without a record nothing may be edited: its rows would be another's.
+    ui->pushButtonEditForm->setEnabled(m_loaded);
+    updateData();
+}
+
+void AdditionalEditDialog::updateData()
+{
+    model->setFilter(SubjectRows::recordFilter(zelId, m_loaded));
+    selectModel();
+    view->resizeColumnsToContents();
+}
+
+void AdditionalEditDialog::selectModel()
+{
+    model->select();
+    if (m_editMode)
+        SubjectTableView::openEditors(view, { rateColumn });
+}
+
+void AdditionalEditDialog::setEditMode(bool edit)
+{
+    m_editMode = edit;
+    ui->widgetView->setEnabled(edit);
+    ui->groupBoxNewDiscp->setEnabled(edit);
+    ui->plainTextEdit->setEnabled(edit);
+    if (edit)
+        SubjectTableView::openEditors(view, { rateColumn });
+    else
+        ui->comboBoxDiscipline->setEditText(QString());
+    ui->pushButtonEditForm->setVisible(!edit);
+    ui->pushButtonSave->setVisible(edit);
+}
+
+void AdditionalEditDialog::onRowActivated(QModelIndex index)
+{
+    SubjectTableView::showRowButtons(
+        SubjectRows::rowButtons(index.isValid(), view->currentIndex().row(), model->rowCount()),
+        ui->pushButtonDelete, ui->pushButtonUp, ui->pushButtonDown);
+}
+
+void AdditionalEditDialog::resetInputs()
+{
+    ui->comboBoxDiscipline->setCurrentIndex(0);
+    ui->comboBoxDiscipline->setEditText(QString());
+    ui->comboBoxRate->setCurrentIndex(0);
+}
+
+void AdditionalEditDialog::on_pushButtonAddDisp_clicked()
+{
+    if (!m_loaded)
+        return;
+    const QString name = ui->comboBoxDiscipline->lineEdit()->text().simplified();
+    if (name.isEmpty())
+        return;
+
+    if (SubjectRows::detailNameCount(name, zelId) > 0) {
+        const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
+            QStringLiteral("Данный учебный предмет уже есть в списке предметов.\nПродолжить?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            resetInputs();
+            return;
+        }
+    }
+
+    const int row = SubjectRows::appendRow(model,
+        { { 1, zelId }, { nameColumn, name }, { rateColumn, ui->comboBoxRate->currentText() } });
+    if (row < 0) {
+        // The inputs stay, so the user can try again.
+        MessageBox::warning(
+            this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось добавить учебный предмет."));
+        return;
+    }
+    SubjectTableView::openEditors(view, { rateColumn });
+    resetInputs();
+    view->selectRow(row);
+    view->resizeColumnsToContents();
+    onRowActivated(view->currentIndex());
+}
+
+void AdditionalEditDialog::on_pushButtonDelete_clicked()
+{
+    const QModelIndex current = view->currentIndex();
+    onRowActivated(current);
+    if (!current.isValid())
+        return;
+    // Cancel is the default: a stray Enter must not delete a subject.
+    const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
+        QStringLiteral("Вы уверены, что хотите удалить выделенный учебный предмет?"),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    model->removeRow(current.row());
+    selectModel();
+    onRowActivated(QModelIndex());
+}
+
+void AdditionalEditDialog::on_pushButtonDeleteAll_clicked()
+{
+    const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
+        QStringLiteral("Вы уверены, что точно хотите удалить ВСЕ учебные предметы?"),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    if (m_loaded && !SubjectRows::deleteAll(QStringLiteral("ZelDetails"), zelId))
+        MessageBox::warning(
+            this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось удалить учебные предметы."));
+    selectModel();
+    onRowActivated(QModelIndex());
+}
+
+void AdditionalEditDialog::on_pushButtonUp_clicked()
+{
+    const int r = view->currentIndex().row();
+    if (r < 1)
+        return;
+    if (!SubjectRows::swapRows(model, r, r - 1, nameColumn))
+        SubjectTableView::openEditors(view, { rateColumn });
+    view->selectRow(r - 1);
+    ui->pushButtonUp->setEnabled(r > 1);
+    ui->pushButtonDown->setEnabled(r < model->rowCount());
+}
+
+void AdditionalEditDialog::on_pushButtonDown_clicked()
+{
+    const int r = view->currentIndex().row();
+    if (r < 0 || r + 1 >= model->rowCount())
+        return;
+    if (!SubjectRows::swapRows(model, r, r + 1, nameColumn))
+        SubjectTableView::openEditors(view, { rateColumn });
+    view->selectRow(r + 1);
+    ui->pushButtonUp->setEnabled(r >= 0);
+    ui->pushButtonDown->setEnabled(r + 2 < model->rowCount());
+}
+
+void AdditionalEditDialog::on_pushButtonSave_clicked()
+{
+    if (!SubjectRows::saveAddInfo(zelId, ui->plainTextEdit->toPlainText())) {
+        MessageBox::warning(
+            this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить изменения."));
+        return;
+    }
+    setEditMode(false);
+}
+
+void AdditionalEditDialog::on_pushButtonEditForm_clicked()
+{
+    setEditMode(true);
+}
+
+void AdditionalEditDialog::on_pushButtonCancel_clicked()
+{
+    deleteLater();
+}

@@ -1,0 +1,137 @@
+#include "selecttemplatedialog.h"
+#include "ui_selecttemplatedialog.h"
+
+#include "database.h"
+#include "documentrecords.h"
+#include "messagebox.h"
+#include "widgethelpers.h"
+
+#include <QSqlQuery>
+
+#include <memory>
+
+SelectTemplateDialog::SelectTemplateDialog(QWidget *parent)
+    : QDialog(parent)
+    , form(new Ui::SelectTemplateDialog)
+{
+    form->setupUi(this);
+    setWindowTitle(QStringLiteral("Создать документ"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowModality(Qt::ApplicationModal);
+
+    // Focus makes the first row current without selecting it; the buttons
+    // follow the selection as well, so they act only on a template the user
+    // sees chosen.
+    connect(form->listWidget, &QListWidget::itemSelectionChanged, this,
+        [this] { on_listWidget_currentRowChanged(form->listWidget->currentRow()); });
+
+    fillListWidget();
+    on_listWidget_currentRowChanged(-1);
+    restoreWindowGeometry(this);
+}
+
+SelectTemplateDialog::~SelectTemplateDialog()
+{
+    saveWindowGeometry(this);
+}
+
+void SelectTemplateDialog::fillListWidget()
+{
+    form->listWidget->clear();
+    std::unique_ptr<QSqlQuery> query(Database::query(
+        QStringLiteral("SELECT zelId, fio1 FROM ZelDocuments WHERE isTemplate=1;")));
+    if (!query)
+        return;
+    while (query->next()) {
+        auto *item = new QListWidgetItem(query->value(1).toString());
+        item->setData(Qt::UserRole, query->value(0).toInt());
+        form->listWidget->addItem(item);
+    }
+}
+
+void SelectTemplateDialog::setUpdateFromTemplateMode()
+{
+    updateFromTemplateMode = true;
+    form->widgetGroup1->hide();
+    form->pushButtonCreateWithTemplate->setText(QStringLiteral("Заполнить документы по шаблону"));
+}
+
+QListWidgetItem *SelectTemplateDialog::chosenItem() const
+{
+    QListWidgetItem *item = form->listWidget->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
+void SelectTemplateDialog::on_listWidget_currentRowChanged(int currentRow)
+{
+    const bool chosen = currentRow >= 0 && chosenItem();
+    form->pushButtonEditTempl->setEnabled(chosen);
+    form->pushButtonDeleteTempl->setEnabled(chosen);
+    form->pushButtonCreateWithTemplate->setEnabled(chosen);
+}
+
+void SelectTemplateDialog::on_pushButtonCreateEmpty_clicked()
+{
+    emit zelIdSelected(0);
+    deleteLater();
+}
+
+void SelectTemplateDialog::choose(QListWidgetItem *item)
+{
+    const int zelId = item->data(Qt::UserRole).toInt();
+    if (updateFromTemplateMode)
+        emit templateForFillSelected(zelId);
+    else
+        emit zelIdSelected(zelId);
+    deleteLater();
+}
+
+void SelectTemplateDialog::on_pushButtonCreateWithTemplate_clicked()
+{
+    if (QListWidgetItem *item = chosenItem())
+        choose(item);
+}
+
+void SelectTemplateDialog::on_listWidget_doubleClicked(const QModelIndex &index)
+{
+    QListWidgetItem *item = form->listWidget->item(index.row());
+    if (!item || !isEnabled())
+        return;
+    // No further click is taken while the dialog goes away.
+    setEnabled(false);
+    choose(item);
+}
+
+void SelectTemplateDialog::on_pushButtonNewTempl_clicked()
+{
+    emit newTemplate();
+}
+
+void SelectTemplateDialog::on_pushButtonEditTempl_clicked()
+{
+    if (QListWidgetItem *item = chosenItem())
+        emit editTemplate(item->data(Qt::UserRole).toInt());
+}
+
+void SelectTemplateDialog::on_pushButtonDeleteTempl_clicked()
+{
+    QListWidgetItem *item = chosenItem();
+    if (!item)
+        return;
+    const int zelId = item->data(Qt::UserRole).toInt();
+    // Cancel is the default: a stray Enter must not delete the template.
+    const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
+        QStringLiteral("Вы уверены, что хотите удалить шаблон \"%1\"?").arg(item->text()),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    if (!deleteDocumentRecords({ zelId })) {
+        // Nothing was deleted: the list stays as it is.
+        MessageBox::warning(
+            this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось удалить шаблон."));
+        return;
+    }
+    fillListWidget();
+    on_listWidget_currentRowChanged(-1);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+class QSqlRecord;
+class QSqlTableModel;
+
+// The database side of the subject tables of a record (ZelDetails,
+// ZelCertificates) as the supplement and study-certificate dialogs edit
+// them through the shared table models. Every statement binds its values.
+namespace SubjectRows {
+
+// The model filter that shows the rows of one record. An id that names no
+// record gives a filter that matches nothing, never another record's rows.
+QString recordFilter(int zelId, bool recordFound);
+
+// Reads the record's ZelDocuments row into *row. False when the id is not
+// above 0, the record does not exist or the query fails.
+bool documentRow(int zelId, QSqlRecord *row);
+
+// How many rows of ZelDetails of the record carry exactly this name (case
+// matters). A failed query counts 0.
+int detailNameCount(const QString &name, int zelId);
+
+// Appends one row to the model with the given column values and writes it
+// at once. On failure the model drops the pending row and -1 comes back;
+// otherwise the new row's index in the model.
+int appendRow(QSqlTableModel *model, const QMap<int, QVariant> &values);
+
+// Exchanges the contents of rows a and b from firstColumn on, written in one
+// transaction. On failure the model is read again and false comes back.
+bool swapRows(QSqlTableModel *model, int a, int b, int firstColumn);
+
+// Deletes every row of the record in table (ZelDetails or ZelCertificates)
+// with one statement.
+bool deleteAll(const QString &table, int zelId);
+
+// UPDATE ZelDocuments SET addInfo: false unless the record's row was written.
+bool saveAddInfo(int zelId, const QString &addInfo);
+
+// UPDATE ZelDocuments SET fio1_, fio2_, fio3_: false unless the record's row
+// was written.
+bool saveDativeNames(int zelId, const QString &f1, const QString &f2, const QString &f3);
+
+// Which of a subject table's buttons are enabled for the activated row.
+struct RowButtons
+{
+    bool remove = false;
+    bool up = false;
+    bool down = false;
+};
+RowButtons rowButtons(bool indexValid, int currentRow, int rowCount);
+
+} // namespace SubjectRows

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+// Record operations on the register's tables, shared by the register table
+// and the record dialogs. SQL only: no widget, no question to the user.
+
+// Inserts a copy of the record (surname prefixed with "КОПИЯ "; other names,
+// blank number and comments left empty). Returns the new record's id, or -1
+// when no row was inserted (unknown id, failed statement).
+int copyDocumentRecord(int sqlDocId);
+
+// Adds copies of the source record's subjects, study-certificate rows and
+// FRDO row to the target record. Rows are only added; a target that already
+// has an FRDO row keeps it. Opens no transaction: the caller holds one, so
+// that a failure part-way leaves nothing behind. Returns whether all three
+// statements succeeded.
+bool copyDocumentDetailRecords(int sourceSqlDocId, int targetSqlDocId);
+
+// Deletes the records and their rows in ZelDetails, ZelFrdo and
+// ZelCertificates, all or nothing. An empty list does nothing and succeeds.
+bool deleteDocumentRecords(const QList<int> &sqlDocIds);
+
+// Fills the records from the record template: replaces their subjects by the
+// template's, adds its study-certificate rows and FRDO row (where the record
+// has none), and copies the template's non-empty values of the fillable
+// columns (never names, birth date, key, template flag or edit time). All or
+// nothing: returns false when the template is unknown or a statement failed
+// (nothing is changed then); *templateFound tells the two apart.
+bool fillDocumentsFromTemplate(
+    int templateSqlId, const QList<int> &sqlDocIds, bool *templateFound = nullptr);
+
+// The columns a record template fills, in table order.
+QStringList templateFillColumns();

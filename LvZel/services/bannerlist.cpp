@@ -1,0 +1,71 @@
+#include "bannerlist.h"
+
+#include "banneritem.h"
+#include "weburl.h"
+
+#include <QDomElement>
+#include <QImageReader>
+#include <QLabel>
+#include <QMovie>
+
+BannerItem::~BannerItem()
+{
+    delete label;
+    delete movie;
+}
+
+bool parseBanner(const QDomElement &element, BannerItem *item)
+{
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString name = child.tagName();
+        if (name == QLatin1String("imgUrl")) {
+            item->imgUrl = child.text();
+        } else if (name == QLatin1String("linkUrl")) {
+            item->linkUrl = child.text();
+        } else if (name == QLatin1String("showTime")) {
+            bool ok = false;
+            const qlonglong seconds = child.text().toLongLong(&ok, 10);
+            if (!ok)
+                return false;
+            item->showTime = qint16(seconds);
+        }
+    }
+    // The picture is downloaded and the link opened in the browser: both
+    // must be web addresses, never a local file or a script.
+    return isWebUrl(item->imgUrl) && isWebUrl(item->linkUrl);
+}
+
+quint16 readMaxHeight(const QString &text, quint16 current)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    return ok && value >= 1 ? quint16(value) : current;
+}
+
+quint8 readVisibleBannersCount(const QString &text)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    return ok ? quint8(value) : 0;
+}
+
+bool isAcceptablePicture(const QString &path)
+{
+    QImageReader reader(path);
+    const QByteArray format = reader.format().toLower();
+    if (format != "gif" && format != "png" && format != "jpeg" && format != "jpg")
+        return false;
+    const QSize size = reader.size();
+    return !size.isValid() || (size.width() <= 4096 && size.height() <= 4096);
+}
+
+QSize bannerDisplaySize(const QSize &picture, int maxHeight)
+{
+    if (!picture.isValid() || picture.isEmpty())
+        return QSize(0, 0);
+    if (picture.height() <= maxHeight)
+        return picture;
+    const qint64 width = qint64(picture.width()) * maxHeight / picture.height();
+    return QSize(int(width), maxHeight);
+}

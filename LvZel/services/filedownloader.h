@@ -1,0 +1,55 @@
+#pragma once
+
+#include "weburl.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+
+class QNetworkReply;
+
+// Fetches one URL with a GET and keeps the body as a file in the per-user
+// settings directory, named after the last segment of the URL's path. The
+// copy on disk doubles as a cache: when a later download of the same URL
+// fails, the old copy is reported as the result. Each object serves one
+// download and deletes itself once the reply has been handled.
+//
+// Only http and https URLs are fetched, only names fit for the kind of file
+// are written, and a body above the kind's size limit is aborted; a refused
+// download emits error() without any request. Only a 2xx answer replaces
+// the copy on disk, and it does so atomically.
+class FileDownloader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FileDownloader(QObject *parent = nullptr);
+
+    void setUrl(const QString &url);
+    void setKind(DownloadKind kind) { m_kind = kind; }
+
+    // Where the body of the URL is kept: the settings directory, "/" and the
+    // URL's file name.
+    QString targetPath() const;
+
+public slots:
+    void download();
+
+signals:
+    // The download is usable: filename is the full path of the file, fresh
+    // or kept from an earlier download.
+    void done(const QString &filename);
+    // The download failed and there is no earlier copy, or the file could not
+    // be written.
+    void error();
+    void downloadProgress(qlonglong recieved, qlonglong total);
+
+private slots:
+    void onDownloadProgress(qlonglong recieved, qlonglong total);
+    void downloadFinished(QNetworkReply *reply);
+
+private:
+    QNetworkAccessManager manager;
+    QUrl url;
+    DownloadKind m_kind = DownloadKind::Picture;
+    bool m_tooLarge = false;
+};

@@ -1,0 +1,32 @@
+#include "filechooser.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace lvtest {
+
+std::function<void(QWidget *)> chooseFile(const QString &path, QString *proposed)
+{
+    return [path, proposed](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        if (!dialog)
+            return;
+        if (proposed)
+            *proposed = dialog->windowTitle() + QLatin1Char('|')
+                + QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // selectFile() leaves a focused name field alone: type the name.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return;
+        name->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+    };
+}
+
+} // namespace lvtest

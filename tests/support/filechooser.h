@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace lvtest {
+
+// A ModalAnswerer handler for a file dialog: types path into its name field
+// and accepts it, or rejects the dialog when path is empty. When proposed is
+// given it receives the dialog's title, "|" and the file name it offered.
+std::function<void(QWidget *)> chooseFile(const QString &path, QString *proposed = nullptr);
+
+} // namespace lvtest

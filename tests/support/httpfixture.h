@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1 for network tests: each path answers
+// as scripted (status, body, delay, or no answer at all), every request is
+// logged, and the bytes sent per path are counted. Unknown paths get 404.
+class HttpFixture : public QObject
+{
+    Q_OBJECT
+public:
+    struct Route
+    {
+        int status = 200;
+        QByteArray body;
+        // The body is sent this many times over (a large answer without
+        // holding it in memory).
+        qint64 repeat = 1;
+        int delayMs = 0;
+        // Accept the request and never answer.
+        bool hang = false;
+        QByteArray extraHeaders;
+    };
+
+    HttpFixture();
+    ~HttpFixture() override;
+
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:<port>"
+    QString baseUrl() const;
+    QString url(const QString &path) const { return baseUrl() + path; }
+
+    void setRoute(const QString &path, const Route &route);
+    void serve(const QString &path, const QByteArray &body, int status = 200);
+    void removeRoute(const QString &path);
+
+    // "GET /path" for every request received, in order.
+    QStringList requests() const { return m_requests; }
+    int requestCount(const QString &path) const;
+    qint64 bytesSent(const QString &path) const { return m_sent.value(path); }
+    // The Host header of the last request.
+    QByteArray lastHost() const { return m_lastHost; }
+
+    // Stops listening and drops every open connection; the port stays
+    // closed afterwards.
+    void stop();
+
+    // A loopback port that nothing listens on (a moment ago).
+    static quint16 closedPort();
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void respond(QTcpSocket *socket, const QString &path);
+    void writeMore(QTcpSocket *socket);
+
+    struct Transfer
+    {
+        QString path;
+        QByteArray chunk;
+        qint64 remaining = 0;
+    };
+
+    QTcpServer m_server;
+    quint16 m_port = 0;
+    QHash<QString, Route> m_routes;
+    QStringList m_requests;
+    QHash<QString, qint64> m_sent;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QTcpSocket *, Transfer> m_transfers;
+    QByteArray m_lastHost;
+};

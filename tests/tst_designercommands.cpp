@@ -1,0 +1,735 @@
+// The designer window's form and editing commands: adding, deleting and
+// nudging fields, background pictures, zoom, the docks in the window, and
+// one template edited from the program's "Редактор форм" to the printed
+// page.
+#include "database.h"
+#include "databasefixture.h"
+#include "datamanagerdockwidget.h"
+#include "edittablefielddialog.h"
+#include "engine.h"
+#include "factorytemplates.h"
+#include "fieldgraphicsitem.h"
+#include "filechooser.h"
+#include "modalanswerer.h"
+#include "mygraphicsscene.h"
+#include "mygraphicsview.h"
+#include "printqueue.h"
+#include "producttypeinfo.h"
+#include "projectviewwidget.h"
+#include "qrfield.h"
+#include "recordloader.h"
+#include "reportlist.h"
+#include "reportpage.h"
+#include "reportwindow.h"
+#include "structuredockwidget.h"
+#include "tablefield.h"
+#include "testenvironment.h"
+#include "textfield.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGraphicsPixmapItem>
+#include <QImage>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr double kTolMm = 0.5;
+
+QJsonObject json(const AbstractField &field)
+{
+    QJsonObject o;
+    field.writeJson(o);
+    return o;
+}
+
+// Presses the table editor's Ok ("Создать") or Cancel.
+std::function<void(QWidget *)> answerTableDialog(bool ok)
+{
+    return [ok](QWidget *w) {
+        auto *button = w->findChild<QPushButton *>(
+            ok ? QStringLiteral("pushButtonOk") : QStringLiteral("pushButtonCancel"));
+        if (button)
+            button->click();
+    };
+}
+
+void leaveOpen(QWidget *) { }
+
+// A picture of A4 landscape size at 96 dpi.
+QString writePicture(const QString &path, const QColor &color)
+{
+    QImage image(1123, 793, QImage::Format_RGB32);
+    image.fill(color);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    return image.save(path) ? path : QString();
+}
+
+} // namespace
+
+class TestDesignerCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void form();
+    void docksInTheWindow();
+    void placement_data();
+    void placement();
+    void insertKeys();
+    void cancelledTableMarksEdited();
+    void deleteFreesFieldAndItem();
+    void deleteWithoutSelection();
+    void keys_data();
+    void keys();
+    void zoomKeys();
+    void backgroundPictures();
+    void pageCountShowsSecondBackgroundAction();
+    void tableContentButton();
+    void editedFromTheProgramAndPrinted();
+
+private:
+    // A designer on file (a fresh template when empty), shown and active.
+    ReportWindow *openDesigner(const QString &file = QString());
+    QString writeTemplate();
+    QAction *action(const char *name) const
+    {
+        return m_window->findChild<QAction *>(QLatin1String(name));
+    }
+    MyGraphicsScene *scene() const { return m_window->projectViewWidget()->scene; }
+    MyGraphicsView *view() const { return m_window->projectViewWidget()->view; }
+    AbstractField *selectedField() const
+    {
+        return scene()->selectedItem ? scene()->selectedItem->field() : nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    QPointer<ReportWindow> m_window;
+};
+
+void TestDesignerCommands::initTestCase()
+{
+    qRegisterMetaType<AbstractField *>();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestDesignerCommands::init()
+{
+    m_answerer = std::make_unique<ModalAnswerer>();
+}
+
+void TestDesignerCommands::cleanup()
+{
+    delete m_window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
+    m_answerer.reset();
+}
+
+QString TestDesignerCommands::writeTemplate()
+{
+    ReportPage page;
+    auto *field = new TextField;
+    field->x = 30;
+    field->y = 20;
+    field->width = 50;
+    field->height = 10;
+    field->id = QStringLiteral("$V{last_name}");
+    field->page = &page;
+    page.fields << field;
+    const QString path = m_dir.filePath(QStringLiteral("template.lvrpt"));
+    QFile::remove(path);
+    return page.saveToFile(path) ? path : QString();
+}
+
+ReportWindow *TestDesignerCommands::openDesigner(const QString &file)
+{
+    // The window is application-modal: the answerer must leave it open.
+    m_answerer->expectDialog(leaveOpen, "ReportWindow");
+    m_window = new ReportWindow(nullptr);
+    if (!file.isEmpty() && !m_window->openFile(file))
+        return nullptr;
+    m_window->resize(1000, 700);
+    m_window->show();
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window) || !m_answerer->waitUntilAnswered())
+        return nullptr;
+    // The timer that clears the edited flag after opening has run.
+    QTest::qWait(20);
+    return m_window;
+}
+
+void TestDesignerCommands::form()
+{
+    QVERIFY(openDesigner());
+    struct Expected
+    {
+        const char *name;
+        QString text;
+        QString shortcut;
+        bool icon;
+    };
+    const Expected actions[] = {
+        { "actionZoomIn", QStringLiteral("Масштаб +"), QString(), true },
+        { "actionZoomOut", QStringLiteral("Масштаб -"), QString(), true },
+        { "actionAddTextField", QStringLiteral("Добавить текстовое поле"), QStringLiteral("Ins"),
+            true },
+        { "actionAddTableField", QStringLiteral("Добавить таблицу"), QStringLiteral("Shift+Ins"),
+            true },
+        { "action_QR", QStringLiteral("Добавить QR-код"), QString(), true },
+        { "actionDeleteField", QStringLiteral("Удалить поле"), QStringLiteral("Del"), true },
+        { "actionLoadBackgroundImage", QStringLiteral("Загрузить фон"), QString(), false },
+        { "actionLoadBackgroundImage2", QStringLiteral("Загрузить фон 2й страницы"), QString(),
+            false },
+        { "actionStructure", QStringLiteral("Свойства"), QString(), false },
+        { "actionDataManager", QStringLiteral("Менеджер переменных"), QString(), false },
+    };
+    for (const Expected &e : actions) {
+        QAction *a = action(e.name);
+        QVERIFY2(a, e.name);
+        QCOMPARE(a->text(), e.text);
+        QCOMPARE(a->shortcut().toString(), e.shortcut);
+        QCOMPARE(!a->icon().isNull(), e.icon);
+        if (e.icon) // the project's own pictures, from the library's resources
+            QVERIFY(!a->icon().pixmap(QSize(56, 48)).isNull());
+    }
+    QVERIFY(!action("actionOptions")->isVisible());
+    QVERIFY(!action("actionOptions")->isEnabled());
+    QCOMPARE(action("action_QR")->toolTip(), QStringLiteral("Добавить QR-код"));
+
+    auto names = [](const QList<QAction *> &list) {
+        QStringList out;
+        for (QAction *a : list)
+            out << (a->isSeparator() ? QStringLiteral("|")
+                    : a->menu()      ? a->menu()->objectName()
+                                     : a->objectName());
+        return out;
+    };
+    auto *menuBar = m_window->findChild<QMenuBar *>(QStringLiteral("menuBar"));
+    QCOMPARE(
+        names(menuBar->actions()), (QStringList { "menuFile", "menuPreferences", "menuWindows" }));
+    QCOMPARE(names(m_window->findChild<QMenu *>(QStringLiteral("menuFile"))->actions()),
+        (QStringList { "actionNew", "actionOpen", "actionSave", "actionSaveAs",
+            "actionLoadBackgroundImage", "actionLoadBackgroundImage2", "actionPrint", "|",
+            "actionExit" }));
+    QCOMPARE(m_window->findChild<QMenu *>(QStringLiteral("menuPreferences"))->title(),
+        QStringLiteral("Опции"));
+    auto *menuWindows = m_window->findChild<QMenu *>(QStringLiteral("menuWindows"));
+    QCOMPARE(menuWindows->title(), QStringLiteral("Вид"));
+    QCOMPARE(names(menuWindows->actions()),
+        (QStringList {
+            "actionStructure", "actionDataManager", "|", "actionZoomIn", "actionZoomOut" }));
+    auto *toolBar = m_window->findChild<QToolBar *>(QStringLiteral("toolBar"));
+    QCOMPARE(m_window->toolBarArea(toolBar), Qt::TopToolBarArea);
+    QCOMPARE(toolBar->iconSize(), QSize(56, 48));
+    QCOMPARE(names(toolBar->actions()),
+        (QStringList { "actionAddTextField", "actionAddTableField", "action_QR",
+            "actionDeleteField", "|", "actionZoomIn", "actionZoomOut" }));
+}
+
+void TestDesignerCommands::docksInTheWindow()
+{
+    QVERIFY(openDesigner());
+    StructureDockWidget *properties = m_window->structureDockWidget();
+    DataManagerDockWidget *data = m_window->dataManagerDockWidget();
+    QCOMPARE(m_window->dockWidgetArea(properties), Qt::RightDockWidgetArea);
+    // The data dock's form floats it; in the window it is docked.
+    QCOMPARE(m_window->dockWidgetArea(data), Qt::LeftDockWidgetArea);
+    QVERIFY(!data->isFloating());
+    QCOMPARE(properties->maximumWidth(), 400);
+    QCOMPARE(data->maximumWidth(), 400);
+    QVERIFY(properties->isVisible() && data->isVisible());
+    QVERIFY(action("actionStructure")->isChecked());
+    QVERIFY(action("actionDataManager")->isChecked());
+
+    action("actionDataManager")->trigger();
+    QVERIFY(!data->isVisible());
+    action("actionDataManager")->trigger();
+    QVERIFY(data->isVisible());
+    properties->close();
+    QVERIFY(!action("actionStructure")->isChecked());
+    action("actionStructure")->trigger();
+    QVERIFY(properties->isVisible());
+    QCOMPARE(properties->currentType(), StructureDockWidget::StructurePage);
+}
+
+void TestDesignerCommands::placement_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("before"); // fields already on the page
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("alignFlags");
+
+    QTest::newRow("first text field") << "actionAddTextField" << 0 << 1 << 60.0 << 10.0 << 33;
+    QTest::newRow("second text field") << "actionAddTextField" << 1 << 1 << 60.0 << 10.0 << 33;
+    QTest::newRow("third text field") << "actionAddTextField" << 2 << 1 << 60.0 << 10.0 << 33;
+    QTest::newRow("qr") << "action_QR" << 0 << 3 << 20.0 << 20.0 << 0;
+    QTest::newRow("qr after two") << "action_QR" << 2 << 3 << 20.0 << 20.0 << 0;
+    // The default table's own layout: three 40 mm columns, a 10 mm header
+    // and one 10 mm preview row.
+    QTest::newRow("table") << "actionAddTableField" << 0 << 2 << 120.0 << 20.0 << 33;
+    QTest::newRow("table after one") << "actionAddTableField" << 1 << 2 << 120.0 << 20.0 << 33;
+}
+
+void TestDesignerCommands::placement()
+{
+    QFETCH(QString, command);
+    QFETCH(int, before);
+    QFETCH(int, kind);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(int, alignFlags);
+
+    QVERIFY(openDesigner());
+    ReportPage *page = m_window->reportPage();
+    for (int i = 0; i < before; ++i)
+        action("actionAddTextField")->trigger();
+    QCOMPARE(page->fields.size(), before);
+    view()->centerOn(300, 200 + 50 * before);
+    const QPointF c = view()->getVisibleCenter();
+    const double s = page->scaleFromMM();
+
+    if (kind == 2)
+        m_answerer->expectDialog(answerTableDialog(true), "EditTableFieldDialog");
+    action(qPrintable(command))->trigger();
+    if (kind == 2)
+        QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+
+    QCOMPARE(page->fields.size(), before + 1);
+    AbstractField *f = page->fields.last();
+    QCOMPARE(f->type(), kind);
+    QCOMPARE(f->page, page);
+    QCOMPARE(f->width, width);
+    QCOMPARE(f->height, height);
+    QCOMPARE(int(f->alignFlags), alignFlags);
+    QCOMPARE(json(*f).value(QStringLiteral("alignFlags")).toInt(-1), alignFlags);
+    QVERIFY(qAbs(f->x - (2.0 * before + c.x() / s - width / 2)) < 1e-9);
+    QVERIFY(qAbs(f->y - (2.0 * before + c.y() / s - height / 2)) < 1e-9);
+    // Selected alone, and shown in the properties dock.
+    QCOMPARE(selectedField(), f);
+    QCOMPARE(scene()->selectedItems().size(), 1);
+    QCOMPARE(m_window->structureDockWidget()->currentType(), StructureDockWidget::StructureField);
+    auto *tbl
+        = m_window->structureDockWidget()->findChild<QTableWidget *>(QStringLiteral("tblField"));
+    QCOMPARE(tbl->item(2, 1)->text(), QString::number(f->x, 'f', 1));
+    QVERIFY(m_window->isEdited());
+}
+
+void TestDesignerCommands::insertKeys()
+{
+    QVERIFY(openDesigner());
+    ReportPage *page = m_window->reportPage();
+    QTest::keyClick(m_window, Qt::Key_Insert);
+    QCOMPARE(page->fields.size(), 1);
+    QCOMPARE(page->fields.at(0)->type(), 1);
+
+    m_answerer->expectDialog(answerTableDialog(true), "EditTableFieldDialog");
+    QTest::keyClick(m_window, Qt::Key_Insert, Qt::ShiftModifier);
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QCOMPARE(page->fields.size(), 2);
+    auto *table = qobject_cast<TableField *>(page->fields.at(1));
+    QVERIFY(table);
+    QCOMPARE(table->width, 120.0);
+    QCOMPARE(table->height, 20.0);
+    QCOMPARE(table->columnCount, quint8(3));
+    QCOMPARE(selectedField(), table);
+}
+
+void TestDesignerCommands::cancelledTableMarksEdited()
+{
+    const QString file = writeTemplate();
+    QVERIFY(openDesigner(file));
+    QVERIFY(!m_window->windowTitle().endsWith(QLatin1Char('*')));
+    m_answerer->expectDialog(answerTableDialog(false), "EditTableFieldDialog");
+    action("actionAddTableField")->trigger();
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m_window->reportPage()->fields.size(), 1);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Редактор отчёта - %1*").arg(file));
+}
+
+void TestDesignerCommands::deleteFreesFieldAndItem()
+{
+    const QString file = writeTemplate();
+    QVERIFY(openDesigner(file));
+    ReportPage *page = m_window->reportPage();
+    action("actionAddTextField")->trigger();
+    action("action_QR")->trigger();
+    QCOMPARE(page->fields.size(), 3);
+    const QJsonObject kept = json(*page->fields.at(0));
+    const QJsonObject keptQr = json(*page->fields.at(2));
+
+    // Select the added text field and press Del.
+    QPointer<AbstractField> field = page->fields.at(1);
+    QPointer<FieldGraphicsItem> item = scene()->fieldItems().at(1);
+    QCOMPARE(item->field(), field.data());
+    scene()->clearSelection();
+    item->setSelected(true);
+    QCOMPARE(m_window->structureDockWidget()->currentType(), StructureDockWidget::StructureField);
+    QSignalSpy selection(scene(), &MyGraphicsScene::selectedFieldChanged);
+    QTest::keyClick(m_window, Qt::Key_Delete);
+
+    QVERIFY(field.isNull());
+    QVERIFY(item.isNull());
+    QCOMPARE(page->fields.size(), 2);
+    QCOMPARE(scene()->fieldItems().size(), 2);
+    QVERIFY(!scene()->selectedItem);
+    QVERIFY(!selection.isEmpty());
+    QCOMPARE(selection.last().at(0).value<AbstractField *>(), nullptr);
+    QCOMPARE(m_window->structureDockWidget()->currentType(), StructureDockWidget::StructurePage);
+    QVERIFY(m_window->windowTitle().endsWith(QLatin1Char('*')));
+
+    // Every later refresh walks the scene's items: none of them is freed.
+    m_window->updateScene();
+    auto *pages = m_window->structureDockWidget()->findChild<QComboBox *>(
+        QStringLiteral("pagesCountCombo"));
+    pages->setCurrentIndex(pages->findText(QStringLiteral("2")));
+    QCOMPARE(scene()->pageRects().size(), 2);
+
+    action("actionSave")->trigger();
+    QVERIFY(!m_window->isEdited());
+    ReportPage reloaded;
+    QVERIFY(reloaded.loadFromFile(file));
+    QCOMPARE(reloaded.fields.size(), 2);
+    QCOMPARE(json(*reloaded.fields.at(0)), kept);
+    QCOMPARE(json(*reloaded.fields.at(1)), keptQr);
+}
+
+void TestDesignerCommands::deleteWithoutSelection()
+{
+    const QString file = writeTemplate();
+    QVERIFY(openDesigner(file));
+    const QString title = m_window->windowTitle();
+    action("actionDeleteField")->trigger();
+    QCOMPARE(m_window->reportPage()->fields.size(), 1);
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(!m_window->isEdited());
+}
+
+void TestDesignerCommands::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dy");
+    QTest::newRow("W") << int(Qt::Key_W) << 0.0 << -1.0;
+    QTest::newRow("S") << int(Qt::Key_S) << 0.0 << 1.0;
+    QTest::newRow("A") << int(Qt::Key_A) << -1.0 << 0.0;
+    QTest::newRow("D") << int(Qt::Key_D) << 1.0 << 0.0;
+}
+
+void TestDesignerCommands::keys()
+{
+    QFETCH(int, key);
+    QFETCH(double, dx);
+    QFETCH(double, dy);
+    const QString file = writeTemplate();
+    QVERIFY(openDesigner(file));
+    AbstractField *field = m_window->reportPage()->fields.at(0);
+
+    // Nothing selected: nothing moves, but the template counts as edited.
+    QTest::keyClick(m_window, Qt::Key(key));
+    QCOMPARE(field->x, 30.0);
+    QCOMPARE(field->y, 20.0);
+    QVERIFY(m_window->windowTitle().endsWith(QLatin1Char('*')));
+
+    scene()->fieldItems().at(0)->setSelected(true);
+    QTest::keyClick(m_window, Qt::Key(key));
+    QTest::keyClick(m_window, Qt::Key(key));
+    QCOMPARE(field->x, 30.0 + 2 * dx);
+    QCOMPARE(field->y, 20.0 + 2 * dy);
+    // The properties dock follows, and so does the item.
+    auto *tbl
+        = m_window->structureDockWidget()->findChild<QTableWidget *>(QStringLiteral("tblField"));
+    QCOMPARE(tbl->item(2, 1)->text(), QString::number(field->x, 'f', 1));
+    QCOMPARE(tbl->item(3, 1)->text(), QString::number(field->y, 'f', 1));
+    const double s = m_window->reportPage()->scaleFromMM();
+    const QRectF r = scene()->fieldItems().at(0)->rect();
+    QVERIFY(qAbs(r.left() - field->x * s) < 1.0);
+    QVERIFY(qAbs(r.top() - field->y * s) < 1.0);
+}
+
+void TestDesignerCommands::zoomKeys()
+{
+    QVERIFY(openDesigner());
+    const double m = view()->transform().m11();
+    QTest::keyClick(m_window, Qt::Key_Plus);
+    QVERIFY(qAbs(view()->transform().m11() - m * 1.125) < 1e-9);
+    QTest::keyClick(m_window, Qt::Key_Minus);
+    QVERIFY(qAbs(view()->transform().m11() - m) < 1e-9);
+    action("actionZoomOut")->trigger();
+    QVERIFY(qAbs(view()->transform().m11() - m / 1.125) < 1e-9);
+    action("actionZoomIn")->trigger();
+    QVERIFY(qAbs(view()->transform().m11() - m) < 1e-9);
+    QVERIFY(!m_window->isEdited());
+}
+
+void TestDesignerCommands::backgroundPictures()
+{
+    const QString file = writeTemplate();
+    QVERIFY(openDesigner(file));
+    ReportPage *page = m_window->reportPage();
+    const QString picture = writePicture(m_dir.filePath(QStringLiteral("first.png")), Qt::red);
+    const QString picture2 = writePicture(m_dir.filePath(QStringLiteral("second.png")), Qt::blue);
+    QVERIFY(!picture.isEmpty() && !picture2.isEmpty());
+    const QString broken = m_dir.filePath(QStringLiteral("broken.png"));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+
+    // Cancelled, and a file that is no picture: nothing changes, no message.
+    m_answerer->expectDialog(lvtest::chooseFile(QString()), "QFileDialog");
+    action("actionLoadBackgroundImage")->trigger();
+    m_answerer->expectDialog(lvtest::chooseFile(broken), "QFileDialog");
+    action("actionLoadBackgroundImage")->trigger();
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QVERIFY(page->backgroundImage.isNull());
+    QVERIFY(scene()->backgroundItem()->pixmap().isNull());
+    QVERIFY(!m_window->isEdited());
+
+    m_answerer->expectDialog(lvtest::chooseFile(picture), "QFileDialog");
+    action("actionLoadBackgroundImage")->trigger();
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QVERIFY(!page->backgroundImage.isNull());
+    QCOMPARE(scene()->backgroundItem()->pixmap().toImage().pixelColor(100, 100), QColor(Qt::red));
+    QCOMPARE(scene()->backgroundItem()->opacity(), 0.5);
+    QVERIFY(m_window->isEdited());
+
+    // Page 2 needs a second page.
+    page->setPagesCount(2);
+    scene()->onPageUpdated();
+    m_answerer->expectDialog(lvtest::chooseFile(picture2), "QFileDialog");
+    action("actionLoadBackgroundImage2")->trigger();
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QVERIFY(!page->backgroundImage2.isNull());
+    QVERIFY(scene()->backgroundItem2());
+    QCOMPARE(scene()->backgroundItem2()->pixmap().toImage().pixelColor(100, 100), QColor(Qt::blue));
+
+    action("actionSave")->trigger();
+    ReportPage reloaded;
+    QVERIFY(reloaded.loadFromFile(file));
+    QVERIFY(!reloaded.backgroundImage.isNull());
+    QVERIFY(!reloaded.backgroundImage2.isNull());
+}
+
+void TestDesignerCommands::pageCountShowsSecondBackgroundAction()
+{
+    QVERIFY(openDesigner());
+    QAction *second = action("actionLoadBackgroundImage2");
+    QVERIFY(!second->isVisible());
+    auto *pages = m_window->structureDockWidget()->findChild<QComboBox *>(
+        QStringLiteral("pagesCountCombo"));
+    pages->setCurrentIndex(pages->findText(QStringLiteral("2")));
+    QVERIFY(second->isVisible());
+    QCOMPARE(scene()->pageRects().size(), 2);
+    QVERIFY(m_window->isEdited());
+    pages->setCurrentIndex(pages->findText(QStringLiteral("1")));
+    QVERIFY(!second->isVisible());
+    QCOMPARE(scene()->pageRects().size(), 1);
+}
+
+void TestDesignerCommands::tableContentButton()
+{
+    QVERIFY(openDesigner());
+    m_answerer->expectDialog(answerTableDialog(true), "EditTableFieldDialog");
+    action("actionAddTableField")->trigger();
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    auto *table = qobject_cast<TableField *>(selectedField());
+    QVERIFY(table);
+    StructureDockWidget *dock = m_window->structureDockWidget();
+    QSignalSpy fieldSpy(dock, &StructureDockWidget::fieldUpdated);
+
+    // The button edits the selected table; Ok changes its model name.
+    m_answerer->expectDialog(
+        [table](QWidget *w) {
+            auto *dialog = qobject_cast<EditTableFieldDialog *>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->tableField(), table);
+            w->findChild<QLineEdit *>(QStringLiteral("modelNameLineEdit"))
+                ->setText(QStringLiteral(" Marks "));
+            answerTableDialog(true)(w);
+        },
+        "EditTableFieldDialog");
+    auto *button = dock->findChild<QPushButton *>(QStringLiteral("editTableButton"));
+    button->click();
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QCOMPARE(table->modelName(), QStringLiteral("marks"));
+    QVERIFY(fieldSpy.count() >= 1);
+    QVERIFY(m_window->isEdited());
+}
+
+void TestDesignerCommands::editedFromTheProgramAndPrinted()
+{
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    ReportList::init();
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    QDir(Database::dataPath() + QStringLiteral("/reports")).removeRecursively();
+    QVERIFY(installFactoryTemplates(Database::dataPath()));
+    QSqlQuery insert(QSqlDatabase::database());
+    QVERIFY(insert.exec(QStringLiteral(
+        "INSERT INTO ZelDocuments (fio1, fio2, fio3, zelNumber, issueDate, finishYear) "
+        "VALUES ('Ковалевская', 'Софья', 'Васильевна', '10000000000042', '2021-06-25', '2021')")));
+    const int recordId = insert.lastInsertId().toInt();
+
+    const ReportList::ReportType kind = ReportList::BasicCertificate;
+    const QString path = templateFilePath(kind);
+    ReportPage original;
+    QVERIFY(original.loadFromFile(path));
+
+    Engine engine;
+    m_answerer->expectDialog(leaveOpen, "ReportWindow");
+    engine.onGuiEdit(kind);
+    m_window = ReportWindow::instance();
+    QVERIFY(m_window);
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTest::qWait(20);
+    QVERIFY(!m_window->isEdited());
+
+    // The data dock: the loader's 42 variables (two of them differ only in
+    // case and share one row), then both models' columns, whose samples are
+    // empty (the sample record has no rows of them).
+    auto *data = m_window->dataManagerDockWidget()->findChild<QTableWidget *>(
+        QStringLiteral("tableWidget"));
+    ReportPage *page = m_window->reportPage();
+    QSet<QString> names;
+    for (const QString &name : recordLoaderVariableNames())
+        names << ReportPage::normalizedName(name);
+    QCOMPARE(recordLoaderVariableNames().size(), 42);
+    QCOMPARE(page->variables.size(), names.size());
+    QCOMPARE(page->models.size(), recordLoaderModelNames().size());
+    int modelColumns = 0;
+    for (const auto &m : qAsConst(page->models))
+        modelColumns += m->columnCount();
+    QVERIFY(modelColumns > 0);
+    QCOMPARE(data->rowCount(), names.size() + modelColumns);
+    int lastNameRow = -1;
+    for (int r = 0; r < data->rowCount(); ++r) {
+        const QString expression = data->item(r, 0)->text();
+        if (r < names.size()) {
+            QVERIFY(names.contains(expression.mid(3, expression.size() - 4)));
+            QVERIFY2(expression.startsWith(QLatin1String("$V{")), qPrintable(expression));
+        } else {
+            QVERIFY2(expression.startsWith(QLatin1String("$D{")), qPrintable(expression));
+            QCOMPARE(data->item(r, 1)->text(), QString());
+        }
+        if (expression == QLatin1String("$V{last_name}"))
+            lastNameRow = r;
+    }
+    QVERIFY(lastNameRow >= 0);
+    QCOMPARE(data->item(lastNameRow, 1)->text(), QStringLiteral("Ковалевская"));
+
+    // A new text field, the surname dragged onto it.
+    action("actionAddTextField")->trigger();
+    QCOMPARE(page->fields.size(), original.fields.size() + 1);
+    auto *added = qobject_cast<TextField *>(page->fields.last());
+    QVERIFY(added);
+    FieldGraphicsItem *item = scene()->fieldItems().last();
+    QCOMPARE(item->field(), added);
+    const QPoint at = view()->mapFromScene(item->rect().center());
+    QAbstractItemModel *rows = data->model();
+    std::unique_ptr<QMimeData> mime(
+        rows->mimeData({ rows->index(lastNameRow, 0), rows->index(lastNameRow, 1) }));
+    QWidget *viewport = view()->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(added->id, QStringLiteral("$V{last_name}"));
+
+    // Position and line wrap typed into "Свойства".
+    StructureDockWidget *dock = m_window->structureDockWidget();
+    QCOMPARE(dock->currentType(), StructureDockWidget::StructureField);
+    auto *tbl = dock->findChild<QTableWidget *>(QStringLiteral("tblField"));
+    QCOMPARE(tbl->item(1, 1)->text(), QStringLiteral("$V{last_name}"));
+    tbl->item(2, 1)->setText(QStringLiteral("25.5"));
+    tbl->item(3, 1)->setText(QStringLiteral("40"));
+    dock->findChild<QCheckBox *>(QStringLiteral("wordWrapCheck"))->click();
+    const double s = page->scaleFromMM();
+    QVERIFY(qAbs(item->rect().left() - 25.5 * s) < 1.0);
+    QVERIFY(qAbs(item->rect().top() - 40 * s) < 1.0);
+    QVERIFY(m_window->isEdited());
+    action("actionSave")->trigger();
+    QVERIFY(!m_window->isEdited());
+
+    ReportPage saved;
+    QVERIFY(saved.loadFromFile(path));
+    QCOMPARE(saved.fields.size(), original.fields.size() + 1);
+    for (int i = 0; i < original.fields.size(); ++i)
+        QCOMPARE(json(*saved.fields.at(i)), json(*original.fields.at(i)));
+    auto *stored = qobject_cast<TextField *>(saved.fields.last());
+    QVERIFY(stored);
+    QCOMPARE(stored->id, QStringLiteral("$V{last_name}"));
+    QCOMPARE(stored->x, 25.5);
+    QCOMPARE(stored->y, 40.0);
+    QCOMPARE(stored->width, 60.0);
+    QCOMPARE(stored->height, 10.0);
+    QCOMPARE(int(stored->alignFlags), 33);
+    QVERIFY(stored->wordWrap);
+
+    // Closing asks nothing: the template is saved.
+    m_window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window.isNull());
+
+    QString noQueue;
+    if (!PrintQueue::available(&noQueue))
+        QSKIP(qPrintable(noQueue));
+    const int lastJob = PrintQueue::lastJobId();
+    m_answerer->expectMessageBox(QMessageBox::Ok, QStringLiteral("Переверните страницу!"));
+    engine.onDocumentPrint(kind, recordId, false, false);
+    const QList<int> jobs = PrintQueue::waitForJobs(lastJob, 2);
+    QCOMPARE(jobs.size(), 2);
+
+    // Page 1 now carries the surname at the new field; page 2 still has it
+    // at the template's own place.
+    const PdfWord *w = PdfTools::find(
+        PdfTools::words(PrintQueue::jobFile(jobs.at(0))), QStringLiteral("Ковалевская"));
+    QVERIFY(w);
+    QVERIFY2(qAbs(w->xMinMm() - 25.5) < kTolMm, qPrintable(QString::number(w->xMinMm())));
+    QVERIFY2(qAbs(w->yMinMm() - 40) < kTolMm, qPrintable(QString::number(w->yMinMm())));
+    TextField *old = nullptr;
+    for (AbstractField *f : qAsConst(original.fields))
+        if (auto *t = qobject_cast<TextField *>(f))
+            if (t->id.compare(QLatin1String("$V{last_name}"), Qt::CaseInsensitive) == 0)
+                old = t;
+    QVERIFY(old);
+    const PdfWord *w2 = PdfTools::find(
+        PdfTools::words(PrintQueue::jobFile(jobs.at(1))), QStringLiteral("Ковалевская"));
+    QVERIFY(w2);
+    QVERIFY(w2->xMinMm() >= old->x - kTolMm);
+    QVERIFY(w2->yMinMm() >= old->y - 210.0 - 1.5);
+    QVERIFY(w2->yMinMm() <= old->y - 210.0 + old->height);
+}
+
+LV_TEST_MAIN(TestDesignerCommands)
+#include "tst_designercommands.moc"

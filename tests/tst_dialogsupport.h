@@ -1,0 +1,182 @@
+#pragma once
+
+// Helpers shared by the tests of the record-editing dialogs: a parent window,
+// showing a dialog past the modal answerer, and reading the database file.
+
+#include "database.h"
+#include "modalanswerer.h"
+#include "spellchecker.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QTest>
+#include <QTextCodec>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+
+namespace dialogtest {
+
+// Runs sql (values bound by name) and returns every row as texts; NULL
+// reads as "<null>" so that it is told apart from ''.
+inline QList<QStringList> rows(const QString &sql, const QVariantMap &binds = QVariantMap())
+{
+    QList<QStringList> out;
+    QSqlQuery q(QSqlDatabase::database());
+    q.prepare(sql);
+    for (auto it = binds.constBegin(); it != binds.constEnd(); ++it)
+        q.bindValue(it.key(), it.value());
+    if (!q.exec()) {
+        qWarning() << "test query failed" << q.lastError().text() << sql;
+        return out;
+    }
+    while (q.next()) {
+        QStringList row;
+        for (int c = 0; c < q.record().count(); ++c)
+            row << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
+        out << row;
+    }
+    return out;
+}
+
+inline QString value(const QString &sql, const QVariantMap &binds = QVariantMap())
+{
+    const QList<QStringList> all = rows(sql, binds);
+    return all.isEmpty() || all.first().isEmpty() ? QString() : all.first().first();
+}
+
+inline bool exec(const QString &sql)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    if (q.exec(sql))
+        return true;
+    qWarning() << "test statement failed" << q.lastError().text() << sql;
+    return false;
+}
+
+// Every write of the connection fails while this lives.
+struct ReadOnlyDatabase
+{
+    ReadOnlyDatabase() { exec(QStringLiteral("PRAGMA query_only = 1")); }
+    ~ReadOnlyDatabase() { exec(QStringLiteral("PRAGMA query_only = 0")); }
+};
+
+inline void deleteLaterNow()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Shows an application-modal dialog, lets the answerer take it as the
+// expected one, and makes it the active window (focus changes need that).
+inline bool showDialog(QDialog *dialog, ModalAnswerer &answerer)
+{
+    answerer.expectDialog([](QWidget *) {}, dialog->metaObject()->className());
+    dialog->show();
+    if (!answerer.waitUntilAnswered())
+        return false;
+    dialog->activateWindow();
+    return QTest::qWaitForWindowActive(dialog);
+}
+
+// Chooses an item of a combo box as a user does: opens its list, moves to
+// the item and presses Enter.
+inline void chooseItem(QComboBox *combo, int index)
+{
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    list->setCurrentIndex(list->model()->index(index, combo->modelColumn()));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    // Offscreen, the closed pop-up leaves no active window behind.
+    combo->window()->activateWindow();
+    QTest::qWaitForWindowActive(combo->window());
+}
+
+} // namespace dialogtest
+
+namespace dialogtest {
+
+// What a message box showed.
+struct SeenBox
+{
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Queues a message box answered with button and records what it showed.
+inline std::shared_ptr<SeenBox> expectBox(
+    ModalAnswerer &answerer, QMessageBox::StandardButton button)
+{
+    auto seen = std::make_shared<SeenBox>();
+    answerer.expectDialog(
+        [seen, button](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            seen->shown = true;
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            seen->icon = box->icon();
+            seen->buttons = box->standardButtons();
+            if (box->defaultButton())
+                seen->defaultButton = box->standardButton(box->defaultButton());
+            box->button(button)->click();
+        },
+        "QMessageBox");
+    return seen;
+}
+
+} // namespace dialogtest
+
+namespace dialogtest {
+
+// A spell checker over a dictionary of two words, "мама" and "рама", in the
+// data directory.
+inline bool makeSpellChecker()
+{
+    const QString dict = Database::dataPath() + QStringLiteral("/dict");
+    QDir().mkpath(dict);
+    QFile aff(dict + QStringLiteral("/ru_RU.aff"));
+    QFile dic(dict + QStringLiteral("/ru_RU.dic"));
+    if (!aff.open(QIODevice::WriteOnly) || !dic.open(QIODevice::WriteOnly))
+        return false;
+    aff.write("SET KOI8-R\n");
+    dic.write(QTextCodec::codecForName("KOI8-R")->fromUnicode(QStringLiteral("2\nмама\nрама\n")));
+    aff.close();
+    dic.close();
+    return initSpellChecker();
+}
+
+// Red pixels of the rendered line edit: the spell-check underline.
+inline int redPixels(QLineEdit *lineEdit)
+{
+    const QImage image = lineEdit->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110 ? 1 : 0;
+        }
+    return count;
+}
+
+} // namespace dialogtest

@@ -1,0 +1,932 @@
+// The record dialog against a real database file: new records, edits,
+// records from a template, template mode, the blank-number check, the name
+// split, blank dates, failed saves and the print hand-over.
+
+#include "databasefixture.h"
+#include "modalanswerer.h"
+#include "samplerecords.h"
+#include "testenvironment.h"
+
+#include "database.h"
+#include "documenteditdialog.h"
+#include "printdialog.h"
+#include "producttypeinfo.h"
+#include "reportlist.h"
+#include "spellchecker.h"
+#include "transaction.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QtTest>
+
+using lvtest::insertRow;
+
+namespace {
+
+QVariantMap rowOf(int zelId)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=:id"));
+    q.bindValue(QStringLiteral(":id"), zelId);
+    QVariantMap row;
+    if (q.exec() && q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            row.insert(q.record().fieldName(i), q.value(i));
+    return row;
+}
+
+QList<QStringList> rowsOf(const QString &sql)
+{
+    QSqlQuery q(sql);
+    QList<QStringList> rows;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+int countOf(const QString &sql)
+{
+    QSqlQuery q(sql);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+int recordCount()
+{
+    return countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments"));
+}
+
+QString subjectsSql(int id)
+{
+    return QStringLiteral("SELECT name, rate FROM ZelDetails WHERE zelId=%1 ORDER BY detId")
+        .arg(id);
+}
+
+QString certificatesSql(int id)
+{
+    return QStringLiteral("SELECT name, yearRate, finalRate, gosRate FROM ZelCertificates "
+                          "WHERE zelId=%1 ORDER BY certId")
+        .arg(id);
+}
+
+// Two records and two templates; the first template has subjects, a
+// study-certificate row, an FRDO row and additional information.
+struct Fixture
+{
+    int record1 = 0;
+    int record2 = 0;
+    int template1 = 0;
+    int template2 = 0;
+};
+
+Fixture insertFixture()
+{
+    Fixture f;
+    f.record1 = insertRow("ZelDocuments",
+        { { "isTemplate", 0 }, { "fio1", "Иванов" }, { "fio2", "Иван" }, { "fio3", "Иванович" },
+            { "birthDate", "2009-03-01" }, { "classNumber", "9" }, { "classLetter", "А" },
+            { "issueDate", "2025-06-20" }, { "zelNumber", "11111111111111" },
+            { "finishYear", "2025" }, { "protocolNumber", "17" }, { "protocolDate", "2025-06-18" },
+            { "isDuplicate", 0 }, { "isExcellent", 0 }, { "regNumber", "R-1" },
+            { "customComment", "заметка" }, { "comment", "" },
+            { "editDate", "2025-06-20 10:00:00" } });
+    f.record2 = insertRow("ZelDocuments",
+        { { "isTemplate", 0 }, { "fio1", "Петров" }, { "fio2", "Пётр" }, { "classNumber", "11" },
+            { "isExcellent", 1 }, { "isDuplicate", 1 }, { "zelNumber", "" } });
+    f.template1 = insertRow("ZelDocuments",
+        { { "isTemplate", 1 }, { "fio1", "Шаблон 9А" }, { "classNumber", "9" },
+            { "classLetter", "А" }, { "issueDate", "2025-06-25" }, { "protocolNumber", "5-п" },
+            { "protocolDate", "2025-06-15" }, { "finishYear", "2025" },
+            { "zelNumber", "33333333333333" }, { "isExcellent", 0 },
+            { "customComment", "из шаблона" }, { "addInfo", "сведения шаблона" } });
+    const char *const subjects[][2]
+        = { { "Русский язык", "5" }, { "Алгебра", "4" }, { "Физкультура", "зачтено" } };
+    for (const auto &s : subjects)
+        insertRow("ZelDetails", { { "zelId", f.template1 }, { "name", s[0] }, { "rate", s[1] } });
+    insertRow("ZelCertificates",
+        { { "zelId", f.template1 }, { "name", "Химия" }, { "yearRate", "4" }, { "finalRate", "4" },
+            { "gosRate", "3" } });
+    insertRow("ZelFrdo",
+        { { "zelId", f.template1 }, { "birthPlace", "г. Энск" }, { "snils", "123-456-789 00" },
+            { "sexIsMale", 1 } });
+    f.template2 = insertRow("ZelDocuments",
+        { { "isTemplate", 1 }, { "fio1", "Шаблон 11Б" }, { "classNumber", "11" },
+            { "classLetter", "Б" } });
+    insertRow(
+        "ZelDetails", { { "zelId", f.template2 }, { "name", "Литература" }, { "rate", "5" } });
+    return f;
+}
+
+template <typename T> T *child(QWidget *dialog, const char *name)
+{
+    T *w = dialog->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qWarning("no child %s", name);
+    return w;
+}
+
+QLineEdit *edit(QWidget *d, const char *name)
+{
+    return child<QLineEdit>(d, name);
+}
+
+QPushButton *button(QWidget *d, const char *name)
+{
+    return child<QPushButton>(d, name);
+}
+
+// Types text one key press at a time, as a user would (QTest's own key
+// clicks take Latin-1 only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Answers the print dialog as a user who picks a blank kind and its options.
+void expectKindChosen(
+    ModalAnswerer &answerer, ReportList::ReportType type, bool background, bool preview)
+{
+    answerer.expectDialog(
+        [type, background, preview](QWidget *w) {
+            auto *dialog = static_cast<PrintDialog *>(w);
+            dialog->hide();
+            emit dialog->reportTypeSelected(type, background, preview);
+            dialog->close();
+        },
+        "PrintDialog");
+}
+
+} // namespace
+
+class TestDocumentDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void construction();
+    void newRecordWritesEveryColumn();
+    void storedRecordShownAndKept();
+    void blankNumberCheck_data();
+    void blankNumberCheck();
+    void enterSavesAndNeverCloses();
+    void recordFromTemplate();
+    void missingTemplateGivesEmptyRecord();
+    void templateMode_data();
+    void templateMode();
+    void pasteSplitsName_data();
+    void pasteSplitsName();
+    void finishYearFromIssueDate();
+    void blankDateCalendarOpensOnToday();
+    void failedSaveKeepsInput_data();
+    void failedSaveKeepsInput();
+    void failedTemplateCopyLeavesNothing();
+    void openersBindTheRecord_data();
+    void openersBindTheRecord();
+    void printAfterBlankCheck_data();
+    void printAfterBlankCheck();
+    void spellCheckingAttached();
+    void transactionGuard();
+
+private:
+    // Shows a new dialog after setup; the answerer takes the application-
+    // modal dialog as the first window it sees.
+    DocumentEditDialog *open(const std::function<void(DocumentEditDialog *)> &setup);
+    void save(DocumentEditDialog *dialog) { button(dialog, "pushButtonSave")->click(); }
+
+    Fixture m_f;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+};
+
+void TestDocumentDialog::initTestCase()
+{
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    ReportList::init();
+}
+
+void TestDocumentDialog::init()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    m_f = insertFixture();
+    QVERIFY(m_f.template2 > 0);
+    m_answerer = std::make_unique<ModalAnswerer>();
+}
+
+void TestDocumentDialog::cleanup()
+{
+    // A dialog takes its popups and child dialogs with it.
+    QList<QPointer<QWidget>> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<DocumentEditDialog *>(w))
+            dialogs << w;
+    for (const QPointer<QWidget> &w : dialogs)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_answerer.reset();
+    QSqlQuery(QStringLiteral("PRAGMA query_only = 0"));
+}
+
+DocumentEditDialog *TestDocumentDialog::open(const std::function<void(DocumentEditDialog *)> &setup)
+{
+    auto *dialog = new DocumentEditDialog(nullptr);
+    setup(dialog);
+    m_answerer->expectDialog([](QWidget *) {}, "DocumentEditDialog");
+    dialog->show();
+    if (!m_answerer->waitUntilAnswered())
+        qWarning("the record dialog was not seen");
+    return dialog;
+}
+
+void TestDocumentDialog::construction()
+{
+    DocumentEditDialog *d = open([](DocumentEditDialog *) {});
+    QCOMPARE(d->windowTitle(), QStringLiteral("Выдача документа"));
+    QVERIFY(d->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(d->windowModality(), Qt::ApplicationModal);
+    QVERIFY(d->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
+    // View mode with nothing loaded: only the FRDO and print buttons work.
+    QVERIFY(!button(d, "pushButtonEdit")->isHidden());
+    QVERIFY(button(d, "pushButtonSave")->isHidden());
+    QVERIFY(!button(d, "pushButtonAdditonal")->isEnabled());
+    QVERIFY(!button(d, "pushButtonCertificate")->isEnabled());
+    QVERIFY(button(d, "pushButtonFrdo")->isEnabled());
+    QVERIFY(button(d, "pushButtonPrint")->isEnabled());
+    QVERIFY(!child<QGroupBox>(d, "groupBoxFio1")->isEnabled());
+
+    auto *classes = child<QComboBox>(d, "comboBoxClass");
+    QStringList items;
+    for (int i = 0; i < classes->count(); ++i)
+        items << classes->itemText(i);
+    QCOMPARE(items, QStringList({ "9", "11", "12", "5", "6", "7", "8", "10" }));
+    QCOMPARE(classes->currentText(), QStringLiteral("9"));
+    QVERIFY(!classes->isEditable());
+    // The class letters stored so far are offered, the text left empty.
+    auto *letters = child<QComboBox>(d, "comboBoxClassLetter");
+    QVERIFY(letters->findText(QStringLiteral("А")) >= 0);
+    QVERIFY(letters->findText(QStringLiteral("Б")) >= 0);
+    QCOMPARE(letters->currentText(), QString());
+    QVERIFY(child<QComboBox>(d, "comboBoxFinishYear")->lineEdit());
+    QVERIFY(edit(d, "lineEditDate")->isReadOnly());
+    QVERIFY(child<QPushButton>(d, "pushButtonSave")->isDefault());
+    QCOMPARE(button(d, "pushButtonAdditonal")->text(),
+        QStringLiteral("Приложение к \nаттестату/свидетельству"));
+}
+
+void TestDocumentDialog::newRecordWritesEveryColumn()
+{
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->createFromTemplate(0); });
+    QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
+    QVERIFY(!button(d, "pushButtonSave")->isHidden());
+    QVERIFY(!button(d, "pushButtonPrint")->isEnabled());
+    QVERIFY(!button(d, "pushButtonFrdo")->isEnabled());
+    // Untouched dates show blank.
+    for (const char *name : { "dateEditBirth", "dateEditIssue", "dateEditProtocol" })
+        QCOMPARE(child<QDateEdit>(d, name)->text(), QStringLiteral(" "));
+
+    edit(d, "lineEditFio_1")->setText(QStringLiteral("Сидоров"));
+    edit(d, "lineEditFio_2")->setText(QStringLiteral("Сидор"));
+    edit(d, "lineEditFio_3")->setText(QStringLiteral("Сидорович"));
+    child<QDateEdit>(d, "dateEditBirth")->setDate(QDate(2008, 12, 31));
+    child<QComboBox>(d, "comboBoxClass")->setCurrentText(QStringLiteral("11"));
+    child<QComboBox>(d, "comboBoxClassLetter")->setCurrentText(QStringLiteral("В"));
+    QTest::keyClicks(edit(d, "lineEditZelNumber"), QStringLiteral("0123456789"));
+    child<QComboBox>(d, "comboBoxFinishYear")->setCurrentText(QStringLiteral("2026"));
+    edit(d, "lineEditProtocolNumber")->setText(QStringLiteral("42-у"));
+    child<QCheckBox>(d, "checkBoxDuplicate")->setChecked(true);
+    child<QCheckBox>(d, "checkBoxisExcellent")->setChecked(true);
+    edit(d, "lineEditRegNumber")->setText(QStringLiteral("Р-7"));
+    edit(d, "lineEditComment")->setText(QStringLiteral("выдан лично"));
+
+    const int before = recordCount();
+    const QString from
+        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    save(d);
+    const QString to = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(recordCount(), before + 1);
+    const int id = d->documentId();
+    QVERIFY(id > 0);
+
+    const QVariantMap row = rowOf(id);
+    const QVariantMap expected { { "fio1", "Сидоров" }, { "fio2", "Сидор" },
+        { "fio3", "Сидорович" }, { "birthDate", "2008-12-31" }, { "classNumber", "11" },
+        { "classLetter", "В" }, { "issueDate", "" }, { "protocolDate", "" },
+        { "zelNumber", "0123456789" }, { "finishYear", "2026" }, { "protocolNumber", "42-у" },
+        { "isDuplicate", "1" }, { "isExcellent", "1" }, { "isTemplate", "0" },
+        { "regNumber", "Р-7" }, { "customComment", "выдан лично" }, { "comment", "" } };
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(!row.value(it.key()).isNull(), qPrintable(it.key()));
+        QCOMPARE(row.value(it.key()).toString(), it.value().toString());
+    }
+    const QString editDate = row.value("editDate").toString();
+    QVERIFY2(editDate >= from && editDate <= to, qPrintable(editDate));
+    // Columns the dialog does not own stay untouched.
+    QVERIFY(row.value("addInfo").isNull());
+    QVERIFY(row.value("fio1_").isNull());
+
+    // Back in view mode, showing what was stored.
+    QVERIFY(button(d, "pushButtonSave")->isHidden());
+    QVERIFY(!button(d, "pushButtonEdit")->isHidden());
+    QVERIFY(button(d, "pushButtonAdditonal")->isEnabled());
+    QVERIFY(button(d, "pushButtonCertificate")->isEnabled());
+    QVERIFY(button(d, "pushButtonPrint")->isEnabled());
+    QCOMPARE(edit(d, "lineEditDate")->text(), editDate);
+    QCOMPARE(child<QDateEdit>(d, "dateEditIssue")->text(), QStringLiteral(" "));
+}
+
+void TestDocumentDialog::storedRecordShownAndKept()
+{
+    // A class the list does not offer and a blank number with letters, as an
+    // import may leave them.
+    const int odd = insertRow("ZelDocuments",
+        { { "isTemplate", 0 }, { "fio1", "Необычный" }, { "classNumber", "4" },
+            { "zelNumber", "AB-1" }, { "issueDate", "2024-05-30" }, { "isExcellent", "1" } });
+    DocumentEditDialog *d = open([odd](DocumentEditDialog *d) { d->setDocument(odd); });
+    QCOMPARE(child<QComboBox>(d, "comboBoxClass")->currentText(), QStringLiteral("4"));
+    QCOMPARE(edit(d, "lineEditZelNumber")->text(), QStringLiteral("AB-1"));
+    QVERIFY(child<QCheckBox>(d, "checkBoxisExcellent")->isChecked());
+    QCOMPARE(child<QDateEdit>(d, "dateEditIssue")->date(), QDate(2024, 5, 30));
+    // View mode: inputs disabled; the record's own dialogs may be opened.
+    QVERIFY(!child<QGroupBox>(d, "groupBoxFio2_9")->isEnabled());
+    QVERIFY(!child<QCheckBox>(d, "checkBoxDuplicate")->isEnabled());
+    QVERIFY(button(d, "pushButtonAdditonal")->isEnabled());
+
+    button(d, "pushButtonEdit")->click();
+    QVERIFY(child<QGroupBox>(d, "groupBoxFio2_9")->isEnabled());
+    QVERIFY(!button(d, "pushButtonPrint")->isEnabled());
+    edit(d, "lineEditComment")->setText(QStringLiteral("только примечание"));
+    save(d);
+    QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
+    const QVariantMap row = rowOf(odd);
+    QCOMPARE(row.value("classNumber").toString(), QStringLiteral("4"));
+    QCOMPARE(row.value("zelNumber").toString(), QStringLiteral("AB-1"));
+    QCOMPARE(row.value("issueDate").toString(), QStringLiteral("2024-05-30"));
+    QCOMPARE(row.value("customComment").toString(), QStringLiteral("только примечание"));
+    // The extra item is offered once, also after the reload.
+    QCOMPARE(child<QComboBox>(d, "comboBoxClass")->findText(QStringLiteral("4")),
+        child<QComboBox>(d, "comboBoxClass")->count() - 1);
+    QCOMPARE(child<QComboBox>(d, "comboBoxClass")->count(), 9);
+
+    // Every save rewrites the edit time, even with nothing changed.
+    QSqlQuery(QStringLiteral("UPDATE ZelDocuments SET editDate='2000-01-01 00:00:00'"));
+    button(d, "pushButtonEdit")->click();
+    save(d);
+    QVERIFY(rowOf(odd).value("editDate").toString() > QStringLiteral("2001"));
+}
+
+void TestDocumentDialog::blankNumberCheck_data()
+{
+    QTest::addColumn<bool>("existing"); // re-save record1 instead of a new record
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("duplicate");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("another record's") << false << "11111111111111" << false << "" << true;
+    QTest::newRow("a template's") << false << "33333333333333" << false << "" << true;
+    QTest::newRow("another's, as a duplicate")
+        << false << "11111111111111" << true << "11111111111111" << false;
+    QTest::newRow("its own, saved again") << true << "" << false << "11111111111111" << false;
+    QTest::newRow("empty, as another record has") << false << "" << false << "" << false;
+    QTest::newRow("letters are not taken") << false << "12ab345" << false << "12345" << false;
+    QTest::newRow("at most 14 digits")
+        << false << "1234567890123456" << false << "12345678901234" << false;
+}
+
+void TestDocumentDialog::blankNumberCheck()
+{
+    QFETCH(bool, existing);
+    QFETCH(QString, typed);
+    QFETCH(bool, duplicate);
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+
+    const int id = m_f.record1;
+    DocumentEditDialog *d = open([existing, id](DocumentEditDialog *d) {
+        if (existing)
+            d->setDocument(id);
+        else
+            d->setDocument(-1);
+    });
+    if (existing)
+        button(d, "pushButtonEdit")->click();
+    edit(d, "lineEditFio_1")->setText(QStringLiteral("Номеров"));
+    QTest::keyClicks(edit(d, "lineEditZelNumber"), typed);
+    child<QCheckBox>(d, "checkBoxDuplicate")->setChecked(duplicate);
+    QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
+    const int before = recordCount();
+
+    if (refused)
+        m_answerer->expectMessageBox(QMessageBox::Ok);
+    save(d);
+    QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+        qPrintable(m_answerer->report()));
+    if (refused) {
+        const auto &box = m_answerer->seen().last();
+        QCOMPARE(box.title, QStringLiteral("Внимание!"));
+        QCOMPARE(box.text,
+            QStringLiteral("Невозможно сохранить документ:\nНомер бланка диплома не уникален!\n"));
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(recordCount(), before);
+        QVERIFY(!button(d, "pushButtonSave")->isHidden());
+        QCOMPARE(edit(d, "lineEditZelNumber")->text(), typed);
+        return;
+    }
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(recordCount(), existing ? before : before + 1);
+    QCOMPARE(rowOf(d->documentId()).value("zelNumber").toString(), stored);
+}
+
+void TestDocumentDialog::enterSavesAndNeverCloses()
+{
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
+    QPointer<DocumentEditDialog> guard(d);
+    QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
+    QLineEdit *name = edit(d, "lineEditFio_1");
+    name->setText(QStringLiteral("Энтеров"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard);
+    QVERIFY(d->isVisible());
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(rowOf(d->documentId()).value("fio1").toString(), QStringLiteral("Энтеров"));
+}
+
+void TestDocumentDialog::recordFromTemplate()
+{
+    const QVariantMap templateBefore = rowOf(m_f.template1);
+    DocumentEditDialog *d
+        = open([this](DocumentEditDialog *d) { d->createFromTemplate(m_f.template1); });
+    // The template's values prefill the new record; its name does not.
+    QCOMPARE(edit(d, "lineEditFio_1")->text(), QString());
+    QCOMPARE(edit(d, "lineEditProtocolNumber")->text(), QStringLiteral("5-п"));
+    QCOMPARE(child<QComboBox>(d, "comboBoxClassLetter")->currentText(), QStringLiteral("А"));
+    QVERIFY(!button(d, "pushButtonAdditonal")->isEnabled());
+
+    edit(d, "lineEditFio_1")->setText(QStringLiteral("Новиков"));
+    // The template's own blank number would be refused: records get their own.
+    edit(d, "lineEditZelNumber")->clear();
+    QTest::keyClicks(edit(d, "lineEditZelNumber"), QStringLiteral("44444444444444"));
+    save(d);
+    QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
+    const int id = d->documentId();
+    QVERIFY(id > 0 && id != m_f.template1);
+
+    const QVariantMap row = rowOf(id);
+    QCOMPARE(row.value("isTemplate").toInt(), 0);
+    QCOMPARE(row.value("fio1").toString(), QStringLiteral("Новиков"));
+    QCOMPARE(row.value("protocolDate").toString(), QStringLiteral("2025-06-15"));
+    QCOMPARE(row.value("issueDate").toString(), QStringLiteral("2025-06-25"));
+    QCOMPARE(row.value("customComment").toString(), QStringLiteral("из шаблона"));
+    QCOMPARE(row.value("addInfo").toString(), QStringLiteral("сведения шаблона"));
+    QCOMPARE(rowsOf(subjectsSql(id)), rowsOf(subjectsSql(m_f.template1)));
+    QCOMPARE(rowsOf(subjectsSql(id)).size(), 3);
+    QCOMPARE(rowsOf(certificatesSql(id)), rowsOf(certificatesSql(m_f.template1)));
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelFrdo WHERE zelId=%1 AND "
+                                    "birthPlace='г. Энск'")
+                         .arg(id)),
+        1);
+    // The template is left as it was.
+    QCOMPARE(rowOf(m_f.template1), templateBefore);
+    QCOMPARE(rowsOf(subjectsSql(m_f.template1)).size(), 3);
+
+    // A second save updates the record and copies nothing more.
+    const int records = recordCount();
+    button(d, "pushButtonEdit")->click();
+    edit(d, "lineEditFio_2")->setText(QStringLiteral("Никита"));
+    save(d);
+    QCOMPARE(d->documentId(), id);
+    QCOMPARE(recordCount(), records);
+    QCOMPARE(rowsOf(subjectsSql(id)).size(), 3);
+    QCOMPARE(rowsOf(certificatesSql(id)).size(), 1);
+    QCOMPARE(rowOf(id).value("fio2").toString(), QStringLiteral("Никита"));
+}
+
+void TestDocumentDialog::missingTemplateGivesEmptyRecord()
+{
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->createFromTemplate(987654); });
+    QCOMPARE(edit(d, "lineEditProtocolNumber")->text(), QString());
+    edit(d, "lineEditFio_1")->setText(QStringLiteral("Сиротин"));
+    const int details = countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails"));
+    save(d);
+    QVERIFY(d->documentId() > 0);
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails")), details);
+    QVERIFY(rowOf(d->documentId()).value("addInfo").isNull());
+}
+
+void TestDocumentDialog::templateMode_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new template") << false;
+    QTest::newRow("stored template") << true;
+}
+
+void TestDocumentDialog::templateMode()
+{
+    QFETCH(bool, existing);
+    const int templ = m_f.template2;
+    DocumentEditDialog *d = open([existing, templ](DocumentEditDialog *d) {
+        d->setDocument(existing ? templ : -1);
+        d->setTemplateMode(true);
+    });
+    auto checkTemplateLook = [d] {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Реактирование шаблона"));
+        QCOMPARE(child<QGroupBox>(d, "groupBoxFio1")->title(), QStringLiteral("Название шаблона"));
+        QVERIFY(child<QGroupBox>(d, "groupBoxFio2")->isHidden());
+        QVERIFY(child<QGroupBox>(d, "groupBoxFio3")->isHidden());
+        QVERIFY(button(d, "pushButtonPrint")->isHidden());
+        QVERIFY(!edit(d, "lineEditZelNumber")->isEnabled());
+        QVERIFY(!child<QGroupBox>(d, "groupBoxRegNumber")->isEnabled());
+        QVERIFY(!child<QDateEdit>(d, "dateEditBirth")->isEnabled());
+    };
+    checkTemplateLook();
+    if (existing) {
+        QCOMPARE(edit(d, "lineEditFio_1")->text(), QStringLiteral("Шаблон 11Б"));
+        button(d, "pushButtonEdit")->click();
+        checkTemplateLook();
+        QVERIFY(child<QGroupBox>(d, "groupBoxFio1")->isEnabled());
+    }
+    edit(d, "lineEditFio_1")->setText(QStringLiteral("Шаблон 10В"));
+    QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
+    save(d);
+    QCOMPARE(updated.count(), 1);
+    const int id = d->documentId();
+    QVERIFY(existing ? id == templ : id > 0);
+    QCOMPARE(rowOf(id).value("isTemplate").toInt(), 1);
+    QCOMPARE(rowOf(id).value("fio1").toString(), QStringLiteral("Шаблон 10В"));
+    QCOMPARE(
+        countOf(QStringLiteral("SELECT COUNT(*) FROM ViewZelDocuments WHERE zelId=%1").arg(id)), 0);
+    // Saved and in view mode, still a template; editing again keeps it so.
+    checkTemplateLook();
+    button(d, "pushButtonEdit")->click();
+    checkTemplateLook();
+    // A template's subjects go with it: the study-certificate and supplement
+    // buttons work in view mode only.
+    QVERIFY(!button(d, "pushButtonCertificate")->isEnabled());
+}
+
+void TestDocumentDialog::pasteSplitsName_data()
+{
+    QTest::addColumn<QString>("how"); // paste, type, template, load
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("three words") << "paste"
+                                 << "  Иванов   Иван Иванович "
+                                 << QStringList { "Иванов", "Иван", "Иванович" };
+    QTest::newRow("four words") << "paste"
+                                << "Салтыков Щедрин Михаил Евграфович"
+                                << QStringList { "Салтыков Щедрин", "Михаил", "Евграфович" };
+    QTest::newRow("two words") << "paste"
+                               << "Иванов Иван" << QStringList { "Иванов", "Иван", "" };
+    QTest::newRow("one word") << "paste"
+                              << " Иванов  " << QStringList { "Иванов", "", "" };
+    // Typed letter by letter, even with the same name on the clipboard.
+    QTest::newRow("typing") << "type"
+                            << "Иванов Иван Иванович"
+                            << QStringList { "Иванов Иван Иванович", "", "" };
+    QTest::newRow("template name")
+        << "template"
+        << "Шаблон для девятых классов" << QStringList { "Шаблон для девятых классов", "", "" };
+    QTest::newRow("stored record")
+        << "load"
+        << "Иванов Иван Иванович" << QStringList { "Иванов Иван Иванович", "", "" };
+}
+
+void TestDocumentDialog::pasteSplitsName()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+
+    QApplication::clipboard()->setText(text);
+    const int stored = insertRow("ZelDocuments", { { "isTemplate", 0 }, { "fio1", text } });
+    DocumentEditDialog *d = open([&](DocumentEditDialog *d) {
+        if (how == QLatin1String("load")) {
+            d->setDocument(stored);
+            return;
+        }
+        d->setDocument(-1);
+        d->setTemplateMode(how == QLatin1String("template"));
+    });
+    QLineEdit *surname = edit(d, "lineEditFio_1");
+    if (how == QLatin1String("type"))
+        typeText(surname, text);
+    else if (how != QLatin1String("load"))
+        surname->paste();
+    if (how == QLatin1String("load"))
+        button(d, "pushButtonEdit")->click();
+    QCOMPARE(QStringList({ surname->text(), edit(d, "lineEditFio_2")->text(),
+                 edit(d, "lineEditFio_3")->text() }),
+        names);
+}
+
+void TestDocumentDialog::finishYearFromIssueDate()
+{
+    QSqlQuery(QStringLiteral("UPDATE ZelDocuments SET finishYear='' WHERE zelId IN (%1, %2)")
+                  .arg(m_f.template1)
+                  .arg(m_f.record1));
+    // A new record: the cleared issue date fills nothing.
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
+    QLineEdit *year = child<QComboBox>(d, "comboBoxFinishYear")->lineEdit();
+    auto *issue = child<QDateEdit>(d, "dateEditIssue");
+    QCOMPARE(year->text(), QString());
+    issue->setDate(QDate(2024, 6, 30));
+    QCOMPARE(year->text(), QStringLiteral("2024"));
+    issue->setDate(QDate(2023, 6, 30));
+    QCOMPARE(year->text(), QStringLiteral("2024"));
+    // Back to blank: the year stays, and a blank date gives none.
+    year->clear();
+    issue->setDate(issue->minimumDate());
+    QCOMPARE(year->text(), QString());
+    delete d;
+
+    // Loading a template fills the year from its issue date.
+    d = open([this](DocumentEditDialog *d) { d->createFromTemplate(m_f.template1); });
+    QCOMPARE(child<QComboBox>(d, "comboBoxFinishYear")->currentText(), QStringLiteral("2025"));
+    delete d;
+
+    // A record shown in view mode is only shown.
+    d = open([this](DocumentEditDialog *d) { d->setDocument(m_f.record1); });
+    QCOMPARE(child<QComboBox>(d, "comboBoxFinishYear")->currentText(), QString());
+}
+
+void TestDocumentDialog::blankDateCalendarOpensOnToday()
+{
+    DocumentEditDialog *d = open([this](DocumentEditDialog *d) { d->setDocument(m_f.record2); });
+    button(d, "pushButtonEdit")->click();
+    // record2 has no dates: all blank. Its birth date's calendar opens on
+    // today; a stored date opens on that date.
+    auto openCalendar = [](QDateEdit *e) {
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 6, e->height() / 2));
+        QCalendarWidget *calendar = e->calendarWidget();
+        const QPair<int, int> page(calendar->yearShown(), calendar->monthShown());
+        const bool shown = calendar->isVisible();
+        calendar->window()->hide();
+        return shown ? page : QPair<int, int>(0, 0);
+    };
+    auto *birth = child<QDateEdit>(d, "dateEditBirth");
+    QCOMPARE(birth->text(), QStringLiteral(" "));
+    const QDate today = QDate::currentDate();
+    QCOMPARE(openCalendar(birth), qMakePair(today.year(), today.month()));
+    birth->setDate(QDate(2007, 2, 14));
+    QCOMPARE(openCalendar(birth), qMakePair(2007, 2));
+    save(d);
+    QCOMPARE(rowOf(m_f.record2).value("birthDate").toString(), QStringLiteral("2007-02-14"));
+    QCOMPARE(rowOf(m_f.record2).value("issueDate").toString(), QString());
+}
+
+void TestDocumentDialog::failedSaveKeepsInput_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new record") << false;
+    QTest::newRow("stored record") << true;
+}
+
+void TestDocumentDialog::failedSaveKeepsInput()
+{
+    QFETCH(bool, existing);
+    const int id = m_f.record1;
+    DocumentEditDialog *d
+        = open([existing, id](DocumentEditDialog *d) { d->setDocument(existing ? id : -1); });
+    if (existing)
+        button(d, "pushButtonEdit")->click();
+    edit(d, "lineEditFio_1")->setText(QStringLiteral("Неудачин"));
+    QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
+    const QVariantMap before = rowOf(id);
+    const int records = recordCount();
+
+    QSqlQuery(QStringLiteral("PRAGMA query_only = 1"));
+    m_answerer->expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось сохранить документ."));
+    save(d);
+    QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+        qPrintable(m_answerer->report()));
+    QCOMPARE(m_answerer->seen().last().title, QStringLiteral("Ошибка"));
+    QCOMPARE(updated.count(), 0);
+    QVERIFY(!button(d, "pushButtonSave")->isHidden());
+    QCOMPARE(edit(d, "lineEditFio_1")->text(), QStringLiteral("Неудачин"));
+    QCOMPARE(d->documentId(), existing ? id : -1);
+
+    // Writable again: the same input is saved once, a new record as new.
+    QSqlQuery(QStringLiteral("PRAGMA query_only = 0"));
+    QCOMPARE(rowOf(id), before);
+    save(d);
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(recordCount(), existing ? records : records + 1);
+    QCOMPARE(rowOf(d->documentId()).value("fio1").toString(), QStringLiteral("Неудачин"));
+    QVERIFY(button(d, "pushButtonSave")->isHidden());
+}
+
+void TestDocumentDialog::failedTemplateCopyLeavesNothing()
+{
+    // The study-certificate copy fails after the subjects were copied.
+    QVERIFY(
+        QSqlQuery().exec(QStringLiteral("CREATE TRIGGER failCopy BEFORE INSERT ON ZelCertificates "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    DocumentEditDialog *d
+        = open([this](DocumentEditDialog *d) { d->createFromTemplate(m_f.template1); });
+    edit(d, "lineEditFio_1")->setText(QStringLiteral("Копиров"));
+    edit(d, "lineEditZelNumber")->clear();
+    QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
+    const int records = recordCount();
+    const int details = countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails"));
+    const int frdo = countOf(QStringLiteral("SELECT COUNT(*) FROM ZelFrdo"));
+
+    m_answerer->expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось сохранить документ."));
+    save(d);
+    QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+        qPrintable(m_answerer->report()));
+    QCOMPARE(updated.count(), 0);
+    QCOMPARE(recordCount(), records);
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails")), details);
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelFrdo")), frdo);
+
+    QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TRIGGER failCopy")));
+    save(d);
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(recordCount(), records + 1);
+    const int id = d->documentId();
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments WHERE fio1='Копиров'")), 1);
+    QCOMPARE(rowsOf(subjectsSql(id)), rowsOf(subjectsSql(m_f.template1)));
+    QCOMPARE(rowsOf(certificatesSql(id)).size(), 1);
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails")), details + 3);
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelFrdo")), frdo + 1);
+}
+
+void TestDocumentDialog::openersBindTheRecord_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<bool>("templateMode");
+    QTest::addColumn<int>("rows"); // rows of its subject table, -1: none
+    QTest::addColumn<QString>("title");
+    QTest::newRow("supplement") << "pushButtonAdditonal"
+                                << "AdditionalEditDialog" << false << 3 << "";
+    QTest::newRow("study certificate")
+        << "pushButtonCertificate"
+        << "CertificateEditDialog" << false << 1 << "Справка об обучении";
+    QTest::newRow("study certificate of a template")
+        << "pushButtonCertificate"
+        << "CertificateEditDialog" << true << 1 << "Реактирование шаблона cправки об обучении";
+    QTest::newRow("FRDO") << "pushButtonFrdo"
+                          << "FrdoDialog" << false << -1 << "";
+}
+
+void TestDocumentDialog::openersBindTheRecord()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(QString, className);
+    QFETCH(bool, templateMode);
+    QFETCH(int, rows);
+    QFETCH(QString, title);
+
+    // The first template holds subjects, a study-certificate row and FRDO data.
+    const int id = m_f.template1;
+    DocumentEditDialog *d = open([id, templateMode](DocumentEditDialog *d) {
+        d->setDocument(id);
+        if (templateMode)
+            d->setTemplateMode(true);
+    });
+    QWidget *opened = nullptr;
+    m_answerer->expectDialog([&opened](QWidget *w) { opened = w; }, qPrintable(className));
+    button(d, qPrintable(buttonName))->click();
+    QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+        qPrintable(m_answerer->report()));
+    QVERIFY(opened);
+    QCOMPARE(opened->parentWidget(), d);
+    int count = 0;
+    for (QDialog *child : d->findChildren<QDialog *>())
+        count += child->inherits(qPrintable(className));
+    QCOMPARE(count, 1);
+    if (rows >= 0) {
+        auto *view = opened->findChild<QTableView *>();
+        QVERIFY(view && view->model());
+        QCOMPARE(view->model()->rowCount(), rows);
+    } else {
+        QCOMPARE(edit(opened, "lineEditSnils")->text(), QStringLiteral("123-456-789 00"));
+    }
+    if (!title.isEmpty())
+        QCOMPARE(opened->windowTitle(), title);
+}
+
+void TestDocumentDialog::printAfterBlankCheck_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("answer"); // 0: no question expected
+    QTest::addColumn<bool>("emitted");
+    QTest::newRow("fitting kind") << int(ReportList::BasicCertificate) << 0 << true;
+    QTest::newRow("honours blank, No")
+        << int(ReportList::BasicCertificateHonours) << int(QMessageBox::No) << false;
+    QTest::newRow("honours blank, Yes")
+        << int(ReportList::BasicCertificateHonours) << int(QMessageBox::Yes) << true;
+}
+
+void TestDocumentDialog::printAfterBlankCheck()
+{
+    QFETCH(int, kind);
+    QFETCH(int, answer);
+    QFETCH(bool, emitted);
+    const int id = m_f.record1; // class 9, no honours
+    DocumentEditDialog *d = open([id](DocumentEditDialog *d) { d->setDocument(id); });
+    QSignalSpy printed(d, &DocumentEditDialog::documentPrint);
+
+    expectKindChosen(*m_answerer, ReportList::ReportType(kind), false, true);
+    if (answer)
+        m_answerer->expectMessageBox(QMessageBox::StandardButton(answer),
+            QStringLiteral("Выбран бланк аттестата с отличием."));
+    button(d, "pushButtonPrint")->click();
+    QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+        qPrintable(m_answerer->report()));
+    QTest::qWait(30);
+    QCOMPARE(printed.count(), emitted ? 1 : 0);
+    if (emitted) {
+        const QList<QVariant> args = printed.takeFirst();
+        QCOMPARE(args.at(0).value<ReportList::ReportType>(), ReportList::ReportType(kind));
+        QCOMPARE(args.at(1).toInt(), id);
+        QCOMPARE(args.at(2).toBool(), false);
+        QCOMPARE(args.at(3).toBool(), true);
+    }
+}
+
+void TestDocumentDialog::spellCheckingAttached()
+{
+    // A dictionary that knows two words.
+    const QString dict = Database::dataPath() + QStringLiteral("/dict/");
+    QVERIFY(QDir().mkpath(dict));
+    QFile aff(dict + QStringLiteral("ru_RU.aff"));
+    QVERIFY(aff.open(QIODevice::WriteOnly) && aff.write("SET UTF-8\n") > 0);
+    aff.close();
+    QFile dic(dict + QStringLiteral("ru_RU.dic"));
+    QVERIFY(dic.open(QIODevice::WriteOnly)
+        && dic.write(QStringLiteral("2\nмама\nрама\n").toUtf8()) > 0);
+    dic.close();
+    QVERIFY(initSpellChecker());
+
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
+    auto redPixels = [](QLineEdit *e) {
+        const QImage image = e->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                count += qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110;
+            }
+        return count;
+    };
+    for (const char *name : { "lineEditFio_1", "lineEditComment", "lineEditProtocolNumber" }) {
+        QLineEdit *e = edit(d, name);
+        e->setText(QStringLiteral("мама рама"));
+        QCOMPARE(redPixels(e), 0);
+        e->setText(QStringLiteral("мама мыла"));
+        QVERIFY2(redPixels(e) > 0, name);
+    }
+    deleteSpellChecker();
+}
+
+void TestDocumentDialog::transactionGuard()
+{
+    const int records = recordCount();
+    {
+        Transaction transaction;
+        QVERIFY(transaction.isActive());
+        QVERIFY(
+            QSqlQuery().exec(QStringLiteral("INSERT INTO ZelDocuments (comment) VALUES ('x')")));
+    }
+    QCOMPARE(recordCount(), records);
+    {
+        Transaction transaction;
+        QVERIFY(
+            QSqlQuery().exec(QStringLiteral("INSERT INTO ZelDocuments (comment) VALUES ('y')")));
+        QVERIFY(transaction.commit());
+        QVERIFY(!transaction.commit());
+    }
+    QCOMPARE(recordCount(), records + 1);
+}
+
+LV_TEST_MAIN(TestDocumentDialog)
+#include "tst_documentdialog.moc"
