@@ -1,9 +1,11 @@
 // The full export, the certificate book and the register blocks, each read
 // back by openpyxl; the full export imported again.
 
+#include "controldraftexport.h"
 #include "data/xlsx/openpyxldump.h"
 #include "databasefixture.h"
 #include "exportsheets.h"
+#include "frdoexport.h"
 #include "modalanswerer.h"
 #include "producttypeinfo.h"
 #include "samplerecords.h"
@@ -14,16 +16,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -509,6 +516,80 @@ private slots:
         QVERIFY(!SpreadsheetExport::exportToFile(nullptr, SpreadsheetExport::Full, path, {}));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QCOMPARE(answerer.seen().value(0).title, QStringLiteral("Ошибка"));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void exportOntoAFullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("full export") << "full";
+        QTest::newRow("FRDO export") << "frdo";
+        QTest::newRow("control draft") << "draft";
+    }
+
+    void exportOntoAFullDiskKeepsTheOldFile()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(lvtest::insertSampleRecords(0, 300, [](int i) {
+            lvtest::SampleRecord r;
+            r.document = { { "fio1", lvtest::sampleSurnames().at(i % 15) },
+                { "fio2", lvtest::sampleNames().at(i % 7) },
+                { "zelNumber", QString::number(100000 + i) }, { "birthDate", "2005-03-01" },
+                { "isTemplate", 0 } };
+            r.subjects
+                = lvtest::sampleSubjects(20, [](int k) { return QString::number(2 + k % 4); });
+            r.frdo = { { "docName", QStringLiteral("Аттестат о среднем общем образовании") } };
+            return r;
+        }));
+
+        // A folder with room for the old file and little more: a small
+        // file system of its own when this process may mount one, else a
+        // cap on the size of any file this process writes.
+        const QString folder = m_dir.filePath(QStringLiteral("full-") + kind);
+        QVERIFY(QDir().mkpath(folder));
+        const bool mounted = QProcess::execute(QStringLiteral("mount"),
+                                 { "-t", "tmpfs", "-o", "size=16k", "tmpfs", folder })
+            == 0;
+        auto unmount = qScopeGuard([&] {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), { folder });
+        });
+        const QString path = folder + QStringLiteral("/export.xlsx");
+        QByteArray old(10000, 'o');
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(old), qint64(old.size()));
+        }
+        rlimit saved {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (!mounted) {
+            rlimit small = saved;
+            small.rlim_cur = 8000;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        }
+        QString error;
+        bool written = false;
+        if (kind == QLatin1String("full")) {
+            ModalAnswerer answerer;
+            answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("export.xlsx"));
+            written = SpreadsheetExport::exportToFile(nullptr, SpreadsheetExport::Full, path, {});
+            QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        } else if (kind == QLatin1String("frdo")) {
+            written = FrdoExport::writeFile(path, {}, &error);
+        } else {
+            written = ControlDraftExport::writeFile(path, {}, &error);
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY2(!written, "the export reported success on a full disk");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList(QStringLiteral("export.xlsx")));
         QVERIFY(m_opened.isEmpty());
     }
 

@@ -660,6 +660,113 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
         QVERIFY(inBox == -1 || inBox == int(Qt::ArrowCursor));
         QCOMPARE(shape(), -1);
     }
+
+private:
+    // A workbook of `records` records with one subject each, written by our
+    // own writer; the record of row failRow (if any) is named "Сбой".
+    QString recordsWorkbook(int records, int failRow = 0)
+    {
+        Workbook wb;
+        const QStringList header = currentHeader();
+        for (int c = 0; c < header.size(); ++c)
+            wb.write(1, c + 1, header.at(c));
+        for (int r = 2; r <= records + 1; ++r) {
+            wb.write(
+                r, 1, r == failRow ? QStringLiteral("Сбой") : QStringLiteral("Ученик %1").arg(r));
+            wb.write(r, 4, QStringLiteral("01.01.2005"));
+            wb.write(r, 7, QStringLiteral("30.06.2021"));
+            wb.write(r, 8, QStringLiteral("11"));
+            wb.write(r, 10, QStringLiteral("25.06.2021"));
+            wb.write(r, 14, QStringLiteral("Алгебра"));
+            wb.write(r, 15, QStringLiteral("5"));
+        }
+        const QString path = m_dir.filePath(QStringLiteral("records-%1.xlsx").arg(++m_fileCounter));
+        return wb.saveAs(path) ? path : QString();
+    }
+
+    // Makes every commit of a transaction that stored a record named
+    // `name` fail (a deferred foreign key that only the commit checks), or
+    // of every transaction when name is empty.
+    static bool failCommits(const QString &name)
+    {
+        QSqlQuery q(QSqlDatabase::database());
+        return q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))
+            && q.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS commitGuard (ref INTEGER REFERENCES "
+                               "ZelDocuments(zelId) DEFERRABLE INITIALLY DEFERRED)"))
+            && q.exec(QStringLiteral("CREATE TEMP TRIGGER breakCommit AFTER INSERT ON ZelDocuments "
+                                     "WHEN %1 BEGIN INSERT INTO commitGuard VALUES (-1); END")
+                          .arg(name.isEmpty() ? QStringLiteral("1")
+                                              : QStringLiteral("NEW.fio1 = '%1'").arg(name)));
+    }
+
+private slots:
+    void failedBatchCommitIsNamedAndNotCounted()
+    {
+        const int perCommit = SpreadsheetImport::RowsPerCommit;
+        const int records = 2 * perCommit + 5;
+        // Rows 2 .. perCommit + 1 make the first commit; the second one,
+        // which holds the failing record, is lost whole.
+        const QString path = recordsWorkbook(records, perCommit + 500);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(failCommits(QStringLiteral("Сбой")));
+        const auto result = runImport(path, QStringLiteral("Импорт завершён с ошибками."));
+        QCOMPARE(result.recordsStored, records - perCommit);
+        QCOMPARE(result.subjectsStored, records - perCommit);
+        QCOMPARE(result.recordsFailed, perCommit);
+        QCOMPARE(result.errorLines,
+            QStringList(
+                QStringLiteral("Не удалось сохранить в базе данных записи строк с %1 по %2\n")
+                    .arg(perCommit + 2)
+                    .arg(2 * perCommit + 1)));
+        QCOMPARE(count(QStringLiteral("ZelDocuments")), records - perCommit);
+        QCOMPARE(count(QStringLiteral("ZelDetails")), records - perCommit);
+    }
+
+    void nothingStoredCountsNothing_data()
+    {
+        QTest::addColumn<bool>("queryOnly"); // else every commit fails
+        QTest::newRow("register refusing writes") << true;
+        QTest::newRow("every commit failing") << false;
+    }
+
+    void nothingStoredCountsNothing()
+    {
+        QFETCH(bool, queryOnly);
+        const int records = SpreadsheetImport::RowsPerCommit + 10;
+        const QString path = recordsWorkbook(records);
+        QVERIFY(!path.isEmpty());
+        QSqlQuery q(QSqlDatabase::database());
+        if (queryOnly)
+            QVERIFY(q.exec(QStringLiteral("PRAGMA query_only = 1")));
+        else
+            QVERIFY(failCommits(QString()));
+        const auto result = runImport(path, QStringLiteral("Импорт завершён с ошибками."));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA query_only = 0")));
+        QCOMPARE(result.recordsStored, 0);
+        QCOMPARE(result.subjectsStored, 0);
+        QCOMPARE(result.recordsFailed, records);
+        QVERIFY(result.hasErrors());
+        QCOMPARE(count(QStringLiteral("ZelDocuments")), 0);
+        QCOMPARE(count(QStringLiteral("ZelDetails")), 0);
+    }
+
+    void errorLinesQuoteAShortPrefix()
+    {
+        // A wrong value as long as a cell may hold is quoted by its start.
+        const QString longText = QStringLiteral("не дата ") + QString(32000, QLatin1Char('x'));
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2, { "Длинный", "", "", longText, "1", "", "01.07.2021", "9", "", "01.07.2021" });
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({ s }));
+        QCOMPARE(result.recordsStored, 1);
+        QCOMPARE(result.errorLines.size(), 1);
+        const QString line = result.errorLines.first();
+        QVERIFY2(line.size() < 300, qPrintable(line.left(300)));
+        QVERIFY(line.startsWith(QStringLiteral(
+            "В строке 2 не удалось распознать столбец 'Дата рождения' [не дата xxx")));
+        QVERIFY(line.endsWith(QStringLiteral("…]\n")));
+    }
 };
 
 LV_TEST_MAIN(TestImport)

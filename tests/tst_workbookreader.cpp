@@ -208,26 +208,84 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("errorPart");
-        QTest::newRow("not a zip") << "text" << "not a zip";
-        QTest::newRow("zip without a workbook") << "emptyzip" << "part missing";
-        QTest::newRow("workbook without a sheet") << "nosheet" << "no sheet";
-        QTest::newRow("sheet part missing") << "sheetpartmissing" << "part missing";
-        QTest::newRow("part over the cap") << "oversized" << "too large";
-        QTest::newRow("more cells than the cap") << "manycells" << "too many cells";
-        QTest::newRow("entity declarations") << "entities" << "not accepted";
-        QTest::newRow("truncated zip") << "truncated" << "";
-        QTest::newRow("checksum mismatch") << "corrupt" << "damaged";
-        QTest::newRow("malformed xml") << "badxml" << "sheet part";
+        // Unpacked bytes a part may have: the nested texts are larger than
+        // the small cap that the first rows run into.
+        QTest::addColumn<qint64>("partCap");
+        QTest::newRow("not a zip") << "text"
+                                   << "not a zip" << qint64(100000);
+        QTest::newRow("zip without a workbook") << "emptyzip"
+                                                << "part missing" << qint64(100000);
+        QTest::newRow("workbook without a sheet") << "nosheet"
+                                                  << "no sheet" << qint64(100000);
+        QTest::newRow("sheet part missing") << "sheetpartmissing"
+                                            << "part missing" << qint64(100000);
+        QTest::newRow("part over the cap") << "oversized"
+                                           << "too large" << qint64(100000);
+        QTest::newRow("more cells than the cap") << "manycells"
+                                                 << "too many cells" << qint64(100000);
+        QTest::newRow("entity declarations") << "entities"
+                                             << "not accepted" << qint64(100000);
+        QTest::newRow("truncated zip") << "truncated"
+                                       << "" << qint64(100000);
+        QTest::newRow("checksum mismatch") << "corrupt"
+                                           << "damaged" << qint64(100000);
+        QTest::newRow("malformed xml") << "badxml"
+                                       << "sheet part" << qint64(100000);
+        QTest::newRow("inline string nested 80,000 deep") << "deepinline"
+                                                          << "nested too deep" << qint64(1000000);
+        QTest::newRow("cell value nested 80,000 deep") << "deepvalue"
+                                                       << "nested too deep" << qint64(1000000);
+        QTest::newRow("shared string nested 80,000 deep") << "deepshared"
+                                                          << "nested too deep" << qint64(1000000);
+        QTest::newRow("shared string past a cell's length") << "longshared"
+                                                            << "too long" << qint64(1000000);
+        QTest::newRow("inline string past a cell's length") << "longinline"
+                                                            << "too long" << qint64(1000000);
+        QTest::newRow("formula string past a cell's length") << "longvalue"
+                                                             << "too long" << qint64(1000000);
+        QTest::newRow("zip bomb past the part cap") << "zipbomb"
+                                                    << "too large" << qint64(1000000);
+        QTest::newRow("sheet outside the package") << "outside"
+                                                   << "part missing" << qint64(1000000);
+    }
+
+    void hugeSharedStringIndexesGiveNoCell()
+    {
+        const QString path = makeHostile(QStringLiteral("hugeindex"));
+        QVERIFY(!path.isEmpty());
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cellCount(), 1);
+        QVERIFY(!reader.hasCell(1, 1));
+        QVERIFY(!reader.hasCell(1, 2));
+        QCOMPARE(reader.cell(1, 3).text, QStringLiteral("a"));
+    }
+
+    void longestCellTextIsRead()
+    {
+        // The longest text a cell may hold is read whole.
+        QString text(WorkbookReader::MaxCellText, QLatin1Char('z'));
+        const QString path = m_dir.filePath(QStringLiteral("longest.xlsx"));
+        QVERIFY(runScript(QStringLiteral("make_workbook.py"),
+                    { path,
+                        QStringLiteral("{\"sheets\": [{\"name\": \"S\", \"cells\": "
+                                       "[[1, 1, \"%1\", \"s\", \"\"]]}]}")
+                            .arg(text) })
+            == 0);
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(1, 1).text, text);
     }
 
     void hostile()
     {
         QFETCH(QString, kind);
         QFETCH(QString, errorPart);
+        QFETCH(qint64, partCap);
         const QString path = makeHostile(kind);
         QVERIFY(!path.isEmpty());
         WorkbookReader::Limits limits;
-        limits.maxPartBytes = 100 * 1000;
+        limits.maxPartBytes = partCap;
         limits.maxCells = 500;
         WorkbookReader reader(limits);
         QVERIFY(!reader.open(path));

@@ -27,18 +27,26 @@ namespace {
 
 const char *const DateFormat = "yyyy-MM-dd";
 
+// A cell's text as an error line quotes it: the start of a long text is
+// enough to find the cell.
+QString quoted(const QString &text)
+{
+    constexpr int shown = 64;
+    return text.size() <= shown ? text : text.left(shown) + QChar(0x2026);
+}
+
 QString errorLine(int row, const QString &column, const QString &text)
 {
     return QStringLiteral("В строке %1 не удалось распознать столбец '%2' [%3]\n")
         .arg(row)
-        .arg(column, text);
+        .arg(column, quoted(text));
 }
 
 QString markErrorLine(int row, const QString &subject)
 {
     return QStringLiteral("В строке %1 не удалось распознать оценку для предмета '%2'\n")
         .arg(row)
-        .arg(subject);
+        .arg(quoted(subject));
 }
 
 QString recordFailedLine(int row)
@@ -50,7 +58,7 @@ QString subjectFailedLine(int row, const QString &subject)
 {
     return QStringLiteral("В строке %1 не удалось сохранить предмет '%2' в базе данных\n")
         .arg(row)
-        .arg(subject);
+        .arg(quoted(subject));
 }
 
 // A date column: the date as "yyyy-MM-dd", or NULL with an error line when
@@ -65,15 +73,26 @@ QVariant dateValue(const QString &text, int row, const QString &column, QStringL
 }
 
 // Commits every RowsPerCommit records; a transaction that cannot begin
-// leaves each statement to commit by itself. A failed commit becomes an
-// error line, so the import does not report success over lost rows.
+// leaves each statement to commit by itself. Records and subjects count as
+// stored only once their commit has succeeded; a failed commit loses the
+// rows of its transaction, which its error line names, so the import does
+// not report success over lost rows.
 class Batch
 {
 public:
-    explicit Batch(QStringList *errors) : m_errors(errors) { begin(); }
-    ~Batch() { commit(); }
+    explicit Batch(SpreadsheetImport::Result *result)
+        : m_result(result)
+    {
+        begin();
+    }
+    ~Batch() { commit(m_lastRow); }
+    void recordStored() { ++(m_open ? m_records : m_result->recordsStored); }
+    void subjectStored() { ++(m_open ? m_subjects : m_result->subjectsStored); }
     void rowDone(int row)
     {
+        if (m_firstRow == 0)
+            m_firstRow = row;
+        m_lastRow = row;
         if (++m_rows % SpreadsheetImport::RowsPerCommit == 0) {
             commit(row);
             begin();
@@ -85,22 +104,36 @@ private:
     void begin()
     {
         m_open = QSqlDatabase::database().transaction();
+        m_firstRow = 0;
+        m_records = 0;
+        m_subjects = 0;
     }
-    void commit(int lastRow = -1)
+    void commit(int lastRow)
     {
         if (!m_open)
             return;
         m_open = false;
         QSqlDatabase db = QSqlDatabase::database();
-        if (db.commit())
+        if (db.commit()) {
+            m_result->recordsStored += m_records;
+            m_result->subjectsStored += m_subjects;
             return;
+        }
         LV_LOG << "commit failed" << db.lastError().text();
         db.rollback();
-        m_errors->append(QStringLiteral("Не удалось сохранить в базе данных записи до строки %1\n")
-                             .arg(lastRow));
+        m_result->recordsFailed += m_records;
+        if (m_firstRow > 0)
+            m_result->errorLines << QStringLiteral(
+                "Не удалось сохранить в базе данных записи строк с %1 по %2\n")
+                                        .arg(m_firstRow)
+                                        .arg(qMax(m_firstRow, lastRow));
     }
-    QStringList *m_errors;
+    SpreadsheetImport::Result *m_result;
     int m_rows = 0;
+    int m_firstRow = 0; // of the open transaction; 0 before its first row
+    int m_lastRow = 0;
+    int m_records = 0; // stored in the open transaction
+    int m_subjects = 0;
     bool m_open = false;
 };
 
@@ -236,7 +269,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         "INSERT INTO ZelDetails (zelId, name, rate) VALUES (:zelId, :name, :rate)"));
 
     const QString zachteno = QStringLiteral("зачтено");
-    Batch batch(&result.errorLines);
+    Batch batch(&result);
     int r = 2;
     // Rows below the last one that exists are empty, so the loop ends there
     // at the latest.
@@ -282,7 +315,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
             continue;
         }
         const int zelId = document.lastInsertId().toInt();
-        ++result.recordsStored;
+        batch.recordStored();
 
         while (values.size() - i >= 2) {
             const QString name = take();
@@ -300,13 +333,21 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
             subject.bindValue(QStringLiteral(":name"), name);
             subject.bindValue(QStringLiteral(":rate"), rateValue);
             if (Database::exec(subject))
-                ++result.subjectsStored;
+                batch.subjectStored();
             else
                 result.errorLines << subjectFailedLine(r, name);
         }
         batch.rowDone(r);
     }
     batch.finish(r - 1);
+    if (!sheet.errorString().isEmpty() && r == 2) {
+        // Not one record row could be read: the file is unreadable, and
+        // nothing was added.
+        result.readable = false;
+        result.readError = sheet.errorString();
+        result.errorLines.clear();
+        return result;
+    }
     if (!sheet.errorString().isEmpty()) {
         // Damage found late in the sheet: the rows before it are stored, and
         // the import says it did not get through the file.

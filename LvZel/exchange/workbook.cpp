@@ -1,6 +1,7 @@
 #include "workbook.h"
 
 #include "lvlog.h"
+#include "stagedfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -581,12 +582,25 @@ bool Workbook::finishStream(const QString &path)
 // Every workbook reaches its file here, and only here.
 bool Workbook::closeTo(lxw_workbook *wb, const QString &path, const QString &firstError)
 {
-    const QByteArray fileName = QFile::encodeName(QDir::toNativeSeparators(path));
+    // Written beside the target under another name, which takes the
+    // target's name only once the file is complete: a full disk or a lost
+    // medium leaves the old file as it was and no partial one. A folder that
+    // takes no new file leaves only writing in place.
+    StagedFile staged(path);
+    if (!staged.isValid())
+        LV_LOG << "writing the workbook in place:" << path << staged.errorString();
+    const QString target = staged.isValid() ? staged.path() : path;
+    const QByteArray fileName = QFile::encodeName(QDir::toNativeSeparators(target));
     free(wb->filename);
     wb->filename = strdup(fileName.constData());
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR) {
         m_error = QString::fromUtf8(lxw_strerror(err));
+        LV_LOG << "cannot save the workbook" << path << m_error;
+        return false;
+    }
+    if (staged.isValid() && !staged.commit()) {
+        m_error = staged.errorString();
         LV_LOG << "cannot save the workbook" << path << m_error;
         return false;
     }

@@ -224,21 +224,37 @@ public:
 
     // The text inside the current element, child elements' text included,
     // read token by token (deep nesting costs no stack); ends on the
-    // element's end tag.
-    QString elementText()
+    // element's end tag. Nesting deeper than a cell's text may have, or more
+    // than maxChars characters, is an error of the document.
+    QString elementText(int maxChars = RawTextChars)
     {
         QString text;
         int depth = 1;
         while (more() && depth > 0) {
             next();
-            if (isStartElement())
-                ++depth;
-            else if (isEndElement())
+            if (isStartElement()) {
+                if (++depth > WorkbookReader::MaxTextDepth)
+                    raiseError(QStringLiteral("elements nested too deep in a text"));
+            } else if (isEndElement()) {
                 --depth;
-            else if (isCharacters())
-                text += this->text();
+            } else if (isCharacters()) {
+                if (text.size() + this->text().size() > maxChars)
+                    raiseTooLong();
+                else
+                    text += this->text();
+            }
         }
         return text;
+    }
+
+    // A cell's text in the file may be longer than the text itself: each
+    // character XML cannot carry takes seven ("_x000D_").
+    static constexpr int RawTextChars = 7 * WorkbookReader::MaxCellText;
+
+    void raiseTooLong()
+    {
+        raiseError(QStringLiteral("a text too long for a cell (more than %1 characters)")
+                       .arg(WorkbookReader::MaxCellText));
     }
 
     // The text of every <t> inside the current element (a shared or inline
@@ -256,7 +272,11 @@ public:
                     skipDepth = depth;
                 else if (skipDepth == 0 && name() == QLatin1String("t")) {
                     text += decodeEscapes(elementText());
+                    if (text.size() > WorkbookReader::MaxCellText)
+                        raiseTooLong();
                     --depth;
+                } else if (depth > WorkbookReader::MaxTextDepth) {
+                    raiseError(QStringLiteral("elements nested too deep in a text"));
                 }
             } else if (isEndElement()) {
                 if (depth == skipDepth)
@@ -763,6 +783,10 @@ int WorkbookReader::readCell(int *rowOut, int *columnOut, WorkbookCell *cellOut)
                     cell.dateTime = serialToDateTime(d, m_date1904);
                 }
             }
+        }
+        if (cell.text.size() > MaxCellText) {
+            x.raiseTooLong();
+            break;
         }
         *rowOut = row;
         *columnOut = column;

@@ -63,12 +63,26 @@ private:
 class WorkbookReader
 {
 public:
+    // What the reader holds at most. open() keeps about 80 bytes for each
+    // cell (0.4 GB at maxCells) plus the cells' texts, which are bounded by
+    // the parts they come from: each character of a text took at least one
+    // unpacked byte of its part and takes two bytes in memory, so the shared
+    // strings take at most twice maxPartBytes (a shared string is held once,
+    // however many cells show it), and so do the inline texts of the sheet.
+    // The shared-strings part is held unpacked while it is read; the sheet
+    // part is read in pieces. nextRow() holds one row and the shared strings.
     struct Limits
     {
         qint64 maxPartBytes = 256ll * 1024 * 1024; // unpacked size of one XML part
-        qint64 maxCells = 5ll * 1000 * 1000;       // cells of the sheet (about 0.5 GB)
+        qint64 maxCells = 5ll * 1000 * 1000; // cells that open() keeps
         int maxSharedStrings = 5 * 1000 * 1000;
     };
+
+    // The longest text a cell may have, as in spreadsheet programs; a longer
+    // one makes the workbook unreadable.
+    static constexpr int MaxCellText = 32767;
+    // Elements nested inside one cell's text (rich text needs three).
+    static constexpr int MaxTextDepth = 100;
 
     WorkbookReader();
     explicit WorkbookReader(const Limits &limits);

@@ -58,3 +58,42 @@ elif kind == 'corrupt':
     at = data.find(b'<row r="150">') + 5
     data[at] = ord('R')
     open(out, 'wb').write(bytes(data))
+elif kind in ('deepinline', 'deepvalue', 'deepshared'):
+    # 80,000 elements nested inside a cell's text.
+    deep = '<a>' * 80000
+    strings_rels = rels.replace('</Relationships>',
+        '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % rns)
+    cell = {'deepinline': '<c r="A1" t="inlineStr"><is><t>%s</t></is></c>' % deep,
+            'deepvalue': '<c r="A1"><v>%s</v></c>' % deep,
+            'deepshared': '<c r="A1" t="s"><v>0</v></c>'}[kind]
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': strings_rels,
+           'xl/worksheets/sheet1.xml': sheet('<row r="1">%s</row>' % cell),
+           'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>%s</t></si></sst>' % (ns, deep)})
+elif kind in ('longshared', 'longinline', 'longvalue'):
+    # One cell's text longer than a spreadsheet cell may hold.
+    text = 'x' * 40000
+    strings_rels = rels.replace('</Relationships>',
+        '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % rns)
+    cell = {'longinline': '<c r="A1" t="inlineStr"><is><t>%s</t></is></c>' % text,
+            'longvalue': '<c r="A1" t="str"><v>%s</v></c>' % text,
+            'longshared': '<c r="A1" t="s"><v>0</v></c>'}[kind]
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': strings_rels,
+           'xl/worksheets/sheet1.xml': sheet('<row r="1">%s</row>' % cell),
+           'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>%s</t></si></sst>' % (ns, text)})
+elif kind == 'zipbomb':
+    # A sheet of 50 MB of blanks packed into a few kilobytes.
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels,
+           'xl/worksheets/sheet1.xml': sheet(' ' * (50 * 1000 * 1000))})
+elif kind == 'hugeindex':
+    # Shared-string indexes far past the table: those cells do not exist.
+    strings_rels = rels.replace('</Relationships>',
+        '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % rns)
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': strings_rels,
+           'xl/worksheets/sheet1.xml': sheet('<row r="1"><c r="A1" t="s"><v>99999999999999999999</v></c>'
+                                             '<c r="B1" t="s"><v>2147483647</v></c><c r="C1" t="s"><v>0</v></c></row>'),
+           'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>a</t></si></sst>' % ns})
+elif kind == 'outside':
+    # The sheet's relationship points out of the package.
+    write({'xl/workbook.xml': wbxml,
+           'xl/_rels/workbook.xml.rels': rels.replace('worksheets/sheet1.xml', '../../../../etc/passwd'),
+           'xl/worksheets/sheet1.xml': sheet('<row r="1"><c r="A1"><v>1</v></c></row>')})
