@@ -253,8 +253,8 @@ void TestEngine::batchPrintsPagePassesInTrayOrder()
     QSignalSpy errors(&engine, &Engine::error);
     ModalAnswerer answerer;
     int jobsBeforePrompt = -1;
-    answerer.expectDialog(okAndNote([&] { jobsBeforePrompt = PrintQueue::lastJobId() - m_lastJob; }),
-                          "QMessageBox");
+    answerer.expectDialog(
+        okAndNote([&] { jobsBeforePrompt = PrintQueue::jobCountAfter(m_lastJob); }), "QMessageBox");
 
     engine.onDocumentsPrint(ReportList::BasicCertificate,
                             {m_people[0].id, m_people[1].id, m_people[2].id}, false, false);

@@ -91,15 +91,28 @@ QList<int> completedJobs()
                   queueName());
 }
 
-int lastJobId()
+namespace {
+QList<int> allJobs()
 {
     // Only this process's queue: other tests print at the same time into
     // queues of their own, and job ids are shared by the whole server.
-    const QList<int> ids = jobIds(run(QStringLiteral("lpstat"),
-                                      {QStringLiteral("-W"), QStringLiteral("all"),
-                                       QStringLiteral("-o"), queueName()}),
-                                  queueName());
+    return jobIds(
+        run(QStringLiteral("lpstat"),
+            { QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queueName() }),
+        queueName());
+}
+} // namespace
+
+int lastJobId()
+{
+    const QList<int> ids = allJobs();
     return ids.isEmpty() ? 0 : ids.last();
+}
+
+int jobCountAfter(int afterJobId)
+{
+    const QList<int> ids = allJobs();
+    return int(std::count_if(ids.cbegin(), ids.cend(), [=](int id) { return id > afterJobId; }));
 }
 
 QList<int> waitForJobs(int afterJobId, int count, int timeoutMs)

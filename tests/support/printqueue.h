@@ -24,6 +24,11 @@ QList<int> completedJobs();
 // Highest id of this queue's jobs so far (completed or not), 0 for none.
 int lastJobId();
 
+// How many of this queue's jobs (completed or not) have an id above
+// `afterJobId`. Ids are shared by every queue of the server, so a
+// difference of ids is no count while other tests print.
+int jobCountAfter(int afterJobId);
+
 // Waits until `count` jobs with an id above `afterJobId` have completed.
 // Returns their ids, oldest first (fewer on time-out).
 QList<int> waitForJobs(int afterJobId, int count, int timeoutMs = 30000);

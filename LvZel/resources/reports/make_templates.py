@@ -68,23 +68,47 @@ class Blank:
     # --- fields ---------------------------------------------------------
     def field(self, page, x, y, w, h, content, size=12, align=HCENTER | BOTTOM,
               hint=None, wrap=False, bold=False, lines=1, underline=True):
-        """A text field with the blank's line(s) under it and a hint below."""
-        top = y + page * self.height
+        """A text field with the blank's line(s) under it and a hint below.
+
+        A field of several lines is written on its rules like a hand on a
+        ruled form: top-aligned, its line spacing the rules' pitch, and its
+        box lowered so that each baseline sits just above its rule, however
+        many lines the value takes. Centred vertically, a one-line value
+        would land on the first rule and be struck through by it."""
+        step = h / lines
+        field_y, field_h, line_height = y, h, 0
+        if lines > 1:
+            align = (align & (LEFT | RIGHT | HCENTER)) | TOP
+            line_height = step
+            # Measured on printed pages (7 to 9 mm line heights): with a line
+            # height set, the first line's word boxes (ascent to descent)
+            # end at most 1.216 em + 0.73 mm below the field's top, each
+            # next line one line height lower. Half a millimetre more keeps
+            # the rule clear of every descender; tst_templatelines checks it.
+            em = size * 25.4 / 72.0
+            field_y = y + step - 0.5 - (1.216 * em + 0.73)
+            # Down to just below the last rule: room for the last line's
+            # descenders, while a line beyond the last rule stays clipped.
+            field_h = y + h + 1.0 - field_y
+        elif underline:
+            # Bottom-aligned, a line's descent ends at the box's bottom:
+            # lifted a little, no rule touches the printed value.
+            field_y = y - 0.6
+        top = field_y + page * self.height
         self.text_fields.append({
             "alignFlags": align,
             "font": font(size, bold),
-            "height": num(h),
+            "height": num(round(field_h, 2)),
             "id": content,
             "indent": 0,
-            "lineHeight": 0,
+            "lineHeight": num(round(line_height, 2)),
             "width": num(w),
             "wordWrap": wrap,
             "wrap": 0,
             "x": num(x),
-            "y": num(top),
+            "y": num(round(top, 2)),
         })
         if underline:
-            step = h / lines
             for i in range(1, lines + 1):
                 self.rule(page, x, y + step * i, x + w, y + step * i)
         if hint:
