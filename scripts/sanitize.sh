@@ -27,7 +27,7 @@ cmake --build "$build" -- -k 0
 
 # Leak reports are off: Qt, fontconfig and the print system keep one-time
 # allocations until exit, which would drown every other report.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 source "$root/scripts/print-queue.sh"

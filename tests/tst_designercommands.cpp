@@ -712,8 +712,8 @@ void TestDesignerCommands::editedFromTheProgramAndPrinted()
 
     // Page 1 now carries the surname at the new field; page 2 still has it
     // at the template's own place.
-    const PdfWord *w = PdfTools::find(
-        PdfTools::words(PrintQueue::jobFile(jobs.at(0))), QStringLiteral("Ковалевская"));
+    const QList<PdfWord> words = PdfTools::words(PrintQueue::jobFile(jobs.at(0)));
+    const PdfWord *w = PdfTools::find(words, QStringLiteral("Ковалевская"));
     QVERIFY(w);
     QVERIFY2(qAbs(w->xMinMm() - 25.5) < kTolMm, qPrintable(QString::number(w->xMinMm())));
     QVERIFY2(qAbs(w->yMinMm() - 40) < kTolMm, qPrintable(QString::number(w->yMinMm())));
@@ -723,8 +723,8 @@ void TestDesignerCommands::editedFromTheProgramAndPrinted()
             if (t->id.compare(QLatin1String("$V{last_name}"), Qt::CaseInsensitive) == 0)
                 old = t;
     QVERIFY(old);
-    const PdfWord *w2 = PdfTools::find(
-        PdfTools::words(PrintQueue::jobFile(jobs.at(1))), QStringLiteral("Ковалевская"));
+    const QList<PdfWord> words2 = PdfTools::words(PrintQueue::jobFile(jobs.at(1)));
+    const PdfWord *w2 = PdfTools::find(words2, QStringLiteral("Ковалевская"));
     QVERIFY(w2);
     QVERIFY(w2->xMinMm() >= old->x - kTolMm);
     QVERIFY(w2->yMinMm() >= old->y - 210.0 - 1.5);

@@ -232,7 +232,8 @@ void TestEngine::oneRecordOfATwoPageKindGivesTwoJobs()
     for (const auto &e : expected) {
         TextField *field = templateField(shipped, e.content);
         QVERIFY2(field, qPrintable(e.content));
-        const PdfWord *w = PdfTools::find(jobWords(jobs.at(e.job)), e.word);
+        const QList<PdfWord> words = jobWords(jobs.at(e.job));
+        const PdfWord *w = PdfTools::find(words, e.word);
         QVERIFY2(w, qPrintable(e.word));
         const double top = field->y - e.job * pageHeight;
         QVERIFY(w->xMinMm() >= field->x - 0.5);

@@ -28,6 +28,9 @@ OptionsDialog::OptionsDialog(QWidget *parent)
 
 OptionsDialog::~OptionsDialog()
 {
+    // Hiding the dialog in QDialog's destructor moves the focus; the slot
+    // must not run on the half-destroyed dialog.
+    disconnect(qApp, &QApplication::focusChanged, this, &OptionsDialog::onFocusChanged);
     saveWindowGeometry(this);
 }
 

@@ -14,8 +14,9 @@ class ReportList
 public:
     ReportList() = delete;
 
-    // The code of a blank-form kind; the codes travel as plain ints.
-    enum ReportType {
+    // The code of a blank-form kind; the codes travel as plain ints (any
+    // int is a value of the type, so an unknown code can be held and refused).
+    enum ReportType : int {
         BasicCertificate = 501,
         BasicCertificateHonours = 502,
         BasicSupplement = 503,
