@@ -3,6 +3,7 @@
 // split, blank dates, failed saves and the print hand-over.
 
 #include "databasefixture.h"
+#include "dialogsupport.h"
 #include "modalanswerer.h"
 #include "samplerecords.h"
 #include "testenvironment.h"
@@ -32,7 +33,10 @@
 #include <QTableView>
 #include <QtTest>
 
+using dialogtest::child;
+using lvtest::countOf;
 using lvtest::insertRow;
+using lvtest::rowsOf;
 
 namespace {
 
@@ -46,25 +50,6 @@ QVariantMap rowOf(int zelId)
         for (int i = 0; i < q.record().count(); ++i)
             row.insert(q.record().fieldName(i), q.value(i));
     return row;
-}
-
-QList<QStringList> rowsOf(const QString &sql)
-{
-    QSqlQuery q(sql);
-    QList<QStringList> rows;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        rows << row;
-    }
-    return rows;
-}
-
-int countOf(const QString &sql)
-{
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0).toInt() : -1;
 }
 
 int recordCount()
@@ -131,14 +116,6 @@ Fixture insertFixture()
     insertRow(
         "ZelDetails", { { "zelId", f.template2 }, { "name", "Литература" }, { "rate", "5" } });
     return f;
-}
-
-template <typename T> T *child(QWidget *dialog, const char *name)
-{
-    T *w = dialog->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qWarning("no child %s", name);
-    return w;
 }
 
 QLineEdit *edit(QWidget *d, const char *name)

@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers shared by the tests of the record-editing dialogs: a parent window,
-// showing a dialog past the modal answerer, and reading the database file.
+// Helpers shared by the tests of the program's dialogs: a parent window,
+// showing a dialog past the modal answerer, finding its widgets, and reading
+// the database file.
 
 #include "database.h"
 #include "modalanswerer.h"
@@ -81,6 +82,40 @@ struct ReadOnlyDatabase
 inline void deleteLaterNow()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The named child widget of dialog; a missing one is logged, so that a
+// renamed widget shows up in the test's output and not only as a crash.
+template <typename T> T *child(QWidget *dialog, const char *name)
+{
+    T *w = dialog->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qWarning() << "no widget" << name;
+    return w;
+}
+
+// Before a test function: a shown parent window for the dialog under test
+// and a new answerer for its boxes.
+inline void startDialogTest(
+    std::unique_ptr<QWidget> &parent, std::unique_ptr<ModalAnswerer> &answerer)
+{
+    parent.reset(new QWidget);
+    parent->show();
+    answerer.reset(new ModalAnswerer);
+}
+
+// After a test function: fails it when an expected box never showed, then
+// deletes the dialog, whatever waits for deleteLater(), the answerer and the
+// parent window.
+inline void finishDialogTest(
+    QWidget *dialog, std::unique_ptr<QWidget> &parent, std::unique_ptr<ModalAnswerer> &answerer)
+{
+    if (answerer)
+        QVERIFY2(answerer->allAnswered(), qPrintable(answerer->report()));
+    delete dialog;
+    deleteLaterNow();
+    answerer.reset();
+    parent.reset();
 }
 
 // Shows an application-modal dialog, lets the answerer take it as the
