@@ -34,6 +34,7 @@
 #include <QtTest>
 
 using dialogtest::child;
+using dialogtest::expectKindChosen;
 using lvtest::countOf;
 using lvtest::insertRow;
 using lvtest::rowsOf;
@@ -138,20 +139,6 @@ void typeText(QWidget *widget, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(widget, &release);
     }
-}
-
-// Answers the print dialog as a user who picks a blank kind and its options.
-void expectKindChosen(
-    ModalAnswerer &answerer, ReportList::ReportType type, bool background, bool preview)
-{
-    answerer.expectDialog(
-        [type, background, preview](QWidget *w) {
-            auto *dialog = static_cast<PrintDialog *>(w);
-            dialog->hide();
-            emit dialog->reportTypeSelected(type, background, preview);
-            dialog->close();
-        },
-        "PrintDialog");
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 // seen, the record operations (copy, delete, fill from a template, the blank
 // check), the context menu, printing hand-over and the column widths.
 
-#include "testenvironment.h"
 #include "databasefixture.h"
+#include "dialogsupport.h"
 #include "modalanswerer.h"
 #include "samplerecords.h"
+#include "testenvironment.h"
 
 #include "database.h"
 #include "documentstable.h"
@@ -28,6 +29,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+using dialogtest::expectKindChosen;
 using lvtest::countOf;
 using lvtest::insertRow;
 using lvtest::rowsOf;
@@ -112,20 +114,6 @@ void selectIds(DocumentsTable &table, const QList<int> &ids)
 QPoint cellCentre(const DocumentsTable &table, int row)
 {
     return table.visualRect(table.proxy()->index(row, 1)).center();
-}
-
-// Answers the print dialog as a user who picks a blank kind and its options.
-void expectKindChosen(ModalAnswerer &answerer, ReportList::ReportType type, bool background,
-                      bool preview)
-{
-    answerer.expectDialog(
-        [type, background, preview](QWidget *w) {
-            auto *dialog = static_cast<PrintDialog *>(w);
-            dialog->hide();
-            emit dialog->reportTypeSelected(type, background, preview);
-            dialog->close();
-        },
-        "PrintDialog");
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
 // Helpers shared by the tests of the program's dialogs: a parent window,
-// showing a dialog past the modal answerer, finding its widgets, and reading
-// the database file.
+// showing a dialog past the modal answerer, finding its widgets, answering
+// the print dialog, and reading the database file.
 
 #include "database.h"
 #include "modalanswerer.h"
+#include "printdialog.h"
+#include "reportlist.h"
 #include "spellchecker.h"
 
 #include <QAbstractButton>
@@ -128,6 +130,20 @@ inline bool showDialog(QDialog *dialog, ModalAnswerer &answerer)
         return false;
     dialog->activateWindow();
     return QTest::qWaitForWindowActive(dialog);
+}
+
+// Answers the print dialog as a user who picks a blank kind and its options.
+inline void expectKindChosen(
+    ModalAnswerer &answerer, ReportList::ReportType type, bool background, bool preview)
+{
+    answerer.expectDialog(
+        [type, background, preview](QWidget *w) {
+            auto *dialog = static_cast<PrintDialog *>(w);
+            dialog->hide();
+            emit dialog->reportTypeSelected(type, background, preview);
+            dialog->close();
+        },
+        "PrintDialog");
 }
 
 // Chooses an item of a combo box as a user does: opens its list, moves to
