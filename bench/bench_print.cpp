@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kRecords = 1000;
 constexpr int kSubjects = 15;
-constexpr int kBaselineRecords = 10;
+constexpr int kBaselineRecords = 5;
 constexpr int kFloorRecords = 200;
 constexpr int kBackgroundRecords = 20;
 
@@ -188,17 +188,19 @@ int main(int argc, char **argv)
     }
 
     // Where a page's time goes in the batch: stamping the cached template
-    // onto a fresh page, the record loader, and the library's printing.
+    // onto a fresh page (on the batch's one printer), the record loader, and
+    // the library's printing.
     {
         ReportPage first(nullptr);
         first.loadFromFile(path);
         const TemplateCache cache(first);
+        const std::unique_ptr<QPrinter> printer(ReportPage::newPrinter());
         constexpr int n = 200;
         qint64 stamp = 0, load = 0, print = 0;
         QElapsedTimer t;
         for (int i = 0; i < n; ++i) {
             t.start();
-            std::unique_ptr<ReportPage> page(cache.newPage(nullptr));
+            std::unique_ptr<ReportPage> page(cache.newPage(nullptr, printer.get()));
             stamp += t.nsecsElapsed();
             t.start();
             ReportList::reportInfo(kind)->loadData(page.get(), ids.at(i), true);
