@@ -343,7 +343,7 @@ void runSize(const QString &root, int records)
     t.restart();
     bool written = false;
     {
-        Workbook document;
+        Workbook document(SpreadsheetExport::workbookMode(SpreadsheetExport::Full));
         SpreadsheetExport::fill(document, SpreadsheetExport::Full, {});
         written = document.saveAs(exported);
     }
