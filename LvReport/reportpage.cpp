@@ -58,10 +58,33 @@ ReportPage::ReportPage(QObject *parent)
     : QObject(parent)
     , defaultFont(QStringLiteral("Times New Roman"), 14)
 {
-    mPrinter = new QPrinter(QPrinter::ScreenResolution);
+    mPrinter = newPrinter();
+}
+
+ReportPage::ReportPage(QObject *parent, QPrinter *sharedPrinter)
+    : QObject(parent)
+    , defaultFont(QStringLiteral("Times New Roman"), 14)
+{
+    if (!sharedPrinter) {
+        mPrinter = newPrinter();
+        return;
+    }
+    mPrinter = sharedPrinter;
+    mOwnsPrinter = false;
+    // The set-up a page's own printer starts with; the template applies its
+    // own paper and orientation over it.
     mPrinter->setPageSize(QPageSize(QPageSize::A4));
     mPrinter->setPageOrientation(QPageLayout::Landscape);
     mPrinter->setFullPage(true);
+}
+
+QPrinter *ReportPage::newPrinter()
+{
+    auto *printer = new QPrinter(QPrinter::ScreenResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Landscape);
+    printer->setFullPage(true);
+    return printer;
 }
 
 ReportPage::~ReportPage()
@@ -70,7 +93,8 @@ ReportPage::~ReportPage()
         delete previewDialog.data();
     qDeleteAll(fields);
     fields.clear();
-    delete mPrinter;
+    if (mOwnsPrinter)
+        delete mPrinter;
 }
 
 void ReportPage::setOrientation(QPrinter::Orientation o)

@@ -27,7 +27,15 @@ class LVREPORT_EXPORT ReportPage : public QObject
     Q_OBJECT
 public:
     explicit ReportPage(QObject *parent = nullptr);
+    // A page that prints on printer, which the caller owns and keeps alive
+    // for the page's lifetime. A batch gives all its pages one printer: a
+    // new QPrinter asks the print server for its queues, which costs more
+    // than printing a page.
+    ReportPage(QObject *parent, QPrinter *sharedPrinter);
     ~ReportPage() override;
+
+    // A printer set up as every page's own printer is at first.
+    static QPrinter *newPrinter();
 
     // Registers model under name (replacing, never deleting, an earlier one);
     // with takeOwnership the page becomes its parent. Table fields re-bind.
@@ -117,6 +125,7 @@ private:
     int mOrientation = QPrinter::Landscape;
     int mPagesCount = 1;
     QPrinter *mPrinter = nullptr;
+    bool mOwnsPrinter = true;
     int mPageSize = QPagedPaintDevice::A4;
     bool mPrintFailed = false;
 };

@@ -174,7 +174,11 @@ void Engine::onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
     std::optional<BusyCursor> busy;
     if (!showPreview)
         busy.emplace();
-    setActivePage(new ReportPage(this));
+    // One printer for the whole batch (made after the page that may still
+    // use the previous one is gone): every page is still a job of its own.
+    setActivePage(nullptr);
+    m_batchPrinter.reset(ReportPage::newPrinter());
+    setActivePage(new ReportPage(this, m_batchPrinter.get()));
     if (!activePage()->loadFromFile(path)) {
         reportBrokenTemplate(path);
         return;
@@ -187,7 +191,7 @@ void Engine::onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
 
     for (int pass = 0; pass < pages; ++pass) {
         for (int id : qAsConst(sqlDocIds)) {
-            setActivePage(cache.newPage(this));
+            setActivePage(cache.newPage(this, m_batchPrinter.get()));
             fillReportVariables(type, id, true);
             if (!runPreview(printBackground, showPreview, pass))
                 return; // a failed job stops the batch

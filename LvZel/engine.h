@@ -65,6 +65,9 @@ private:
     bool checkTemplate(ReportList::ReportType type, QString *path);
     bool runPreview(bool printBackground, bool showPreview, int pageIndex);
 
+    // The printer every page of the running (or last) batch prints on; it
+    // outlives the pages that use it (declared before them).
+    std::unique_ptr<QPrinter> m_batchPrinter;
     std::shared_ptr<ReportPage> m_activePage;
     QPointer<ReportPage> m_activeGuard;
     PrinterSetup m_printerSetup;

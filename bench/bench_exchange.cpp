@@ -1,54 +1,66 @@
-// Spreadsheet figures over 10,000 records with 20 subjects each: the full
-// export and the import of its file (database writes included), beside
-// openpyxl writing and reading the same data in the same run, and peak
-// memory. Prints figures; asserts nothing about time.
+// Spreadsheet figures at 10,000 and 50,000 records with 20 subjects each:
+// the full export and the import of its file (database writes and the
+// register refresh of the Import action included), each beside its floor
+// measured in the same run, with the peak memory of the step itself.
+//   export floor: libxlsxwriter with constant_memory writing the same cells
+//                 (held in memory beforehand), and SQLite reading the rows;
+//   import floor: the same XML parser reading the same sheet (no cell kept)
+//                 plus the same inserts into SQLite alone.
+// openpyxl (write_only and read_only, the same cell formats) reads the
+// 10,000-record file and writes 2,000 rows as a further reference. Prints figures; asserts nothing
+// about time.
 
 #include "benchutil.h"
 #include "databasefixture.h"
 #include "samplerecords.h"
 #include "testenvironment.h"
 
+#include "documentstable.h"
 #include "producttypeinfo.h"
+#include "reportlist.h"
 #include "spreadsheetexport.h"
 #include "spreadsheetimport.h"
 #include "workbook.h"
-#include "workbookreader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QXmlStreamReader>
+
+#include <unzip.h>
+#include <xlsxwriter.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-constexpr int kRecords = 10000;
 constexpr int kSubjects = 20;
 
-void fillRegister()
+QVariantMap documentOf(int i)
 {
     const QStringList &surnames = lvtest::sampleSurnames();
     const QStringList &names = lvtest::sampleNames();
-    lvtest::insertSampleRecords(0, kRecords, [&](int i) {
+    return { { "isTemplate", 0 }, { "isDuplicate", 0 }, { "isExcellent", i % 10 == 0 ? 1 : 0 },
+        { "fio1", surnames.at(i % 10) + QString::number(i) }, { "fio2", names.at(i % 7) },
+        { "fio3", QStringLiteral("Отчество") },
+        { "birthDate", QDate(2003, 1, 1).addDays(i % 700).toString(Qt::ISODate) },
+        { "finishYear", QStringLiteral("2021") },
+        { "classNumber", i % 2 ? QStringLiteral("11") : QStringLiteral("9") },
+        { "classLetter", QStringLiteral("А") }, { "protocolNumber", QStringLiteral("15-у") },
+        { "protocolDate", QStringLiteral("2021-06-25") }, { "regNumber", QString::number(i) },
+        { "issueDate", QStringLiteral("2021-06-30") },
+        { "zelNumber", QStringLiteral("0%1").arg(100000 + i) },
+        { "addInfo", i % 3 ? QString() : QStringLiteral("Похвальный лист") } };
+}
+
+void fillRegister(int records)
+{
+    lvtest::insertSampleRecords(0, records, [&](int i) {
         lvtest::SampleRecord r;
-        r.document = {{"isTemplate", 0},
-                      {"isDuplicate", 0},
-                      {"isExcellent", i % 10 == 0 ? 1 : 0},
-                      {"fio1", surnames.at(i % 10) + QString::number(i)},
-                      {"fio2", names.at(i % 7)},
-                      {"fio3", QStringLiteral("Отчество")},
-                      {"birthDate", QDate(2003, 1, 1).addDays(i % 700).toString(Qt::ISODate)},
-                      {"finishYear", QStringLiteral("2021")},
-                      {"classNumber", i % 2 ? QStringLiteral("11") : QStringLiteral("9")},
-                      {"classLetter", QStringLiteral("А")},
-                      {"protocolNumber", QStringLiteral("15-у")},
-                      {"protocolDate", QStringLiteral("2021-06-25")},
-                      {"regNumber", QString::number(i)},
-                      {"issueDate", QStringLiteral("2021-06-30")},
-                      {"zelNumber", QStringLiteral("0%1").arg(100000 + i)},
-                      {"addInfo", i % 3 ? QString() : QStringLiteral("Похвальный лист")}};
+        r.document = documentOf(i);
         r.subjects = lvtest::sampleSubjects(kSubjects, [i](int s) {
             return s == 19 ? QStringLiteral("зачтено") : QString::number(2 + (i + s) % 4);
         });
@@ -63,12 +75,218 @@ int count(const QString &table)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-// openpyxl writes the same sheet (10,000 rows of 13 fixed columns and 20
-// pairs) and reads the exported file cell by cell; it reports its own times
-// and peak memory.
-const char *const kBaseline = R"PY(
+// The cells of the record sheet as the export writes them, row after row,
+// in one character pool (each text ends with a zero byte).
+struct SheetCells
+{
+    std::vector<char> pool;
+    std::vector<size_t> cells; // start of each text in pool
+    std::vector<size_t> rows; // first cell of each row; one more at the end
+    std::vector<int> columns; // column (0-based) of each cell
+
+    void add(int column, const QString &text)
+    {
+        const QByteArray b = text.toUtf8();
+        cells.push_back(pool.size());
+        columns.push_back(column);
+        pool.insert(pool.end(), b.constData(), b.constData() + b.size() + 1);
+    }
+    void endRow() { rows.push_back(cells.size()); }
+    const char *text(size_t cell) const { return pool.data() + cells[cell]; }
+};
+
+QString dotted(const QVariant &iso)
+{
+    const QDate d = QDate::fromString(iso.toString(), Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+// Reads the register as the export does (records in name order, subjects in
+// table order) and returns the time SQLite took.
+double gatherCells(SheetCells *out)
+{
+    QElapsedTimer t;
+    t.start();
+    QHash<int, QVector<QPair<QString, QString>>> subjects;
+    int pairs = 1;
+    {
+        QSqlQuery q(QSqlDatabase::database());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT zelId, name, rate FROM ZelDetails"));
+        while (q.next())
+            subjects[q.value(0).toInt()].append({ q.value(1).toString(), q.value(2).toString() });
+    }
+    QSqlQuery q(QSqlDatabase::database());
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral("SELECT zelId, fio1, fio2, fio3, birthDate, zelNumber, finishYear, "
+                          "issueDate, classNumber, classLetter, protocolDate, protocolNumber, "
+                          "regNumber, addInfo FROM ZelDocuments WHERE isTemplate = 0 "
+                          "ORDER BY fio1, fio2, fio3"));
+    const double sqlMs = lvtest::ms(t);
+    out->endRow(); // the header row comes first; filled below
+    std::vector<std::pair<int, QStringList>> body;
+    while (q.next()) {
+        QStringList row;
+        for (int c = 1; c <= 13; ++c)
+            row << ((c == 4 || c == 7 || c == 10) ? dotted(q.value(c)) : q.value(c).toString());
+        const auto &s = subjects.value(q.value(0).toInt());
+        for (const auto &p : s)
+            row << p.first << p.second;
+        pairs = std::max(pairs, int(s.size()));
+        body.emplace_back(0, row);
+    }
+    const double sql = lvtest::ms(t);
+    Q_UNUSED(sqlMs)
+    out->cells.clear();
+    out->rows.clear();
+    out->rows.push_back(0);
+    const QStringList headers = { "Фамилия", "Имя", "Отчество", "Дата рождения", "Номер бланка",
+        "Год окончания", "Дата выдачи", "Класс", "Буква класса", "Дата приказа", "Номер приказа",
+        "Рег. номер", "Доп. сведения" };
+    for (int c = 0; c < headers.size(); ++c)
+        out->add(c, headers.at(c));
+    for (int k = 0; k < pairs; ++k) {
+        out->add(13 + 2 * k, QStringLiteral("Предмет"));
+        out->add(14 + 2 * k, QStringLiteral("Оценка"));
+    }
+    out->endRow();
+    for (const auto &row : body) {
+        for (int c = 0; c < row.second.size(); ++c)
+            out->add(c, row.second.at(c));
+        out->endRow();
+    }
+    return sql;
+}
+
+// libxlsxwriter alone, constant_memory, the export's formats and widths.
+double floorExport(const SheetCells &cells, const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    lxw_workbook_options options {};
+    options.constant_memory = 1;
+    const QByteArray name = QFile::encodeName(path);
+    lxw_workbook *wb = workbook_new_opt(name.constData(), &options);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *header = workbook_add_format(wb);
+    lxw_format *body = workbook_add_format(wb);
+    for (lxw_format *f : { header, body }) {
+        format_set_font_name(f, "Times New Roman");
+        format_set_font_size(f, 9);
+        format_set_border(f, LXW_BORDER_THIN);
+        format_set_text_wrap(f);
+        format_set_num_format(f, "@");
+    }
+    format_set_align(header, LXW_ALIGN_CENTER);
+    format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_align(body, LXW_ALIGN_LEFT);
+    worksheet_set_column(ws, 0, 10, 16, nullptr);
+    worksheet_set_row(ws, 0, 70, nullptr);
+    for (size_t r = 0; r + 1 < cells.rows.size(); ++r)
+        for (size_t c = cells.rows[r]; c < cells.rows[r + 1]; ++c)
+            worksheet_write_string(
+                ws, lxw_row_t(r), lxw_col_t(cells.columns[c]), cells.text(c), r ? body : header);
+    workbook_close(wb);
+    return lvtest::ms(t);
+}
+
+// The import's parser over the sheet part, streamed from the zip as the
+// import reads it; every cell's value is read and dropped.
+double floorRead(const QString &path, int *cellsRead)
+{
+    QElapsedTimer t;
+    t.start();
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    int cells = 0;
+    if (zip && unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1) == UNZ_OK
+        && unzOpenCurrentFile(zip) == UNZ_OK) {
+        QXmlStreamReader x;
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        bool more = true;
+        while (more || !x.atEnd()) {
+            if (more) {
+                const int got = unzReadCurrentFile(zip, chunk.data(), chunk.size());
+                more = got > 0;
+                if (more)
+                    x.addData(QByteArray(chunk.constData(), got));
+            }
+            while (!x.atEnd()) {
+                const auto token = x.readNext();
+                if (token == QXmlStreamReader::Invalid)
+                    break;
+                if (token == QXmlStreamReader::StartElement && x.name() == QLatin1String("c")) {
+                    x.attributes();
+                    ++cells;
+                } else if (token == QXmlStreamReader::Characters) {
+                    x.text().toString();
+                }
+            }
+            if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                break;
+            if (!more)
+                break;
+        }
+        unzCloseCurrentFile(zip);
+    }
+    if (zip)
+        unzClose(zip);
+    *cellsRead = cells;
+    return lvtest::ms(t);
+}
+
+// The import's statements alone: one record and its subject rows a row,
+// prepared once, a commit every 1,000 records.
+double floorInserts(const SheetCells &cells)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery document(db), subject(db);
+    document.prepare(QStringLiteral(
+        "INSERT INTO ZelDocuments (fio1, fio2, fio3, birthDate, zelNumber, finishYear, issueDate, "
+        "classNumber, protocolDate, protocolNumber, regNumber, isTemplate, isDuplicate, "
+        "isExcellent, classLetter, addInfo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, "
+        "?)"));
+    subject.prepare(QStringLiteral("INSERT INTO ZelDetails (zelId, name, rate) VALUES (?, ?, ?)"));
+    db.transaction();
+    for (size_t r = 1; r + 1 < cells.rows.size(); ++r) {
+        const size_t first = cells.rows[r];
+        auto text = [&](int c) { return QString::fromUtf8(cells.text(first + size_t(c))); };
+        const int order[] = { 0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 8, 12 };
+        for (int k = 0; k < 13; ++k) {
+            const QString v = text(order[k]);
+            document.bindValue(k,
+                (order[k] == 3 || order[k] == 6 || order[k] == 9) ? QVariant(
+                    QDate::fromString(v, QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate))
+                    : order[k] == 7 ? QVariant(v.toInt())
+                                    : QVariant(v));
+        }
+        document.exec();
+        const int id = document.lastInsertId().toInt();
+        for (size_t c = first + 13; c + 1 < cells.rows[r + 1]; c += 2) {
+            subject.bindValue(0, id);
+            subject.bindValue(1, QString::fromUtf8(cells.text(c)));
+            const QString mark = QString::fromUtf8(cells.text(c + 1));
+            bool ok = false;
+            const int rate = mark.toInt(&ok);
+            subject.bindValue(2, ok ? QVariant(rate) : QVariant(mark));
+            subject.exec();
+        }
+        if (r % 1000 == 0) {
+            db.commit();
+            db.transaction();
+        }
+    }
+    db.commit();
+    return lvtest::ms(t);
+}
+
+// openpyxl in its streaming modes with the export's cell format.
+const char *const kOpenpyxl = R"PY(
 import sys, time, resource, openpyxl
-exported, out = sys.argv[1], sys.argv[2]
+from openpyxl.cell import WriteOnlyCell
+from openpyxl.styles import Font, Border, Side, Alignment
+exported, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
 t = time.perf_counter()
 wb = openpyxl.load_workbook(exported, read_only=True)
 ws = wb.active
@@ -79,88 +297,133 @@ for row in ws.iter_rows(values_only=True):
             cells += 1
 read_ms = (time.perf_counter() - t) * 1000
 t = time.perf_counter()
-wb = openpyxl.Workbook()
-ws = wb.active
-for i in range(10000):
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet()
+thin = Side(style='thin')
+font = Font(name='Times New Roman', size=9)
+border = Border(left=thin, right=thin, top=thin, bottom=thin)
+align = Alignment(horizontal='left', wrap_text=True)
+def cell(v):
+    c = WriteOnlyCell(ws, value=v)
+    c.font = font
+    c.border = border
+    c.alignment = align
+    c.number_format = '@'
+    return c
+for i in range(n):
     row = ['Фамилия%d' % i, 'Имя', 'Отчество', '01.01.2003', '0%d' % (100000 + i), '2021',
            '30.06.2021', '11', 'А', '25.06.2021', '15-у', str(i), '']
     for s in range(20):
         row += ['Предмет %d' % s, str(2 + (i + s) % 4)]
-    ws.append(row)
+    ws.append([cell(v) for v in row])
 wb.save(out)
 write_ms = (time.perf_counter() - t) * 1000
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
 print('%.0f %.0f %d %.1f' % (read_ms, write_ms, cells, peak))
 )PY";
 
-} // namespace
+void runSize(const QString &root, int records)
+{
+    using lvtest::ms;
+    if (!lvtest::DatabaseFixture::freshDatabase()) {
+        std::printf("no database\n");
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    fillRegister(records);
+    std::printf("\n--- %d records: register filled (%d records, %d subject rows) in %.0f ms\n",
+        records, count("ZelDocuments"), count("ZelDetails"), ms(t));
 
-using lvtest::ms;
+    // The export as the Export action runs it once the file is chosen, less
+    // opening the file.
+    const QString exported = root + QStringLiteral("/tmp/bench-export-%1.xlsx").arg(records);
+    lvtest::resetPeakRss();
+    const double rssStart = lvtest::peakRssSinceResetMiB();
+    t.restart();
+    bool written = false;
+    {
+        Workbook document(SpreadsheetExport::workbookMode(SpreadsheetExport::Full));
+        SpreadsheetExport::fill(document, SpreadsheetExport::Full, {});
+        written = document.saveAs(exported);
+    }
+    const double exportMs = ms(t);
+    const double exportPeak = lvtest::peakRssSinceResetMiB() - rssStart;
+
+    SheetCells cells;
+    const double sqlMs = gatherCells(&cells);
+    const double writerMs = floorExport(cells, root + QStringLiteral("/tmp/bench-floor.xlsx"));
+    std::printf(
+        "full export: %.0f ms, %s, %.1f MiB file, peak +%.1f MiB over the %.0f MiB before\n"
+        "  floor: libxlsxwriter constant_memory alone %.0f ms; SQLite reading the rows %.0f ms\n"
+        "  ratio %.2f to the writer alone, %.2f to writer + SQLite (target <= 1.3x the writer, "
+        "peak <= 100 MiB)\n",
+        exportMs, written ? "saved" : "NOT SAVED", QFileInfo(exported).size() / 1048576.0,
+        exportPeak, rssStart, writerMs, sqlMs, exportMs / writerMs, exportMs / (writerMs + sqlMs));
+    std::fflush(stdout);
+
+    // The import as the Import action runs it once the file is chosen: the
+    // records stored, then the register refreshed.
+    if (!lvtest::DatabaseFixture::freshDatabase())
+        return;
+    {
+        DocumentsTable table;
+        lvtest::resetPeakRss();
+        const double before = lvtest::peakRssSinceResetMiB();
+        t.restart();
+        const SpreadsheetImport::Result result = SpreadsheetImport::importFile(exported);
+        table.updateData();
+        const double importMs = ms(t);
+        const double importPeak = lvtest::peakRssSinceResetMiB() - before;
+
+        int cellsRead = 0;
+        const double readMs = floorRead(exported, &cellsRead);
+        lvtest::DatabaseFixture::freshDatabase();
+        const double insertMs = floorInserts(cells);
+        std::printf(
+            "import with register refresh: %.0f ms, %d records, %d subject rows, %d error "
+            "lines, %d rows shown, peak +%.1f MiB over the %.0f MiB before\n"
+            "  floor: the same parser reading the sheet %.0f ms (%d cells) + the same inserts "
+            "%.0f ms = %.0f ms\n"
+            "  ratio %.2f (target <= 1.5x, peak <= 150 MiB)\n",
+            importMs, result.recordsStored, result.subjectsStored, int(result.errorLines.size()),
+            table.proxy()->rowCount(), importPeak, before, readMs, cellsRead, insertMs,
+            readMs + insertMs, importMs / (readMs + insertMs));
+    }
+
+    if (records <= 10000) {
+        // openpyxl writing styled cells is slow: 2,000 rows show its pace.
+        QByteArray out, err;
+        const int rc = lvtest::runPython(QString::fromUtf8(kOpenpyxl),
+            { exported, root + QStringLiteral("/tmp/bench-openpyxl.xlsx"), QStringLiteral("2000") },
+            &out, &err, 600000);
+        if (rc == 0) {
+            const QList<QByteArray> f = out.trimmed().split(' ');
+            std::printf(
+                "openpyxl (streaming modes, same formats): reads the exported file in %s ms "
+                "(%s cells), writes 2,000 rows of the sheet in %s ms, peak RSS %s MiB\n",
+                f.value(0).constData(), f.value(2).constData(), f.value(1).constData(),
+                f.value(3).constData());
+        } else {
+            std::printf("openpyxl failed (%d): %s\n", rc, err.constData());
+        }
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     const QString root = lvtest::isolateEnvironment("bench_exchange");
     QApplication app(argc, argv);
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
-    if (!lvtest::DatabaseFixture::freshDatabase()) {
-        std::fprintf(stderr, "no database\n");
-        return 1;
-    }
-
-    QElapsedTimer t;
-    t.start();
-    fillRegister();
-    std::printf("register filled: %d records, %d subject rows in %.0f ms\n", count("ZelDocuments"),
-                count("ZelDetails"), ms(t));
-    const double rssBefore = lvtest::peakRssMiB();
-
-    const QString exported = root + QStringLiteral("/tmp/bench-export.xlsx");
-    t.restart();
-    // The export as the Export action runs it once the file is chosen, less
-    // opening the file.
-    Workbook document;
-    SpreadsheetExport::fill(document, SpreadsheetExport::Full, {});
-    const bool written = document.saveAs(exported);
-    const double exportMs = ms(t);
-    const double rssExport = lvtest::peakRssMiB();
-    std::printf("full export (target < 3000 ms): %.0f ms, %s, %.1f MiB file, peak RSS %.1f MiB "
-                "(%.1f before)\n",
-                exportMs, written ? "saved" : "NOT SAVED", QFileInfo(exported).size() / 1048576.0,
-                rssExport, rssBefore);
-
-    {
-        t.restart();
-        WorkbookReader reader;
-        const bool read = reader.open(exported);
-        std::printf("  of the import: reading the workbook alone %.0f ms, %d cells%s\n", ms(t),
-                    reader.cellCount(), read ? "" : " (FAILED)");
-    }
-
-    if (!lvtest::DatabaseFixture::freshDatabase())
-        return 1;
-    t.restart();
-    const SpreadsheetImport::Result result = SpreadsheetImport::importFile(exported);
-    const double importMs = ms(t);
-    std::printf("import incl. database writes (target < 5000 ms): %.0f ms, %d records, %d subject "
-                "rows stored, %d error lines, peak RSS %.1f MiB\n",
-                importMs, result.recordsStored, result.subjectsStored, int(result.errorLines.size()),
-                lvtest::peakRssMiB());
-
-    QByteArray out, err;
-    t.restart();
-    const int rc = lvtest::runPython(QString::fromUtf8(kBaseline),
-                                     {exported, root + QStringLiteral("/tmp/bench-openpyxl.xlsx")},
-                                     &out, &err, 600000);
-    const double pyMs = ms(t);
-    if (rc == 0) {
-        const QList<QByteArray> f = out.trimmed().split(' ');
-        std::printf("baseline openpyxl: reads the exported file in %s ms (%s cells), writes the same "
-                    "sheet in %s ms, peak RSS %s MiB (process %.0f ms)\n",
-                    f.value(0).constData(), f.value(2).constData(), f.value(1).constData(),
-                    f.value(3).constData(), pyMs);
-    } else {
-        std::printf("baseline openpyxl failed (%d): %s\n", rc, err.constData());
-    }
+    ReportList::init();
+    std::printf("spreadsheet exchange benchmark: %d subjects a record; peaks are the step's own "
+                "growth of resident memory\n",
+        kSubjects);
+    for (int records : { 10000, 50000 })
+        runSize(root, records);
     lvtest::cleanupEnvironment();
     return 0;
 }

@@ -1,8 +1,10 @@
-// Figures of the two per-record workbooks: the control draft of 1,000
-// records with 20 subjects each (1,001 sheets) and the FRDO export of 10,000
-// records, each from writing the workbook to the saved file, beside openpyxl
-// writing workbooks of the same shape in the same run, and peak memory.
-// Prints figures; asserts nothing about time.
+// Figures of the two per-record workbooks: the control draft of 1,000 and
+// of 10,000 records with 20 subjects each (a sheet a record; its time must
+// grow linearly), and the FRDO export of 10,000 and 50,000 records beside
+// libxlsxwriter writing the same cells with constant_memory in the same run
+// (the floor), each from writing the workbook to the saved file, with the
+// step's own peak memory. openpyxl writing workbooks of the same shape is a
+// further reference. Prints figures; asserts nothing about time.
 
 #include "benchutil.h"
 #include "databasefixture.h"
@@ -18,13 +20,18 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <xlsxwriter.h>
 
 #include <cstdio>
 
 namespace {
 
 constexpr int kDraftRecords = 1000;
-constexpr int kFrdoRecords = 10000;
+constexpr int kDraftRecordsLarge = 10000;
+constexpr int kFrdoRecords = 50000;
 constexpr int kSubjects = 20;
 
 // Few surnames and first names, so that many pupils share a full name and
@@ -87,9 +94,56 @@ void addRecords(int from, int to)
     });
 }
 
-// openpyxl writes a workbook of 1,001 sheets laid out like the control
-// draft, then one sheet of 10,000 rows of 33 texts; it prints both times and
-// its peak memory.
+// libxlsxwriter alone, constant_memory: the FRDO sheet's cells (read from
+// the register beforehand), its formats, widths and row heights.
+double frdoFloor(const QString &path)
+{
+    std::vector<QList<QByteArray>> rows;
+    {
+        QSqlQuery q;
+        q.setForwardOnly(true);
+        q.exec(FrdoExport::recordQuery());
+        while (q.next()) {
+            QList<QByteArray> row;
+            for (const QString &v : FrdoExport::rowValues(q.record()))
+                row << v.toUtf8();
+            rows.push_back(row);
+        }
+    }
+    const QStringList headers = FrdoExport::headerTexts();
+    QElapsedTimer t;
+    t.start();
+    lxw_workbook_options options {};
+    options.constant_memory = 1;
+    const QByteArray name = QFile::encodeName(path);
+    lxw_workbook *wb = workbook_new_opt(name.constData(), &options);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *header = workbook_add_format(wb);
+    format_set_border(header, LXW_BORDER_THIN);
+    format_set_text_wrap(header);
+    format_set_align(header, LXW_ALIGN_CENTER);
+    format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
+    lxw_format *data = workbook_add_format(wb);
+    format_set_border(data, LXW_BORDER_THIN);
+    for (int c = 0; c < headers.size(); ++c) {
+        if (FrdoExport::columnWidth(c + 1) > 0)
+            worksheet_set_column(
+                ws, lxw_col_t(c), lxw_col_t(c), FrdoExport::columnWidth(c + 1), nullptr);
+        worksheet_write_string(ws, 0, lxw_col_t(c), headers.at(c).toUtf8().constData(), header);
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        worksheet_set_row(ws, lxw_row_t(r + 1), FrdoExport::DataRowHeight, nullptr);
+        for (int c = 0; c < rows[r].size(); ++c)
+            worksheet_write_string(
+                ws, lxw_row_t(r + 1), lxw_col_t(c), rows[r].at(c).constData(), data);
+    }
+    workbook_close(wb);
+    return lvtest::ms(t);
+}
+
+// openpyxl writes a workbook of 201 sheets laid out like the control draft,
+// then one sheet of 2,000 rows of 33 texts (it is slow: these sizes show its
+// pace); it prints both times and its peak memory.
 const char *const kBaseline = R"PY(
 import sys, time, resource, openpyxl
 draft, frdo = sys.argv[1], sys.argv[2]
@@ -98,7 +152,7 @@ wb = openpyxl.Workbook()
 ws = wb.active
 ws['A1'] = 'Контрольный черновик'
 ws.merge_cells('A1:I40')
-for i in range(1000):
+for i in range(200):
     ws = wb.create_sheet('Ученик %d' % i)
     ws['A1'] = 'ФИО'
     ws['B1'] = 'Иванов Иван Иванович'
@@ -126,7 +180,7 @@ t = time.perf_counter()
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.append(['Заголовок %d' % c for c in range(33)])
-for i in range(10000):
+for i in range(2000):
     ws.append(['Аттестат', 'Аттестат о среднем общем образовании', 'Оригинал', 'Нет', 'Нет', 'Нет',
                'Среднее общее образование', '05', str(1000000 + i), '30.06.2021', str(i), '2010',
                '2021', '11', 'Иванов', 'Иван', 'Иванович', '01.01.2003', '123-456-789 01', '643',
@@ -158,36 +212,62 @@ int main(int argc, char **argv)
     t.start();
     addRecords(0, kDraftRecords);
     std::printf("register filled: %d records with %d subjects and FRDO data in %.0f ms\n",
-                kDraftRecords, kSubjects, ms(t));
-    const double rssBefore = lvtest::peakRssMiB();
+        kDraftRecords, kSubjects, ms(t));
 
     // The control draft as its action runs it once the file is chosen, less
-    // opening the file.
-    const QString draft = root + QStringLiteral("/tmp/bench-control-draft.xlsx");
+    // opening the file; at 1,000 and at 10,000 records.
     QString error;
-    int sheets = 0;
-    t.restart();
-    const bool draftSaved = ControlDraftExport::writeFile(draft, {}, &error, &sheets);
-    const double draftMs = ms(t);
-    const double rssDraft = lvtest::peakRssMiB();
-    std::printf("control draft, %d records (%d sheets) (target < 5000 ms): %.0f ms, %s, "
-                "%.1f MiB file, peak RSS %.1f MiB (%.1f before)\n",
-                sheets, sheets + 1, draftMs, draftSaved ? "saved" : qPrintable("NOT SAVED: " + error),
-                QFileInfo(draft).size() / 1048576.0, rssDraft, rssBefore);
+    bool saved = true;
+    double draftSmall = 0;
+    for (int records : { kDraftRecords, kDraftRecordsLarge }) {
+        if (records > kDraftRecords) {
+            t.restart();
+            addRecords(kDraftRecords, records);
+            std::printf("register filled up to %d records in %.0f ms\n", records, ms(t));
+        }
+        const QString draft
+            = root + QStringLiteral("/tmp/bench-control-draft-%1.xlsx").arg(records);
+        int sheets = 0;
+        lvtest::resetPeakRss();
+        const double before = lvtest::peakRssSinceResetMiB();
+        t.restart();
+        const bool draftSaved = ControlDraftExport::writeFile(draft, {}, &error, &sheets);
+        const double draftMs = ms(t);
+        saved = saved && draftSaved;
+        if (records == kDraftRecords)
+            draftSmall = draftMs;
+        std::printf("control draft, %d records (%d sheets): %.0f ms, %s, %.1f MiB file, peak +%.1f "
+                    "MiB over %.0f MiB%s\n",
+            sheets, sheets + 1, draftMs, draftSaved ? "saved" : qPrintable("NOT SAVED: " + error),
+            QFileInfo(draft).size() / 1048576.0, lvtest::peakRssSinceResetMiB() - before, before,
+            records > kDraftRecords
+                ? qPrintable(QStringLiteral("; %1x the 1,000-record time (target <= 10x)")
+                                 .arg(draftMs / draftSmall, 0, 'f', 1))
+                : "");
+    }
 
-    t.restart();
-    addRecords(kDraftRecords, kFrdoRecords);
-    std::printf("register filled up to %d records in %.0f ms\n", kFrdoRecords, ms(t));
-
-    const QString frdo = root + QStringLiteral("/tmp/bench-frdo.xlsx");
-    int rows = 0;
-    t.restart();
-    const bool frdoSaved = FrdoExport::writeFile(frdo, {}, &error, &rows);
-    const double frdoMs = ms(t);
-    std::printf("FRDO export, %d records (target < 5000 ms): %.0f ms, %s, %.1f MiB file, "
-                "peak RSS %.1f MiB so far\n",
-                rows, frdoMs, frdoSaved ? "saved" : qPrintable("NOT SAVED: " + error),
-                QFileInfo(frdo).size() / 1048576.0, lvtest::peakRssMiB());
+    for (int records : { kDraftRecordsLarge, kFrdoRecords }) {
+        if (records > kDraftRecordsLarge) {
+            t.restart();
+            addRecords(kDraftRecordsLarge, records);
+            std::printf("register filled up to %d records in %.0f ms\n", records, ms(t));
+        }
+        const QString frdo = root + QStringLiteral("/tmp/bench-frdo-%1.xlsx").arg(records);
+        int rows = 0;
+        lvtest::resetPeakRss();
+        const double before = lvtest::peakRssSinceResetMiB();
+        t.restart();
+        const bool frdoSaved = FrdoExport::writeFile(frdo, {}, &error, &rows);
+        const double frdoMs = ms(t);
+        const double peak = lvtest::peakRssSinceResetMiB() - before;
+        saved = saved && frdoSaved;
+        const double floorMs = frdoFloor(root + QStringLiteral("/tmp/bench-frdo-floor.xlsx"));
+        std::printf("FRDO export, %d records: %.0f ms, %s, %.1f MiB file, peak +%.1f MiB over %.0f "
+                    "MiB; floor libxlsxwriter constant_memory %.0f ms; ratio %.2f (target <= 1.3x, "
+                    "peak <= 100 MiB)\n",
+            rows, frdoMs, frdoSaved ? "saved" : qPrintable("NOT SAVED: " + error),
+            QFileInfo(frdo).size() / 1048576.0, peak, before, floorMs, frdoMs / floorMs);
+    }
 
     QByteArray out, err;
     const int rc = lvtest::runPython(QString::fromUtf8(kBaseline),
@@ -196,13 +276,13 @@ int main(int argc, char **argv)
                                      &out, &err, 600000);
     const QStringList b = QString::fromLatin1(out).split(QLatin1Char(' '));
     if (rc == 0 && b.size() == 3)
-        std::printf("baseline openpyxl: control-draft-shaped workbook %s ms, FRDO-shaped sheet "
-                    "%s ms, peak RSS %s MiB\n",
-                    qPrintable(b.at(0)), qPrintable(b.at(1)), qPrintable(b.at(2).trimmed()));
+        std::printf("openpyxl: control-draft-shaped workbook of 200 sheets %s ms, FRDO-shaped "
+                    "sheet of 2,000 rows %s ms, peak RSS %s MiB\n",
+            qPrintable(b.at(0)), qPrintable(b.at(1)), qPrintable(b.at(2).trimmed()));
     else
         std::printf("baseline openpyxl failed (%d): %s\n", rc, err.constData());
 
     lvtest::DatabaseFixture::reset();
     lvtest::cleanupEnvironment();
-    return draftSaved && frdoSaved ? 0 : 1;
+    return saved ? 0 : 1;
 }

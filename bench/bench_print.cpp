@@ -1,12 +1,16 @@
 // Batch printing figures: 1,000 records over a two-page supplement template
 // whose two background pictures are 300 dpi, printed by the engine page pass
-// by page pass into PDF files (one file a job). Beside it, in the same run,
-// the way without the template cache: every record's page loads the template
-// file anew (read, parse, decode both pictures). Prints figures; asserts
-// nothing about time.
+// by page pass into PDF files (one file a job), with the print server
+// running as on an office workstation (scripts/run-benchmarks.sh starts the
+// private one). The floor, measured in the same run: the same content drawn
+// with QPainter alone into one PDF job a page on one reused printer. An
+// extra line shows the way without the template cache (every page loads the
+// template file anew). Prints figures; asserts nothing about time.
 
 #include "databasefixture.h"
 #include "modalanswerer.h"
+#include "pagefloor.h"
+#include "printqueue.h"
 #include "samplerecords.h"
 #include "testenvironment.h"
 
@@ -21,8 +25,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <cstdio>
 #include <memory>
@@ -31,7 +37,9 @@ namespace {
 
 constexpr int kRecords = 1000;
 constexpr int kSubjects = 15;
-constexpr int kBaselineRecords = 50;
+constexpr int kBaselineRecords = 5;
+constexpr int kFloorRecords = 200;
+constexpr int kBackgroundRecords = 20;
 
 QList<int> fillRegister()
 {
@@ -71,13 +79,14 @@ bool makeTemplate(const QString &path)
     return page.saveToFile(path);
 }
 
-void report(const char *what, int records, int pages, double seconds)
+double report(const char *what, int records, int pages, double seconds)
 {
-    const QString label = QString::fromUtf8(what).leftJustified(52);
+    const QString label = QString::fromUtf8(what).leftJustified(58);
     std::printf("%s %5d records %5d pages %8.2f s %8.1f pages/s   peak RSS %6.1f MiB\n",
                 label.toUtf8().constData(), records, pages, seconds, pages / seconds,
                 lvtest::peakRssMiB());
     std::fflush(stdout);
+    return pages / seconds;
 }
 
 } // namespace
@@ -112,6 +121,52 @@ int main(int argc, char **argv)
         printer->setOutputFileName(out.filePath(QStringLiteral("job%1.pdf").arg(jobs++)));
     };
 
+    QString why;
+    const bool server = !qEnvironmentVariableIsEmpty("CUPS_SERVER") && PrintQueue::available(&why);
+    std::printf("print server: %s\n",
+        server ? "running (every new printer object asks it for its queues)"
+               : qPrintable(QStringLiteral("NOT running (%1): these figures are not an "
+                                           "office workstation's")
+                                .arg(why.isEmpty() ? QStringLiteral("CUPS_SERVER unset") : why)));
+
+    // The floor: each record's pages read out of a filled page beforehand,
+    // then drawn into one job a page on one reused printer, pass by pass.
+    double floorOff = 0, floorOn = 0;
+    {
+        ReportPage loaded(nullptr);
+        loaded.loadFromFile(path);
+        const TemplateCache cache(loaded);
+        for (bool background : { false, true }) {
+            const int records = background ? kBackgroundRecords : kFloorRecords;
+            QVector<lvbench::PageFloor> floors(records * 2);
+            for (int i = 0; i < records; ++i) {
+                std::unique_ptr<ReportPage> page(cache.newPage(nullptr));
+                ReportList::reportInfo(kind)->loadData(page.get(), ids.at(i), true);
+                for (int pass = 0; pass < 2; ++pass)
+                    floors[pass * records + i].collect(*page, pass, background);
+            }
+            QPrinter printer(QPrinter::ScreenResolution);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(QPageLayout::Landscape);
+            QElapsedTimer t;
+            t.start();
+            for (const lvbench::PageFloor &f : qAsConst(floors)) {
+                toPdf(&printer);
+                f.printJob(printer);
+            }
+            const double rate
+                = report(background ? "floor: QPainter, one reused printer, background on"
+                                    : "floor: QPainter, one reused printer, background off",
+                    records, floors.size(), t.nsecsElapsed() / 1e9);
+            (background ? floorOn : floorOff) = rate;
+        }
+        std::printf(
+            "  a job's two 300-dpi backgrounds cost %.1f ms in the floor itself: every job is "
+            "a PDF document of its own, so the writer compresses and embeds the picture "
+            "anew for each page\n",
+            1000 / floorOn - 1000 / floorOff);
+    }
+
     // Baseline: without the cache, each record's page reads, parses and
     // decodes the template file itself (both passes, like the batch).
     {
@@ -128,22 +183,24 @@ int main(int argc, char **argv)
                 ++pages;
             }
         }
-        report("baseline: template loaded for every page", kBaselineRecords, pages,
-               t.nsecsElapsed() / 1e9);
+        report("extra: template loaded for every page (no cache)", kBaselineRecords, pages,
+            t.nsecsElapsed() / 1e9);
     }
 
     // Where a page's time goes in the batch: stamping the cached template
-    // onto a fresh page, the record loader, and the library's printing.
+    // onto a fresh page (on the batch's one printer), the record loader, and
+    // the library's printing.
     {
         ReportPage first(nullptr);
         first.loadFromFile(path);
         const TemplateCache cache(first);
+        const std::unique_ptr<QPrinter> printer(ReportPage::newPrinter());
         constexpr int n = 200;
         qint64 stamp = 0, load = 0, print = 0;
         QElapsedTimer t;
         for (int i = 0; i < n; ++i) {
             t.start();
-            std::unique_ptr<ReportPage> page(cache.newPage(nullptr));
+            std::unique_ptr<ReportPage> page(cache.newPage(nullptr, printer.get()));
             stamp += t.nsecsElapsed();
             t.start();
             ReportList::reportInfo(kind)->loadData(page.get(), ids.at(i), true);
@@ -168,7 +225,11 @@ int main(int argc, char **argv)
         t.start();
         engine.onDocumentsPrint(kind, ids, false, false);
         const double s = t.nsecsElapsed() / 1e9;
-        report("engine batch, background off (target >= 100 pages/s)", ids.size(), jobs - before, s);
+        const double rate = report("engine batch, background off", ids.size(), jobs - before, s);
+        std::printf(
+            "  background off: %.1f pages/s, %.2fx the floor's time (target >= 150 pages/s, "
+            "<= 1.3x)\n",
+            rate, floorOff / rate);
         if (!answerer.allAnswered())
             std::printf("unexpected boxes: %s\n", qPrintable(answerer.report()));
     }
@@ -181,12 +242,16 @@ int main(int argc, char **argv)
         ModalAnswerer answerer;
         answerer.expectMessageBox(QMessageBox::Yes); // background question
         answerer.expectMessageBox(QMessageBox::Ok);  // tray prompt
-        const QList<int> some = ids.mid(0, 100);
+        const QList<int> some = ids.mid(0, kBackgroundRecords);
         const int before = jobs;
         QElapsedTimer t;
         t.start();
         engine.onDocumentsPrint(kind, some, true, false);
-        report("engine batch, background on", some.size(), jobs - before, t.nsecsElapsed() / 1e9);
+        const double rate = report(
+            "engine batch, background on", some.size(), jobs - before, t.nsecsElapsed() / 1e9);
+        std::printf(
+            "  background on: %.1f pages/s, %.2fx the floor's time (target >= 40 pages/s)\n", rate,
+            floorOn / rate);
     }
 
     qint64 bytes = 0;

@@ -1,5 +1,7 @@
-// Register figures over a generated register of 10,000 records with 20
-// subjects each: first screen, filter changes, header-click sorts, refresh
+// Register figures over a generated register of 10,000 and then 50,000
+// records with 20 subjects each: first screen, filter changes (with and
+// without a sorted column), header-click sorts (the click and the deferred
+// re-filter it starts), the refresh after a copy, a delete and an import,
 // and "select all", each beside the time SQLite itself needs for the same
 // query in the same run. Prints figures; asserts nothing about time.
 
@@ -27,15 +29,14 @@ namespace {
 
 using lvtest::ms;
 
-constexpr int kRecords = 10000;
 constexpr int kSubjects = 20;
 
 void line(const char *what, double program, double sqlite, const char *target)
 {
     // Pad by characters, not bytes: the labels hold Cyrillic text.
-    const QString label = QString::fromUtf8(what).leftJustified(44);
-    std::printf("%s %9.1f ms   SQLite %8.1f ms   target %s\n", label.toUtf8().constData(), program,
-                sqlite, target);
+    const QString label = QString::fromUtf8(what).leftJustified(46);
+    std::printf("%s %9.1f ms   SQLite %8.1f ms   ratio %5.1f   target %s\n",
+        label.toUtf8().constData(), program, sqlite, program / qMax(sqlite, 0.001), target);
     std::fflush(stdout);
 }
 
@@ -56,12 +57,12 @@ double sqliteTime(const QString &sql, int *rows = nullptr)
     return elapsed;
 }
 
-bool generate()
+bool generate(int from, int to)
 {
     const QStringList &surnames = lvtest::sampleSurnames();
     const QStringList &names = lvtest::sampleNames();
     QRandomGenerator rng(20261217);
-    return lvtest::insertSampleRecords(0, kRecords, [&](int i) {
+    return lvtest::insertSampleRecords(from, to, [&](int i) {
         lvtest::SampleRecord r;
         // One draw after another, in the same order on every run.
         const bool eleven = rng.bounded(2) == 1;
@@ -93,6 +94,9 @@ class BenchRegister : public QObject
     Q_OBJECT
 private slots:
     void run();
+
+private:
+    void runSize(int records);
 };
 
 void BenchRegister::run()
@@ -100,10 +104,22 @@ void BenchRegister::run()
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    int have = 0;
+    for (int records : { 10000, 50000 }) {
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(generate(have, records));
+        have = records;
+        std::printf(
+            "\n--- generated %d records x %d subjects (%.0f ms)\n", records, kSubjects, ms(t));
+        runSize(records);
+    }
+}
+
+void BenchRegister::runSize(int records)
+{
+    Q_UNUSED(records)
     QElapsedTimer t;
-    t.start();
-    QVERIFY(generate());
-    std::printf("generated %d records x %d subjects in %.0f ms\n", kRecords, kSubjects, ms(t));
     const QString view = QStringLiteral("SELECT zelId, fio, classNumber, zelNumber, issueDate, "
                                         "isExcellent, customComment FROM ViewZelDocuments");
     int rows = 0;
@@ -121,7 +137,7 @@ void BenchRegister::run()
     table.viewport()->repaint();
     const double firstScreen = ms(t);
     QCOMPARE(table.proxy()->rowCount(), rows);
-    line("first screen (construct, read all, paint)", firstScreen, sqlAll, "0.5 s");
+    line("first screen (construct, read all, paint)", firstScreen, sqlAll, "400 ms");
 
     struct FilterCase {
         const char *what;
@@ -152,7 +168,18 @@ void BenchRegister::run()
         line(f.what, ms(t), sql, "50 ms");
     }
 
-    // A header click sorts (and re-applies the filter 1 ms later).
+    // A header click: the sort and the re-filter it starts 1 ms later, up to
+    // the painted screen.
+    auto click = [&table](int column, Qt::SortOrder order) {
+        QElapsedTimer t;
+        t.start();
+        table.horizontalHeader()->setSortIndicator(column, order);
+        table.viewport()->repaint();
+        QTest::qWait(2);
+        QCoreApplication::processEvents();
+        table.viewport()->repaint();
+        return ms(t) - 2; // the wait itself is not the program's
+    };
     struct SortCase {
         const char *what;
         int column;
@@ -168,38 +195,66 @@ void BenchRegister::run()
     };
     for (const SortCase &s : sorts) {
         const double sql = sqliteTime(s.sql);
-        t.restart();
-        table.horizontalHeader()->setSortIndicator(s.column, s.order);
-        table.viewport()->repaint();
-        const double sortOnly = ms(t);
-        QTest::qWait(5); // the deferred re-filter
-        table.viewport()->repaint();
-        line(s.what, sortOnly, sql, "200 ms");
-        std::printf("%-44s %9.1f ms (with the deferred re-filter and wait)\n", "", ms(t));
+        line(s.what, click(s.column, s.order), sql, "200 ms");
+    }
+
+    // Filter changes while a column is sorted: a key typed in the name
+    // filter, another, and the filter cleared.
+    {
+        const QList<FilterCase> typed = {
+            { "sorted by number, name filter \"о\"",
+                { qMakePair(QStringLiteral("fio"), QVariant("о")) },
+                view + QStringLiteral(" WHERE fio LIKE '%о%' ORDER BY zelNumber") },
+            { "sorted by number, name filter \"ов\"",
+                { qMakePair(QStringLiteral("fio"), QVariant("ов")) },
+                view + QStringLiteral(" WHERE fio LIKE '%ов%' ORDER BY zelNumber") },
+            { "sorted by number, filter cleared", {},
+                view + QStringLiteral(" ORDER BY zelNumber") },
+        };
+        for (const FilterCase &f : typed) {
+            const double sql = sqliteTime(f.sql);
+            t.restart();
+            table.onFiltersChanged(f.list);
+            table.viewport()->repaint();
+            line(f.what, ms(t), sql, "50 ms");
+        }
     }
 
     {
         table.onFiltersChanged({qMakePair(QStringLiteral("fio"), QVariant("ов"))});
-        const double sql = sqliteTime(view + QStringLiteral(" WHERE fio LIKE '%ов%' ORDER BY zelNumber"));
-        t.restart();
-        table.horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
-        table.viewport()->repaint();
-        line("sort with a name filter set", ms(t), sql, "200 ms");
-        QTest::qWait(5);
+        const double sql = sqliteTime(view + QStringLiteral(" WHERE fio LIKE '%ов%' ORDER BY fio"));
+        line("sort with a name filter set", click(1, Qt::AscendingOrder), sql, "200 ms");
         table.onFiltersChanged({});
     }
 
-    const double sqlRefresh = sqliteTime(view);
-    t.restart();
-    table.updateData();
-    table.viewport()->repaint();
-    line("refresh (updateData)", ms(t), sqlRefresh, "-");
+    // The refresh after a copy, a delete and an import (the register sorted
+    // by name): the change itself is made directly, the refresh is timed.
+    const double sqlRefresh = sqliteTime(view + QStringLiteral(" ORDER BY fio"));
+    auto refresh = [&](const char *what) {
+        t.restart();
+        table.updateData();
+        table.viewport()->repaint();
+        line(what, ms(t), sqlRefresh, "200 ms");
+    };
+    {
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO ZelDocuments (isTemplate, fio1, fio2, fio3, zelNumber) SELECT isTemplate, "
+            "'КОПИЯ ' || fio1, fio2, fio3, zelNumber FROM ZelDocuments WHERE zelId = 5")));
+        refresh("refresh after a copy");
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM ZelDocuments WHERE zelId IN (7, 8, 9)")));
+        refresh("refresh after a delete");
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO ZelDocuments (isTemplate, fio1, fio2, fio3, zelNumber) SELECT isTemplate, "
+            "fio1, fio2, fio3, zelNumber FROM ZelDocuments WHERE zelId BETWEEN 100 AND 199")));
+        refresh("refresh after an import of 100 records");
+    }
 
     t.restart();
     table.onSelectAllAction();
     const int selected = table.selectedIds().size();
     line("select all + collect ids", ms(t), sqlRefresh, "-");
-    QCOMPARE(selected, rows);
+    QCOMPARE(selected, table.proxy()->rowCount());
 
     std::printf("peak RSS %.1f MiB\n", lvtest::peakRssMiB());
 }

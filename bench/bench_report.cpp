@@ -1,9 +1,11 @@
 // Figures of the report library: loading a template with a 300-dpi
-// background, painting certificate pages into a PDF printer against plain
-// QPainter drawing of the same in the same run, one print job a page, and
-// (when the private print queue is running) a two-page record printed
-// through the queue. Prints figures; asserts nothing.
+// background; printing a certificate page one job a page as the program
+// does, against QPainter drawing the same content into one job a page on a
+// reused printer in the same run; and (when the private print queue is
+// running) a two-page record printed through the queue. Prints figures;
+// asserts nothing.
 #include "modalanswerer.h"
+#include "pagefloor.h"
 #include "printqueue.h"
 #include "qrfield.h"
 #include "reportpage.h"
@@ -109,90 +111,6 @@ void buildCertificate(Certificate &c, int pages)
     page.fields << qr;
 }
 
-// The same strings, lines, rectangles and picture drawn with QPainter alone.
-struct Baseline {
-    struct Text { QRectF rect; QString text; int flags; };
-    QList<Text> texts;
-    QFont font;
-    QVector<QLineF> lines;
-    QVector<QRectF> modules;
-    QPixmap picture;
-
-    void collect(ReportPage &page, double scale)
-    {
-        font = page.defaultFont;
-        font.setPixelSize(AbstractField::pixelSizeFor(font, scale));
-        picture = page.backgroundImage;
-        for (AbstractField *f : qAsConst(page.fields)) {
-            if (f->type() == 1) {
-                auto *t = static_cast<TextField *>(f);
-                texts << Text{QRectF(t->x * scale, t->y * scale, t->width * scale, t->height * scale),
-                              page.replaceFromVariables(t->id), int(t->alignFlags)};
-            } else if (f->type() == 2) {
-                auto *t = static_cast<TableField *>(f);
-                double y = t->y * scale;
-                for (int r = -1; r < 25; ++r) {
-                    double x = t->x * scale;
-                    const double h = (r < 0 ? t->headerHeight : t->rowHeight) * scale;
-                    for (int col = 0; col < 2; ++col) {
-                        const double w = t->columnsWidth[col] * scale;
-                        const QRectF cell(x, y, w, h);
-                        lines << QLineF(cell.topLeft(), cell.topRight()) << QLineF(cell.topRight(), cell.bottomRight())
-                              << QLineF(cell.bottomRight(), cell.bottomLeft()) << QLineF(cell.bottomLeft(), cell.topLeft());
-                        texts << Text{cell, r < 0 ? t->headerNames[col] : t->getModelCell(col ? QStringLiteral("rate") : QStringLiteral("name"), r),
-                                      col ? int(Qt::AlignHCenter) : int(Qt::AlignLeft)};
-                        x += w;
-                    }
-                    y += h;
-                }
-            } else if (f->type() == 3) {
-                // The modules of the field's symbol, read back from a large
-                // rendering: the finder pattern's first dark run is 7 modules.
-                auto *q = static_cast<QrField *>(f);
-                const int big = 2000;
-                QImage img(big, big, QImage::Format_RGB32);
-                img.fill(Qt::white);
-                {
-                    QrField probe;
-                    probe.page = &page;
-                    probe.id = q->id;
-                    probe.width = probe.height = big / scale;
-                    QPainter pp(&img);
-                    probe.paint(pp, scale, 0);
-                }
-                int start = 0;
-                while (start < big && qGray(img.pixel(start, start)) > 128)
-                    ++start;
-                int end = start;
-                while (end < big && qGray(img.pixel(end, start)) < 128)
-                    ++end;
-                const double probeCell = (end - start) / 7.0;
-                const int n = int(big / probeCell + 0.5) - 8;
-                const double cell = q->width * scale / (n + 8);
-                for (int r = 0; r < n; ++r)
-                    for (int c = 0; c < n; ++c)
-                        if (qGray(img.pixel(int((c + 4.5) * probeCell), int((r + 4.5) * probeCell))) < 128)
-                            modules << QRectF(q->x * scale + cell * (c + 4), q->y * scale + cell * (r + 4), cell, cell);
-            }
-        }
-    }
-
-    void paint(QPainter &p, int w, int h)
-    {
-        if (!picture.isNull())
-            p.drawPixmap(QRect(0, 0, w, h), picture);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        for (const Text &t : qAsConst(texts))
-            p.drawText(t.rect, t.flags, t.text);
-        p.drawLines(lines);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        for (const QRectF &m : qAsConst(modules))
-            p.drawRect(m);
-    }
-};
-
 void pdfPrinter(QPrinter &printer, const QString &file)
 {
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -237,115 +155,78 @@ int main(int argc, char **argv)
                  .arg(QFileInfo(path).size() / 1024));
     }
 
-    // Painting pages into one PDF document: library against plain QPainter.
+    // One print job a page, as the engine prints a batch: previewReport with
+    // a page index on the page's own printer, reused from job to job, into
+    // PDF files. The floor draws the same content with QPainter alone into
+    // one job a page on one reused printer of the same kind.
     Certificate c;
     buildCertificate(c, 1);
     c.page.previewReport(true, 0, false, 99); // data mode, prints nothing
-    const int pages = 200;
-    double libraryMs = 0, baselineMs = 0;
-    for (int round = 0; round < 2; ++round) { // the first round warms caches
-        {
-            QPrinter printer(QPrinter::ScreenResolution);
-            pdfPrinter(printer, dir.filePath(QStringLiteral("lib.pdf")));
-            const double scale = printer.logicalDpiX() / 25.399931;
+    c.page.printer()->setOutputFormat(QPrinter::PdfFormat);
+    QPrinter floorPrinter(QPrinter::ScreenResolution);
+    pdfPrinter(floorPrinter, dir.filePath(QStringLiteral("floor.pdf")));
+    double floorOffMs = 0, floorOnMs = 0;
+    for (int background : { -1, 1 }) {
+        const int jobs = background < 0 ? 100 : 20;
+        lvbench::PageFloor floor;
+        floor.collect(c.page, 0, background > 0);
+        double libraryMs = 0, floorMs = 0;
+        for (int round = 0; round < 2; ++round) { // the first round warms caches
             QElapsedTimer t;
             t.start();
-            QPainter p(&printer);
-            const int w = printer.width(), h = printer.height();
-            for (int i = 0; i < pages; ++i) {
-                if (i)
-                    printer.newPage();
-                p.drawPixmap(QRect(0, 0, w, h), c.page.backgroundImage);
-                for (AbstractField *f : qAsConst(c.page.fields))
-                    f->paint(p, scale, 0);
+            for (int i = 0; i < jobs; ++i) {
+                c.page.printer()->setOutputFileName(
+                    dir.filePath(QStringLiteral("job%1.pdf").arg(i)));
+                c.page.previewReport(true, background, false, 0);
             }
-            p.end();
-            libraryMs = t.nsecsElapsed() / 1e6;
-        }
-        {
-            QPrinter printer(QPrinter::ScreenResolution);
-            pdfPrinter(printer, dir.filePath(QStringLiteral("base.pdf")));
-            Baseline base;
-            base.collect(c.page, printer.logicalDpiX() / 25.399931);
-            QElapsedTimer t;
-            t.start();
-            QPainter p(&printer);
-            for (int i = 0; i < pages; ++i) {
-                if (i)
-                    printer.newPage();
-                base.paint(p, printer.width(), printer.height());
+            libraryMs = t.nsecsElapsed() / 1e6 / jobs;
+            t.restart();
+            for (int i = 0; i < jobs; ++i) {
+                floorPrinter.setOutputFileName(dir.filePath(QStringLiteral("floor%1.pdf").arg(i)));
+                floor.printJob(floorPrinter);
             }
-            p.end();
-            baselineMs = t.nsecsElapsed() / 1e6;
+            floorMs = t.nsecsElapsed() / 1e6 / jobs;
         }
+        (background < 0 ? floorOffMs : floorOnMs) = floorMs;
+        line(QStringLiteral("one print job a page, background %1: library %2 ms/job (%3 pages/s); "
+                            "floor (QPainter, same content, reused printer) %4 ms/job; ratio %5")
+                 .arg(background > 0 ? QStringLiteral("on ") : QStringLiteral("off"))
+                 .arg(libraryMs, 0, 'f', 2)
+                 .arg(1000 / libraryMs, 0, 'f', 0)
+                 .arg(floorMs, 0, 'f', 2)
+                 .arg(libraryMs / floorMs, 0, 'f', 2));
     }
-    line(QStringLiteral("paint %1 pages into one PDF: library %2 pages/s (%3 ms/page); plain QPainter %4 pages/s (%5 ms/page); ratio %6 (target >= 200 pages/s, ratio <= 1.5)")
-             .arg(pages)
-             .arg(pages / (libraryMs / 1000), 0, 'f', 0)
-             .arg(libraryMs / pages, 0, 'f', 2)
-             .arg(pages / (baselineMs / 1000), 0, 'f', 0)
-             .arg(baselineMs / pages, 0, 'f', 2)
-             .arg(libraryMs / baselineMs, 0, 'f', 2));
+    line(QStringLiteral(
+        "  a job's 300-dpi background costs %1 ms in the floor itself: every job is a "
+        "document of its own, so the PDF writer compresses and embeds the picture "
+        "anew each time")
+             .arg(floorOnMs - floorOffMs, 0, 'f', 1));
 
-    // Where the library's time goes: each kind of field alone.
+    // Where the library's time goes: each kind of field alone, one job a page.
     {
         QStringList parts;
-        const QStringList names{QStringLiteral("background"), QStringLiteral("text"), QStringLiteral("table"),
-                                QStringLiteral("QR")};
+        const QStringList names { QStringLiteral("empty job + background"), QStringLiteral("text"),
+            QStringLiteral("table"), QStringLiteral("QR") };
+        const double scale = floorPrinter.logicalDpiX() / 25.399931;
+        const int jobs = 20;
         for (int kind = 0; kind <= 3; ++kind) {
-            QPrinter printer(QPrinter::ScreenResolution);
-            pdfPrinter(printer, dir.filePath(QStringLiteral("kind.pdf")));
-            const double scale = printer.logicalDpiX() / 25.399931;
             QElapsedTimer t;
             t.start();
-            QPainter p(&printer);
-            for (int i = 0; i < pages; ++i) {
-                if (i)
-                    printer.newPage();
+            for (int i = 0; i < jobs; ++i) {
+                floorPrinter.setOutputFileName(dir.filePath(QStringLiteral("kind%1.pdf").arg(i)));
+                QPainter p(&floorPrinter);
                 if (kind == 0)
-                    p.drawPixmap(QRect(0, 0, printer.width(), printer.height()), c.page.backgroundImage);
+                    p.drawPixmap(QRect(0, 0, floorPrinter.width(), floorPrinter.height()),
+                        c.page.backgroundImage);
                 for (AbstractField *f : qAsConst(c.page.fields))
                     if (f->type() == kind)
                         f->paint(p, scale, 0);
             }
-            p.end();
-            parts << QStringLiteral("%1 %2").arg(names[kind]).arg(t.nsecsElapsed() / 1e6 / pages, 0, 'f', 2);
+            parts << QStringLiteral("%1 %2")
+                         .arg(names[kind])
+                         .arg(t.nsecsElapsed() / 1e6 / jobs, 0, 'f', 2);
         }
-        line(QStringLiteral("library ms/page by part: ") + parts.join(QStringLiteral(", ")));
-    }
-
-    // One print job a page, as printing does it, into PDF files; the
-    // baseline draws the same with QPainter into a new PDF file a page.
-    for (int background : {-1, 1}) {
-        const int jobs = 20;
-        c.page.printer()->setOutputFormat(QPrinter::PdfFormat);
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < jobs; ++i) {
-            c.page.printer()->setOutputFileName(dir.filePath(QStringLiteral("job%1.pdf").arg(i)));
-            c.page.previewReport(true, background, false, 0);
-        }
-        const double ms = t.nsecsElapsed() / 1e6;
-
-        Baseline base;
-        base.collect(c.page, c.page.scaleFromMM());
-        if (background < 0)
-            base.picture = QPixmap();
-        QElapsedTimer tb;
-        tb.start();
-        for (int i = 0; i < jobs; ++i) {
-            QPrinter printer(QPrinter::ScreenResolution);
-            pdfPrinter(printer, dir.filePath(QStringLiteral("base%1.pdf").arg(i)));
-            QPainter p(&printer);
-            base.paint(p, printer.width(), printer.height());
-        }
-        const double baseMs = tb.nsecsElapsed() / 1e6;
-        line(QStringLiteral("one print job a page into a PDF file, background %1: library %2 ms per job (%3 jobs/s); plain QPainter %4 ms per job; ratio %5")
-                 .arg(background > 0 ? QStringLiteral("on ") : QStringLiteral("off"))
-                 .arg(ms / jobs, 0, 'f', 1)
-                 .arg(jobs / (ms / 1000), 0, 'f', 0)
-                 .arg(baseMs / jobs, 0, 'f', 1)
-                 .arg(ms / baseMs, 0, 'f', 2));
+        line(QStringLiteral("library ms/job by part: ") + parts.join(QStringLiteral(", ")));
     }
 
     // A two-page record through the private print queue.

@@ -112,6 +112,7 @@ private slots:
     void negativeIdPrintsNothingUnknownIdPrintsBlank();
     void previewShowsEveryPageBeforePrinting();
     void batchReadsTheTemplateOnce();
+    void batchPagesShareOnePrinterThatOutlivesThem();
 
     void borrowedPageIsNeverDeleted();
     void ownedPageIsReplacedAndDeleted();
@@ -583,6 +584,49 @@ void TestEngine::batchReadsTheTemplateOnce()
     QCOMPARE(m_files.size(), 4);
     QCOMPARE(identify(m_files.at(3)), QStringLiteral("A1"));
     QCOMPARE(readFile(path), QByteArray("spoilt"));
+}
+
+void TestEngine::batchPagesShareOnePrinterThatOutlivesThem()
+{
+    // A new printer asks the print server for its queues: a batch gives all
+    // its pages one. Each page is still a job of its own, and the printer
+    // must live as long as the last page that holds it.
+    QList<QPrinter *> printers;
+    QStringList files;
+    Engine engine;
+    engine.setPrinterSetup([&](QPrinter *printer) {
+        printers << printer;
+        files << m_out.filePath(QStringLiteral("shared%1.pdf").arg(files.size()));
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(files.last());
+    });
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переложите"));
+    engine.onDocumentsPrint(
+        ReportList::BasicCertificate, { m_people[0].id, m_people[1].id }, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(printers.size(), 4);
+    QCOMPARE(printers.count(printers.first()), 4);
+    QCOMPARE(engine.activePage()->printer(), printers.first());
+    QStringList order;
+    for (const QString &file : qAsConst(files))
+        order << identify(file);
+    QCOMPARE(order, QStringList({ "A0", "B0", "B1", "A1" }));
+
+    // A second batch and a single record after it: the earlier pages and
+    // printers go in the right order (a page never outlives its printer).
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переложите"));
+    engine.onDocumentsPrint(ReportList::BasicCertificate, { m_people[2].id }, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(printers.size(), 6);
+    QCOMPARE(printers.at(4), printers.at(5));
+    QVERIFY(engine.activePage()->scaleFromMM() > 0);
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переверните страницу!"));
+    engine.onDocumentPrint(ReportList::BasicCertificate, m_people[0].id, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(printers.size(), 7); // a single record sets its printer up once
+    QVERIFY(engine.activePage()->printer() == printers.last());
+    QCOMPARE(identify(files.last()), QStringLiteral("A1"));
 }
 
 void TestEngine::borrowedPageIsNeverDeleted()

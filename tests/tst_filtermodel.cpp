@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBrush>
+#include <QSortFilterProxyModel>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
@@ -78,6 +79,8 @@ private slots:
     void modelStaysConsistent();
     void exportRulesMatchModel();
     void followsSourceChanges();
+    void sortMatchesTheProxysOwnComparison_data();
+    void sortMatchesTheProxysOwnComparison();
 
 private:
     QList<int> shownIds(const FilterListType &filter);
@@ -307,6 +310,82 @@ void TestFilterModel::followsSourceChanges()
     QCOMPARE(shownNames(model), QStringList{QStringLiteral("Ученик Я")});
     model.setFilterList(FilterListType());
     QCOMPARE(model.rowCount(), 1);
+}
+
+void TestFilterModel::sortMatchesTheProxysOwnComparison_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::newRow("name ascending") << 1 << int(Qt::AscendingOrder);
+    QTest::newRow("name descending") << 1 << int(Qt::DescendingOrder);
+    QTest::newRow("class") << 2 << int(Qt::AscendingOrder);
+    QTest::newRow("blank number descending") << 3 << int(Qt::DescendingOrder);
+    QTest::newRow("issue date") << 4 << int(Qt::AscendingOrder);
+    QTest::newRow("id") << 0 << int(Qt::AscendingOrder);
+}
+
+void TestFilterModel::sortMatchesTheProxysOwnComparison()
+{
+    // Equal values (namesakes, empty cells) keep their source order, as in
+    // QSortFilterProxyModel's own stable sort; a filter change and a source
+    // change leave the order what a fresh sort gives.
+    QFETCH(int, column);
+    QFETCH(int, order);
+    const QStringList names { "Иванов", "иванов", "", "Петров", "Иванов", "Абрамов", "петров",
+        "Я" };
+    QStandardItemModel source(0, 7);
+    for (int i = 0; i < 40; ++i) {
+        QList<QStandardItem *> items;
+        const QVariant values[] = { i + 1, names.at(i % names.size()),
+            QString::number(9 + 2 * (i % 2)) + QStringLiteral("-А"),
+            i % 5 ? QVariant(QString::number(100 + i % 7)) : QVariant(),
+            QStringLiteral("2020-06-%1").arg(10 + i % 4), i % 3 == 0 ? 1 : 0, QString() };
+        for (const QVariant &v : values) {
+            auto *item = new QStandardItem;
+            item->setData(v, Qt::DisplayRole);
+            items << item;
+        }
+        source.appendRow(items);
+    }
+    QSortFilterProxyModel reference;
+    reference.setSourceModel(&source);
+    MyFilterModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setSourceModel(&source);
+    const auto sortOrder = Qt::SortOrder(order);
+    reference.sort(column, sortOrder);
+    model.sort(column, sortOrder);
+
+    const auto ids = [](const QAbstractItemModel &m) {
+        QList<int> out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.index(r, 0).data().toInt();
+        return out;
+    };
+    const auto expected = [&](const FilterState &state) {
+        QList<int> out;
+        for (int r = 0; r < reference.rowCount(); ++r) {
+            auto text = [&](int c) { return reference.index(r, c).data().toString(); };
+            if (state.accepts(text(1), text(2), text(4), text(5)))
+                out << text(0).toInt();
+        }
+        return out;
+    };
+    QCOMPARE(ids(model), ids(reference));
+
+    const FilterListType filter = list({ entry("isExcellent", 1) });
+    model.setFilterList(filter);
+    QCOMPARE(ids(model), expected(FilterState::fromList(filter)));
+    model.setFilterList({});
+    QCOMPARE(ids(model), ids(reference));
+
+    // A changed value moves its row; the order is a fresh sort's.
+    source.setData(source.index(6, column), source.index(30, column).data());
+    source.setData(source.index(12, column), QVariant());
+    reference.invalidate(); // a fresh sort, not the reference's own re-placing
+    QCOMPARE(ids(model), ids(reference));
+    model.setFilterList(filter);
+    QCOMPARE(ids(model), expected(FilterState::fromList(filter)));
 }
 
 LV_TEST_MAIN(TestFilterModel)

@@ -419,6 +419,53 @@ private slots:
         QVERIFY(QSqlDatabase::database().rollback());
     }
 
+    void damageLateInTheSheetKeepsTheRowsBefore()
+    {
+        // The sheet is read row by row as the rows are stored: damage found
+        // late leaves the rows before it stored (commits every 1,000 rows, as
+        // ever) and the import says it did not get through the file.
+        Workbook wb;
+        const QStringList header = currentHeader();
+        for (int c = 0; c < header.size(); ++c)
+            wb.write(1, c + 1, header.at(c));
+        for (int r = 2; r <= 1500; ++r) {
+            wb.write(r, 1, QStringLiteral("Ученик %1").arg(r));
+            wb.write(r, 4, QStringLiteral("01.01.2005"));
+            wb.write(r, 7, QStringLiteral("30.06.2021"));
+            wb.write(r, 10, QStringLiteral("25.06.2021"));
+        }
+        const QString sound = m_dir.filePath(QStringLiteral("sound.xlsx"));
+        QVERIFY(wb.saveAs(sound));
+        const QString broken = m_dir.filePath(QStringLiteral("broken-late.xlsx"));
+        QByteArray out, err;
+        QCOMPARE(lvtest::runPython(QStringLiteral(R"PY(
+import sys, zipfile
+src, dst = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as zout:
+    for item in zin.infolist():
+        data = zin.read(item.filename)
+        if item.filename == 'xl/worksheets/sheet1.xml':
+            marker = b'<row r="1202"'
+            data = data[:data.index(marker) + len(marker)]
+        zout.writestr(item, data)
+)PY"),
+                     { sound, broken }, &out, &err),
+            0);
+
+        const auto result = SpreadsheetImport::importFile(broken);
+        QVERIFY(result.readable);
+        QCOMPARE(result.recordsStored, 1200);
+        QCOMPARE(count(QStringLiteral("ZelDocuments")), 1200);
+        QVERIFY(result.hasErrors());
+        QVERIFY2(result.errorLines.last().contains(QStringLiteral("не до конца")),
+            qPrintable(result.errorLines.last()));
+        QVERIFY(result.errorLines.last().contains(QStringLiteral("1201")));
+        QCOMPARE(
+            SpreadsheetImport::resultText(result), QStringLiteral("Импорт завершён с ошибками."));
+        QVERIFY(QSqlDatabase::database().transaction());
+        QVERIFY(QSqlDatabase::database().rollback());
+    }
+
     void unreadableFileAddsNothing_data()
     {
         QTest::addColumn<QString>("content"); // empty: the file does not exist

@@ -6,6 +6,7 @@
 #include "printdialog.h"
 #include "producttypeinfo.h"
 #include "reportinfo.h"
+#include "reportpage.h"
 #include "testenvironment.h"
 
 #include <QApplication>
@@ -95,6 +96,7 @@ private slots:
     void pictureFollowsThePreviewSwitch();
     void zoomLimits();
     void missingTemplateShowsAnEmptyPicture();
+    void changedTemplateIsReadAgain();
     void editorModeStaysOpenAndKeepsTheRow();
     void cancelWritesTheSettings();
 
@@ -304,6 +306,35 @@ void TestPrintDialog::missingTemplateShowsAnEmptyPicture()
     QCOMPARE(ui.description->toPlainText(),
              ReportList::reportInfo(ReportList::BasicSupplement)->description);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
+void TestPrintDialog::changedTemplateIsReadAgain()
+{
+    // Pictures of kinds shown before are kept while the dialog is open, but
+    // a template changed meanwhile (in the designer) shows as it is now.
+    settings()->setValue(QStringLiteral("PrintDialog/previewEnabled"), true);
+    m_dialog = new PrintDialog(nullptr);
+    Parts ui(m_dialog);
+    ui.list->setCurrentRow(0);
+    const QImage before = ui.picture().toImage();
+    QCOMPARE(before, templatePixmap(ReportList::BasicCertificate).toImage());
+    ui.list->setCurrentRow(7);
+    ui.list->setCurrentRow(0);
+    QCOMPARE(ui.picture().toImage(), before);
+
+    const QString path = templateFilePath(ReportList::BasicCertificate);
+    {
+        ReportPage page(nullptr);
+        QVERIFY(page.loadFromFile(path));
+        QImage changed(before.size(), QImage::Format_RGB32);
+        changed.fill(Qt::darkBlue);
+        page.backgroundImage = QPixmap::fromImage(changed);
+        QVERIFY(page.saveToFile(path));
+    }
+    ui.list->setCurrentRow(7);
+    ui.list->setCurrentRow(0);
+    QVERIFY(ui.picture().toImage() != before);
+    QCOMPARE(ui.picture().toImage(), templatePixmap(ReportList::BasicCertificate).toImage());
 }
 
 void TestPrintDialog::editorModeStaysOpenAndKeepsTheRow()

@@ -81,6 +81,9 @@ void TestSheetName::uniqueNames_data()
     QTest::newRow("a literal suffixed name is skipped")
         << QStringList{"Иванов (2)", "Иванов", "Иванов"}
         << QStringList{"Иванов (2)", "Иванов", "Иванов (3)"};
+    QTest::newRow("a literal taken after the numbering began")
+        << QStringList { "Иванов", "Иванов", "Иванов (3)", "Иванов", "Иванов" }
+        << QStringList { "Иванов", "Иванов (2)", "Иванов (3)", "Иванов (4)", "Иванов (5)" };
     QTest::newRow("empty names")
         << QStringList{"", " ", "лист"} << QStringList{"Лист", "Лист (2)", "лист (3)"};
     QTest::newRow("reserved name") << QStringList{"History"} << QStringList{"History (2)"};

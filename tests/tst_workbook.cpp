@@ -228,6 +228,84 @@ private slots:
         QVERIFY(xlsxdump::sheet(dump, "Sheet1").value("cols").toArray().isEmpty());
     }
 
+    // A streaming workbook writes what the same calls give in memory: the
+    // same texts, formats, widths, heights and merges (texts inline instead
+    // of shared; escapes are checked below).
+    void streamingWritesTheSameSheet()
+    {
+        const CellFormat header = CellFormat()
+                                      .font(QStringLiteral("Times New Roman"), 9)
+                                      .border()
+                                      .wrapped()
+                                      .align(CellFormat::HAlignCenter, CellFormat::VAlignCenter)
+                                      .text();
+        const CellFormat body = CellFormat().border().align(CellFormat::HAlignLeft).text();
+        const auto fill = [&](Workbook &wb) {
+            wb.setColumnWidth(1, 4);
+            wb.setColumnWidth(2, 10, 20);
+            wb.setRowHeight(1, 70);
+            for (int c = 1; c <= 12; ++c)
+                wb.write(1, c, QStringLiteral("Заголовок %1").arg(c), header);
+            wb.setColumnWidth(1, 11, 16); // replaces the earlier widths
+            wb.setRowHeight(3, 40); // before its row is reached
+            for (int r = 2; r <= 300; ++r) {
+                wb.write(r, 3, QStringLiteral("в конце %1").arg(r), body); // out of column order
+                wb.write(r, 1, QStringLiteral("Фамилия%1").arg(r), body);
+                wb.write(r, 2, r % 7 ? QStringLiteral("  и < & \" ' >") : QString(), body);
+                wb.write(r, 1, QStringLiteral("Замена%1").arg(r), body); // the later text wins
+                if (r % 50 == 0)
+                    wb.setRowHeight(r, 20); // after its cells
+            }
+            QVERIFY(wb.mergeCells(301, 1, 301, 4, header, QStringLiteral("итог")));
+            QVERIFY(wb.addSheet(QStringLiteral("Второй")));
+            wb.write(2, 2, QStringLiteral("на втором листе"), body);
+        };
+        Workbook inMemory;
+        fill(inMemory);
+        Workbook streaming(Workbook::Streaming);
+        fill(streaming);
+        const QString a = m_dir.filePath(QStringLiteral("memory.xlsx"));
+        const QString b = m_dir.filePath(QStringLiteral("streamed.xlsx"));
+        QVERIFY2(inMemory.saveAs(a), qPrintable(inMemory.errorString()));
+        QVERIFY2(streaming.saveAs(b), qPrintable(streaming.errorString()));
+        QString error;
+        const QJsonObject dumpA = xlsxdump::read(a, &error);
+        QVERIFY2(!dumpA.isEmpty(), qPrintable(error));
+        const QJsonObject dumpB = xlsxdump::read(b, &error);
+        QVERIFY2(!dumpB.isEmpty(), qPrintable(error));
+        const QJsonObject first = xlsxdump::sheet(dumpB, QStringLiteral("Sheet1"));
+        QCOMPARE(xlsxdump::text(first, QStringLiteral("A2")), QStringLiteral("Замена2"));
+        QCOMPARE(xlsxdump::text(first, QStringLiteral("B2")), QStringLiteral("  и < & \" ' >"));
+        QCOMPARE(dumpB, dumpA);
+
+        WorkbookReader reader;
+        QVERIFY2(reader.open(b), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(300, 3).text, QStringLiteral("в конце 300"));
+        QCOMPARE(reader.cell(2, 2).text, QStringLiteral("  и < & \" ' >"));
+    }
+
+    // What a stream cannot take back is refused, and the sheet stays sound.
+    void streamingRefusesWhatIsBehindIt()
+    {
+        Workbook wb(Workbook::Streaming);
+        QVERIFY(wb.write(5, 2, QStringLiteral("пять")));
+        QCOMPARE(wb.cellText(5, 2), QStringLiteral("пять"));
+        QVERIFY(!wb.write(4, 1, QStringLiteral("четыре")));
+        QVERIFY(!wb.setRowHeight(4, 30));
+        QVERIFY(!wb.mergeCells(6, 1, 7, 2)); // over two rows
+        QVERIFY(wb.write(6, 1, QStringLiteral("шесть")));
+        QVERIFY(!wb.hasCell(5, 2)); // gone on to the file
+        QCOMPARE(wb.lastRow(), 6);
+        const QString path = m_dir.filePath(QStringLiteral("refused.xlsx"));
+        QVERIFY2(wb.saveAs(path), qPrintable(wb.errorString()));
+        QVERIFY(!wb.saveAs(path)); // finished with the first save
+        QVERIFY(!wb.errorString().isEmpty());
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cellCount(), 2);
+        QCOMPARE(reader.cell(6, 1).text, QStringLiteral("шесть"));
+    }
+
     void ownReaderReadsSharedStrings()
     {
         Workbook wb;
@@ -290,6 +368,15 @@ private slots:
         QVERIFY2(!dump.isEmpty(), qPrintable(error));
         QCOMPARE(xlsxdump::text(xlsxdump::sheet(dump, QStringLiteral("Sheet1")), QStringLiteral("A1")),
                  openpyxl);
+
+        // Streamed, the text is written inline (which openpyxl does not
+        // decode, unlike spreadsheet programs); the import reads it the same.
+        Workbook streamed(Workbook::Streaming);
+        streamed.write(1, 1, written);
+        const QString inlinePath = m_dir.filePath(QStringLiteral("escapes-inline.xlsx"));
+        QVERIFY2(streamed.saveAs(inlinePath), qPrintable(streamed.errorString()));
+        QVERIFY2(reader.open(inlinePath), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(1, 1).text, readBack);
     }
 
     void positionsOutsideTheSheetAreRefused()
@@ -303,16 +390,24 @@ private slots:
         QCOMPARE(wb.lastRow(), 0);
     }
 
+    void failedSaveIsReported_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("in memory") << int(Workbook::InMemory);
+        QTest::newRow("streaming") << int(Workbook::Streaming);
+    }
+
     void failedSaveIsReported()
     {
-        Workbook wb;
+        QFETCH(int, mode);
+        Workbook wb { Workbook::Mode(mode) };
         wb.write(1, 1, QStringLiteral("x"));
+        QVERIFY(!wb.saveAs(QString()));
         QVERIFY(!wb.saveAs(m_dir.filePath(QStringLiteral("no such folder/out.xlsx"))));
         QVERIFY(!wb.errorString().isEmpty());
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("no such folder/out.xlsx"))));
-        QVERIFY(!wb.saveAs(QString()));
         // A cell over the format's limit of 32,767 characters.
-        Workbook big;
+        Workbook big { Workbook::Mode(mode) };
         big.write(1, 1, QString(40000, QLatin1Char('x')));
         QVERIFY(!big.saveAs(m_dir.filePath(QStringLiteral("big.xlsx"))));
         QVERIFY(!big.errorString().isEmpty());

@@ -238,6 +238,84 @@ private slots:
         QVERIFY(reader.cell(1, 1).isEmpty());
     }
 
+    void rowByRowGivesWhatOpenGives_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("1900 dates") << "1900";
+        QTest::newRow("1904 dates") << "1904";
+        QTest::newRow("no references, no styles") << "minimal";
+    }
+
+    void rowByRowGivesWhatOpenGives()
+    {
+        QFETCH(QString, kind);
+        const QString path = kind == QLatin1String("1900") ? m_fixture1900
+            : kind == QLatin1String("1904")                ? m_fixture1904
+                                                           : makeHostile(kind);
+        WorkbookReader whole;
+        QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
+        WorkbookReader rows;
+        QVERIFY2(rows.openRows(path), qPrintable(rows.errorString()));
+        QCOMPARE(rows.sheetName(), whole.sheetName());
+        QCOMPARE(rows.uses1904Dates(), whole.uses1904Dates());
+        QCOMPARE(rows.cellCount(), 0);
+        WorkbookRow row;
+        int cells = 0;
+        int previous = 0;
+        while (rows.nextRow(&row)) {
+            QVERIFY(row.number() > previous);
+            previous = row.number();
+            for (int c = 1; c <= row.lastColumn(); ++c) {
+                QCOMPARE(row.hasCell(c), whole.hasCell(row.number(), c));
+                const WorkbookCell a = row.cell(c), b = whole.cell(row.number(), c);
+                QCOMPARE(a.type, b.type);
+                QCOMPARE(a.text, b.text);
+                QCOMPARE(a.isDate, b.isDate);
+                QCOMPARE(a.dateTime, b.dateTime);
+            }
+            cells += row.cellCount();
+        }
+        QVERIFY2(rows.errorString().isEmpty(), qPrintable(rows.errorString()));
+        QCOMPARE(previous, whole.lastRow());
+        QCOMPARE(cells, whole.cellCount());
+    }
+
+    // Row by row, damage shows only when the rows get there: the rows
+    // before it are handed out, then the reading stops with the reason.
+    void lateDamageShowsWhenTheRowsGetThere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("soundRows");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("sheet breaks off") << "latebadxml" << 200 << "sheet part";
+        QTest::newRow("checksum mismatch") << "corrupt" << 299 << "damaged";
+    }
+
+    void lateDamageShowsWhenTheRowsGetThere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, soundRows);
+        QFETCH(QString, errorPart);
+        const QString path = makeHostile(kind);
+        QVERIFY(!path.isEmpty());
+        WorkbookReader whole;
+        QVERIFY(!whole.open(path));
+        QVERIFY2(whole.errorString().contains(errorPart), qPrintable(whole.errorString()));
+
+        WorkbookReader rows;
+        QVERIFY2(rows.openRows(path), qPrintable(rows.errorString()));
+        WorkbookRow row;
+        int count = 0;
+        while (rows.nextRow(&row))
+            ++count;
+        QVERIFY2(rows.errorString().contains(errorPart), qPrintable(rows.errorString()));
+        QVERIFY(count <= soundRows);
+        if (kind == QLatin1String("latebadxml"))
+            QCOMPARE(count, soundRows);
+        QVERIFY(!rows.nextRow(&row)); // stays at the end
+        QCOMPARE(row.number(), 0);
+    }
+
     void missingFile()
     {
         WorkbookReader reader;

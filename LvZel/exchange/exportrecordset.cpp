@@ -35,45 +35,70 @@ bool ExportRecordSet::isActive() const
 
 bool ExportRecordSet::next()
 {
+    m_onRow = false;
     if (!m_query->isActive())
         return false;
     while (m_query->next()) {
-        m_record = m_query->record();
+        m_onRow = true;
         if (m_filter->accepts(fullName(), classLabel(), text(QStringLiteral("issueDate")),
                               text(QStringLiteral("isExcellent")))) {
             ++m_passed;
             return true;
         }
     }
-    m_record = QSqlRecord();
+    m_onRow = false;
     return false;
+}
+
+// Values are read from the query by position: a record of every column for
+// every row, and a search of it by name for every value, cost more than the
+// rest of a large export.
+int ExportRecordSet::columnIndex(const QString &column) const
+{
+    if (m_columns.isEmpty()) {
+        const QSqlRecord names = m_query->record();
+        for (int i = 0; i < names.count(); ++i) {
+            // The first of equal names wins, as in QSqlRecord; names compare
+            // without regard to case there too.
+            const QString key = names.fieldName(i).toLower();
+            if (!m_columns.contains(key))
+                m_columns.insert(key, i);
+        }
+    }
+    const auto it = m_columns.constFind(column);
+    if (it != m_columns.constEnd())
+        return it.value();
+    return m_columns.value(column.toLower(), -1);
 }
 
 int ExportRecordSet::zelId() const
 {
-    return m_record.value(QStringLiteral("zelId")).toInt();
+    return value(QStringLiteral("zelId")).toInt();
 }
 
 QVariant ExportRecordSet::value(const QString &column) const
 {
-    return m_record.value(column);
+    if (!m_onRow)
+        return QVariant();
+    const int i = columnIndex(column);
+    return i < 0 ? QVariant() : m_query->value(i);
 }
 
 QString ExportRecordSet::text(const QString &column) const
 {
-    const QVariant v = m_record.value(column);
+    const QVariant v = value(column);
     return v.isNull() ? QString(QLatin1String("")) : v.toString();
 }
 
 QString ExportRecordSet::date(const QString &column) const
 {
-    return exportDate(m_record.value(column));
+    return exportDate(value(column));
 }
 
 QString ExportRecordSet::fullName() const
 {
-    return joinName(m_record.value(QStringLiteral("fio1")), m_record.value(QStringLiteral("fio2")),
-                    m_record.value(QStringLiteral("fio3")));
+    return joinName(value(QStringLiteral("fio1")), value(QStringLiteral("fio2")),
+        value(QStringLiteral("fio3")));
 }
 
 QString ExportRecordSet::classLabel() const
@@ -83,7 +108,7 @@ QString ExportRecordSet::classLabel() const
 
 QSqlRecord ExportRecordSet::record() const
 {
-    return m_record;
+    return m_onRow ? m_query->record() : QSqlRecord();
 }
 
 QString ExportRecordSet::exportDate(const QVariant &stored)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSqlRecord>
@@ -66,8 +67,11 @@ public:
     static QString joinName(const QVariant &fio1, const QVariant &fio2, const QVariant &fio3);
 
 private:
+    int columnIndex(const QString &column) const;
+
     std::unique_ptr<QSqlQuery> m_query;
     std::unique_ptr<FilterState> m_filter;
-    QSqlRecord m_record;
+    mutable QHash<QString, int> m_columns; // lower-cased name -> position
+    bool m_onRow = false;
     int m_passed = 0;
 };

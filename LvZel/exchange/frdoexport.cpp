@@ -177,7 +177,8 @@ int FrdoExport::writeSheet(Workbook &book, const FilterListType &filters)
 bool FrdoExport::writeFile(const QString &path, const FilterListType &filters, QString *error,
                            int *written)
 {
-    Workbook book;
+    // One row after another: the sheet streams at any size.
+    Workbook book(Workbook::Streaming);
     const int count = writeSheet(book, filters);
     if (written)
         *written = count;
@@ -198,7 +199,7 @@ bool FrdoExport::exportFrdo(QWidget *parent, const FilterListType &filters,
     if (path.isEmpty())
         return false;
     const BusyCursor busy;
-    Workbook book;
+    Workbook book(Workbook::Streaming);
     writeSheet(book, filters);
     return SpreadsheetExport::saveAndOpen(parent, book, path);
 }

@@ -110,7 +110,12 @@ QString Registry::take(const QString &text)
 {
     const QString base = sanitized(text);
     QString name = base;
-    for (int n = 2; isTaken(name); ++n) {
+    // Names are never given back, so the numbers tried for this base before
+    // are still taken: go on from the last one (a class of namesakes would
+    // otherwise cost a pass over all their numbers for each new sheet).
+    int &next = m_nextNumber[key(base)];
+    for (int n = qMax(2, next); isTaken(name); ++n) {
+        next = n;
         const QString suffix = QStringLiteral(" (%1)").arg(n);
         QString stem = trimEnds(cut(base, MaxLength - suffix.size()));
         if (stem.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,7 @@ public:
 
 private:
     QSet<QString> m_taken;
+    QHash<QString, int> m_nextNumber; // by base key: the last number tried
 };
 
 // One-off form of Registry::take against a list of existing names.

@@ -26,9 +26,22 @@ CellFormat recordFormat()
     return CellFormat().font(TimesNewRoman, 9).border().wrapped().align(CellFormat::HAlignLeft).text();
 }
 
-void writeRecordSheet(Workbook &document, ExportRecordSet &records)
+void writeRecordSheet(
+    Workbook &document, ExportRecordSet &records, const SpreadsheetExport::FilterList &filters)
 {
     const SubjectTable subjects(SubjectTable::detailsQuery());
+    // The header (as many pairs as the longest record needs) comes first,
+    // so that a streaming workbook gets its rows in order.
+    int pairs = 1;
+    {
+        ExportRecordSet passing(filters,
+            QStringLiteral("SELECT zelId, fio1, fio2, fio3, classNumber_, "
+                           "issueDate, isExcellent FROM (%1)")
+                .arg(ExportRecordSet::documentsQuery()));
+        while (passing.next())
+            pairs = std::max(pairs, subjects.count(passing.zelId()));
+    }
+    ExportSheets::writeExportHeader(document, pairs);
     const CellFormat format = recordFormat();
     static const char *const columns[] = {"fio1",     "fio2",        "fio3",        "birthDate",
                                           "zelNumber", "finishYear", "issueDate",   "classNumber",
@@ -37,21 +50,19 @@ void writeRecordSheet(Workbook &document, ExportRecordSet &records)
     static const bool isDate[] = {false, false, false, true,  false, false, true,
                                   false, false, true,  false, false, false};
     int row = 1;
-    int pairs = 1;
     while (records.next()) {
         ++row;
         for (int c = 0; c < 13; ++c) {
             const QString column = QLatin1String(columns[c]);
             document.write(row, c + 1, isDate[c] ? records.date(column) : records.text(column), format);
         }
-        const QVector<QStringList> rows = subjects.rows(records.zelId());
-        for (int k = 0; k < rows.size(); ++k) {
-            document.write(row, 14 + 2 * k, rows.at(k).value(0), format);
-            document.write(row, 15 + 2 * k, rows.at(k).value(1), format);
+        const int id = records.zelId();
+        const int count = subjects.count(id);
+        for (int k = 0; k < count; ++k) {
+            document.write(row, 14 + 2 * k, subjects.value(id, k, 0), format);
+            document.write(row, 15 + 2 * k, subjects.value(id, k, 1), format);
         }
-        pairs = std::max(pairs, int(rows.size()));
     }
-    ExportSheets::writeExportHeader(document, pairs);
 }
 
 void writeCertificateBook(Workbook &document, ExportRecordSet &records)
@@ -130,7 +141,9 @@ bool SpreadsheetExport::fill(Workbook &document, int mode, const FilterList &fil
     document.setRowHeight(1, 70);
     ExportRecordSet records(filters);
     switch (mode) {
-    case Full: writeRecordSheet(document, records); break;
+    case Full:
+        writeRecordSheet(document, records, filters);
+        break;
     case CertificateBook: writeCertificateBook(document, records); break;
     default: writeRegisterBlocks(document, records, mode == RegisterCertificates); break;
     }
@@ -189,11 +202,16 @@ bool SpreadsheetExport::exportTo(QWidget *parent, int mode, const QString &start
     return exportToFile(parent, mode, path, filters);
 }
 
+Workbook::Mode SpreadsheetExport::workbookMode(int mode)
+{
+    return mode == Full ? Workbook::Streaming : Workbook::InMemory;
+}
+
 bool SpreadsheetExport::exportToFile(QWidget *parent, int mode, const QString &path,
                                      const FilterList &filters)
 {
     const BusyCursor busy;
-    Workbook document;
+    Workbook document(workbookMode(mode));
     if (!fill(document, mode, filters))
         return false;
     return saveAndOpen(parent, document, path);

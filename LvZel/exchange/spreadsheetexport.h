@@ -6,8 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+#include "workbook.h"
+
 class QWidget;
-class Workbook;
 
 // The full export (the record sheet, importable again), the certificate
 // book and the register blocks, over the records that pass the filter
@@ -35,6 +36,10 @@ public:
     SpreadsheetExport() = delete;
 
     static bool isKnownMode(int mode);
+
+    // How the export of mode keeps its workbook: the record sheet, written
+    // row after row, streams; the register blocks stay in memory.
+    static Workbook::Mode workbookMode(int mode);
 
     // Fills a new workbook with the records of filters in mode. Returns
     // false for a mode it does not know (the workbook stays untouched).

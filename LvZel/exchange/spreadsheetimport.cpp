@@ -116,11 +116,11 @@ bool SpreadsheetImport::isCurrentLayout(const QString &headerText)
     return headerText.simplified() == currentLayoutMarker();
 }
 
-QString SpreadsheetImport::cellText(const WorkbookReader &sheet, int row, int column)
+namespace {
+
+// The text the import reads from a cell that exists.
+QString valueText(const WorkbookCell &cell, int column)
 {
-    if (!sheet.hasCell(row, column))
-        return QString();
-    const WorkbookCell cell = sheet.cell(row, column);
     if (cell.isDate && cell.dateTime.isValid()) {
         const QString text = cell.dateTime.toString(QLatin1String(DateFormat));
         LV_LOG << cell.text << cell.dateTime << column;
@@ -129,14 +129,17 @@ QString SpreadsheetImport::cellText(const WorkbookReader &sheet, int row, int co
     return cell.text;
 }
 
-QStringList SpreadsheetImport::readRow(const WorkbookReader &sheet, int row, int fixedColumns)
+// The values of one row as readRow() describes them; text(c) gives the
+// text of column c, lastColumn is the last column that may hold a cell.
+template <class CellText>
+QStringList rowValues(const CellText &text, int lastColumn, int fixedColumns)
 {
     QStringList values;
     for (int c = 1; c <= fixedColumns; ++c)
-        values << cellText(sheet, row, c);
+        values << text(c);
     int c = fixedColumns;
-    while (c < sheet.lastColumn() + 1) {
-        const QString next = cellText(sheet, row, c + 1);
+    while (c < lastColumn + 1) {
+        const QString next = text(c + 1);
         if (values.last().isEmpty() && next.isEmpty())
             break;
         values << next;
@@ -145,16 +148,75 @@ QStringList SpreadsheetImport::readRow(const WorkbookReader &sheet, int row, int
     return values;
 }
 
+QString rowCellText(const WorkbookRow &row, int column)
+{
+    if (!row.hasCell(column))
+        return QString();
+    return valueText(row.cell(column), column);
+}
+
+// Rows asked for in ascending order, read from the sheet as they are asked
+// for: a row the sheet does not have comes back empty.
+class RowCursor
+{
+public:
+    explicit RowCursor(WorkbookReader &reader)
+        : m_reader(reader)
+    {
+    }
+
+    const WorkbookRow &row(int number)
+    {
+        while (!m_done && (m_next.number() == 0 || m_next.number() < number)) {
+            if (!m_reader.nextRow(&m_next)) {
+                m_done = true;
+                m_next.clear();
+            }
+        }
+        return m_next.number() == number ? m_next : m_empty;
+    }
+
+private:
+    WorkbookReader &m_reader;
+    WorkbookRow m_next;
+    WorkbookRow m_empty;
+    bool m_done = false;
+};
+
+} // namespace
+
+QString SpreadsheetImport::cellText(const WorkbookReader &sheet, int row, int column)
+{
+    if (!sheet.hasCell(row, column))
+        return QString();
+    return valueText(sheet.cell(row, column), column);
+}
+
+QStringList SpreadsheetImport::readRow(const WorkbookReader &sheet, int row, int fixedColumns)
+{
+    return rowValues(
+        [&](int c) { return cellText(sheet, row, c); }, sheet.lastColumn(), fixedColumns);
+}
+
+QStringList SpreadsheetImport::readRow(const WorkbookRow &row, int fixedColumns)
+{
+    // Beyond the row's last cell every column is empty: the list ends the
+    // same as with the sheet's last column as the bound.
+    return rowValues([&](int c) { return rowCellText(row, c); }, row.lastColumn(), fixedColumns);
+}
+
 SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
 {
     Result result;
+    // Row by row: a district's workbook is stored without holding its cells.
     WorkbookReader sheet;
-    if (!sheet.open(path)) {
+    if (!sheet.openRows(path)) {
         result.readError = sheet.errorString();
         return result;
     }
+    RowCursor rows(sheet);
     result.readable = true;
-    result.currentLayout = isCurrentLayout(cellText(sheet, 1, CurrentFixedColumns));
+    result.currentLayout = isCurrentLayout(rowCellText(rows.row(1), CurrentFixedColumns));
     const int fixed = result.currentLayout ? CurrentFixedColumns : OlderFixedColumns;
 
     QString documentSql = QStringLiteral(
@@ -179,7 +241,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
     // Rows below the last one that exists are empty, so the loop ends there
     // at the latest.
     for (;; ++r) {
-        const QStringList values = readRow(sheet, r, fixed);
+        const QStringList values = readRow(rows.row(r), fixed);
         bool empty = true;
         for (const QString &v : values)
             empty = empty && v.isEmpty();
@@ -245,6 +307,14 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         batch.rowDone(r);
     }
     batch.finish(r - 1);
+    if (!sheet.errorString().isEmpty()) {
+        // Damage found late in the sheet: the rows before it are stored, and
+        // the import says it did not get through the file.
+        result.errorLines << QStringLiteral("Файл прочитан не до конца (%1): строки после %2 не "
+                                            "добавлены\n")
+                                 .arg(sheet.errorString())
+                                 .arg(r - 1);
+    }
     return result;
 }
 

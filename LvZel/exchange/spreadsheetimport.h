@@ -7,6 +7,7 @@
 
 class QWidget;
 class WorkbookReader;
+class WorkbookRow;
 
 // The import of records from a clerk's workbook (the record sheet: 13 fixed
 // columns, or 11 in the older layout, then subject and mark pairs) into
@@ -51,6 +52,8 @@ public:
     // (the list ends with the first of them). A cell that does not exist
     // gives a null text.
     static QStringList readRow(const WorkbookReader &sheet, int row, int fixedColumns);
+    // The same over one row read row by row.
+    static QStringList readRow(const WorkbookRow &row, int fixedColumns);
     // The text the import reads from one cell: a date-formatted number as
     // "yyyy-MM-dd", anything else as read.
     static QString cellText(const WorkbookReader &sheet, int row, int column);

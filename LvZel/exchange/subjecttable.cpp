@@ -35,11 +35,50 @@ SubjectTable::SubjectTable(const QString &query, int zelId)
     if (!Database::exec(q))
         return;
     const int columns = q.record().count();
+    m_columns = columns - 1;
+    QHash<QString, int> known;
     while (q.next()) {
-        QStringList values;
-        values.reserve(columns - 1);
-        for (int i = 1; i < columns; ++i)
-            values << (q.isNull(i) ? QString(QLatin1String("")) : q.value(i).toString());
-        m_rows[q.value(0).toInt()].append(values);
+        QVector<int> &row = m_rows[q.value(0).toInt()];
+        for (int i = 1; i < columns; ++i) {
+            const QString value = q.isNull(i) ? QString(QLatin1String("")) : q.value(i).toString();
+            auto it = known.constFind(value);
+            if (it == known.constEnd()) {
+                it = known.insert(value, m_values.size());
+                m_values.append(value);
+            }
+            row.append(it.value());
+        }
     }
+}
+
+QVector<QStringList> SubjectTable::rows(int zelId) const
+{
+    QVector<QStringList> out;
+    const auto it = m_rows.constFind(zelId);
+    if (it == m_rows.constEnd() || m_columns <= 0)
+        return out;
+    const QVector<int> &indices = it.value();
+    out.reserve(indices.size() / m_columns);
+    for (int i = 0; i + m_columns <= indices.size(); i += m_columns) {
+        QStringList values;
+        values.reserve(m_columns);
+        for (int k = 0; k < m_columns; ++k)
+            values << m_values.at(indices.at(i + k));
+        out.append(values);
+    }
+    return out;
+}
+
+int SubjectTable::count(int zelId) const
+{
+    return m_columns > 0 ? m_rows.value(zelId).size() / m_columns : 0;
+}
+
+QString SubjectTable::value(int zelId, int row, int column) const
+{
+    const auto it = m_rows.constFind(zelId);
+    const int at = row * m_columns + column;
+    if (it == m_rows.constEnd() || column < 0 || column >= m_columns || row < 0 || at >= it->size())
+        return QString(QLatin1String(""));
+    return m_values.at(it->at(at));
 }

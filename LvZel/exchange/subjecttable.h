@@ -24,9 +24,19 @@ public:
     explicit SubjectTable(const QString &query, int zelId = -1);
 
     // The rows of one record, in query order; empty when it has none.
-    QVector<QStringList> rows(int zelId) const { return m_rows.value(zelId); }
+    QVector<QStringList> rows(int zelId) const;
+    // How many rows the record has.
+    int count(int zelId) const;
+    // Value `column` (0 for the first after the id) of the record's row
+    // `row`, without making the record's lists; "" when there is none.
+    QString value(int zelId, int row, int column) const;
     bool isEmpty() const { return m_rows.isEmpty(); }
 
 private:
-    QHash<int, QVector<QStringList>> m_rows;
+    // A register's subject rows repeat a few names and marks over and over:
+    // every distinct value is kept once, and a record's rows are the indices
+    // of their values, m_columns a row. A million rows then take a few MiB.
+    QVector<QString> m_values;
+    int m_columns = 0;
+    QHash<int, QVector<int>> m_rows;
 };

@@ -9,6 +9,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 bool CellFormat::operator==(const CellFormat &o) const
 {
@@ -89,20 +91,74 @@ QByteArray cellBytes(const QString &text)
     return out.toUtf8();
 }
 
-} // namespace
-
-Workbook::Workbook()
+lxw_format *makeFormat(lxw_workbook *wb, const CellFormat &f)
 {
-    m_formats.append(CellFormat());
-    m_formatIds.insert(CellFormat(), 0);
-    Sheet first;
-    first.name = QStringLiteral("Sheet1");
-    m_sheets.push_back(std::move(first));
+    lxw_format *fmt = workbook_add_format(wb);
+    if (!f.fontName.isEmpty())
+        format_set_font_name(fmt, utf8(f.fontName).constData());
+    if (f.fontSize > 0)
+        format_set_font_size(fmt, f.fontSize);
+    if (f.bold)
+        format_set_bold(fmt);
+    if (f.thinBorder)
+        format_set_border(fmt, LXW_BORDER_THIN);
+    if (f.wrap)
+        format_set_text_wrap(fmt);
+    switch (f.hAlign) {
+    case CellFormat::HAlignLeft:
+        format_set_align(fmt, LXW_ALIGN_LEFT);
+        break;
+    case CellFormat::HAlignCenter:
+        format_set_align(fmt, LXW_ALIGN_CENTER);
+        break;
+    case CellFormat::HAlignRight:
+        format_set_align(fmt, LXW_ALIGN_RIGHT);
+        break;
+    case CellFormat::HAlignNone:
+        break;
+    }
+    switch (f.vAlign) {
+    case CellFormat::VAlignTop:
+        format_set_align(fmt, LXW_ALIGN_VERTICAL_TOP);
+        break;
+    case CellFormat::VAlignCenter:
+        format_set_align(fmt, LXW_ALIGN_VERTICAL_CENTER);
+        break;
+    case CellFormat::VAlignBottom:
+        format_set_align(fmt, LXW_ALIGN_VERTICAL_BOTTOM);
+        break;
+    case CellFormat::VAlignNone:
+        break;
+    }
+    if (f.rotation != 0)
+        format_set_rotation(fmt, int16_t(f.rotation));
+    if (!f.numberFormat.isEmpty())
+        format_set_num_format(fmt, utf8(f.numberFormat).constData());
+    return fmt;
 }
 
-Workbook::~Workbook() = default;
+// Keeps the first error of a save: the file is still written, but the save
+// reports what it lacks.
+void note(QString *firstError, lxw_error err, const char *what)
+{
+    if (err != LXW_NO_ERROR && firstError->isEmpty())
+        *firstError = QStringLiteral("%1: %2").arg(
+            QLatin1String(what), QString::fromUtf8(lxw_strerror(err)));
+}
 
-bool Workbook::isValidSheetName(const QString &name, const QStringList &existingNames)
+lxw_workbook *newLibraryWorkbook(
+    const QByteArray &fileName, QByteArray *tmpDir, bool constantMemory)
+{
+    *tmpDir = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options {};
+    options.constant_memory = constantMemory ? 1 : 0;
+    options.tmpdir = tmpDir->data();
+    options.use_zip64 = 0;
+    return workbook_new_opt(fileName.constData(), &options);
+}
+
+// All but the duplicate check of Workbook::isValidSheetName.
+bool sheetNameShapeIsValid(const QString &name)
 {
     if (name.isEmpty() || name.size() > 31)
         return false;
@@ -113,10 +169,59 @@ bool Workbook::isValidSheetName(const QString &name, const QStringList &existing
     }
     if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
         return false;
-    const QString k = sheetKey(name);
     // Spreadsheet programs keep this name for their change history.
-    if (k == sheetKey(QStringLiteral("History")))
+    return sheetKey(name) != sheetKey(QStringLiteral("History"));
+}
+
+} // namespace
+
+// The library's workbook of a streaming workbook, open from the start: its
+// sheets write their rows into temporary files as they come.
+struct Workbook::Stream
+{
+    QByteArray tmpDir;
+    lxw_workbook *wb = nullptr;
+    std::vector<lxw_worksheet *> sheets;
+    std::vector<lxw_format *> formats; // by format index; 0 is the default
+    QString firstError;
+    bool finished = false;
+
+    ~Stream()
+    {
+        if (wb && !finished)
+            lxw_workbook_free(wb);
+    }
+};
+
+Workbook::Workbook(Mode mode)
+{
+    m_formats.append(CellFormat());
+    m_formatIds.insert(CellFormat(), 0);
+    Sheet first;
+    first.name = QStringLiteral("Sheet1");
+    m_sheetKeys.insert(sheetKey(first.name));
+    m_sheets.push_back(std::move(first));
+    if (mode == Streaming) {
+        m_stream.reset(new Stream);
+        // The file name is given by saveAs(); nothing is written there before.
+        m_stream->wb
+            = newLibraryWorkbook(QFile::encodeName(QDir::tempPath()) + "/unsaved-workbook.xlsx",
+                &m_stream->tmpDir, true);
+        m_stream->formats.push_back(nullptr);
+        if (m_stream->wb)
+            m_stream->sheets.push_back(workbook_add_worksheet(m_stream->wb, "Sheet1"));
+        else
+            m_stream->firstError = QStringLiteral("cannot create the workbook");
+    }
+}
+
+Workbook::~Workbook() = default;
+
+bool Workbook::isValidSheetName(const QString &name, const QStringList &existingNames)
+{
+    if (!sheetNameShapeIsValid(name))
         return false;
+    const QString k = sheetKey(name);
     for (const QString &other : existingNames) {
         if (sheetKey(other) == k)
             return false;
@@ -126,8 +231,19 @@ bool Workbook::isValidSheetName(const QString &name, const QStringList &existing
 
 bool Workbook::addSheet(const QString &name)
 {
-    if (!isValidSheetName(name, sheetNames()))
+    // The names taken so far are kept case-folded: a workbook of one sheet a
+    // record checks each new name in constant time.
+    if (!sheetNameShapeIsValid(name) || m_sheetKeys.contains(sheetKey(name)))
         return false;
+    if (m_stream) {
+        if (m_stream->finished || !m_stream->wb)
+            return false;
+        lxw_worksheet *ws = workbook_add_worksheet(m_stream->wb, utf8(name).constData());
+        if (!ws)
+            return false;
+        m_stream->sheets.push_back(ws);
+    }
+    m_sheetKeys.insert(sheetKey(name));
     Sheet sheet;
     sheet.name = name;
     m_sheets.push_back(std::move(sheet));
@@ -166,19 +282,27 @@ int Workbook::sheetCount() const
 
 int Workbook::formatIndex(const CellFormat &format)
 {
+    // Cells mostly come with the format of the cell before: comparing with
+    // it is cheaper than hashing the format's texts.
+    if (m_lastFormat >= 0 && m_formats.at(m_lastFormat) == format)
+        return m_lastFormat;
     const auto it = m_formatIds.constFind(format);
     if (it != m_formatIds.constEnd())
-        return it.value();
+        return m_lastFormat = it.value();
     const int id = m_formats.size();
     m_formats.append(format);
     m_formatIds.insert(format, id);
-    return id;
+    if (m_stream)
+        m_stream->formats.push_back(m_stream->wb ? makeFormat(m_stream->wb, format) : nullptr);
+    return m_lastFormat = id;
 }
 
 bool Workbook::write(int row, int column, const QString &text, const CellFormat &format)
 {
     if (!inSheet(row, column))
         return false;
+    if (m_stream)
+        return writeStreamed(row, column, text, formatIndex(format));
     Sheet &sheet = current();
     if (int(sheet.rows.size()) < row)
         sheet.rows.resize(size_t(row));
@@ -209,6 +333,8 @@ bool Workbook::mergeCells(int firstRow, int firstColumn, int lastRow, int lastCo
         || lastColumn < firstColumn || (firstRow == lastRow && firstColumn == lastColumn))
         return false;
     Sheet &sheet = current();
+    if (m_stream && (firstRow != lastRow || firstRow < sheet.streamRow || m_stream->finished))
+        return false;
     // Overlapping merged ranges make a file that spreadsheet programs call
     // damaged: refuse them.
     for (const Merge &m : qAsConst(sheet.merges)) {
@@ -218,9 +344,11 @@ bool Workbook::mergeCells(int firstRow, int firstColumn, int lastRow, int lastCo
     }
     Merge merge{firstRow, firstColumn, lastRow, lastColumn, formatIndex(format), text};
     sheet.merges.append(merge);
+    if (m_stream)
+        sheet.streamMerges.push_back(merge);
     if (!text.isNull())
         write(firstRow, firstColumn, text, format);
-    if (int(sheet.rows.size()) < lastRow)
+    if (!m_stream && int(sheet.rows.size()) < lastRow)
         sheet.rows.resize(size_t(lastRow));
     sheet.lastColumn = std::max(sheet.lastColumn, lastColumn);
     return true;
@@ -245,6 +373,8 @@ bool Workbook::setRowHeight(int row, double height)
 {
     if (!inSheet(row, 1) || height < 0)
         return false;
+    if (m_stream && (row < current().streamRow || m_stream->finished))
+        return false;
     current().rowHeights.insert(row, height);
     return true;
 }
@@ -252,9 +382,11 @@ bool Workbook::setRowHeight(int row, double height)
 const Workbook::Cell *Workbook::findCell(int row, int column) const
 {
     const Sheet &sheet = current();
-    if (row < 1 || row > int(sheet.rows.size()))
+    if (m_stream && row != sheet.streamRow)
         return nullptr;
-    const std::vector<Cell> &cells = sheet.rows[size_t(row - 1)];
+    if (!m_stream && (row < 1 || row > int(sheet.rows.size())))
+        return nullptr;
+    const std::vector<Cell> &cells = m_stream ? sheet.streamCells : sheet.rows[size_t(row - 1)];
     auto it = std::lower_bound(cells.begin(), cells.end(), column,
                                [](const Cell &c, int col) { return c.column < col; });
     return it != cells.end() && it->column == column ? &*it : nullptr;
@@ -290,6 +422,8 @@ double Workbook::rowHeight(int row) const
 int Workbook::lastRow() const
 {
     const Sheet &sheet = current();
+    if (m_stream)
+        return sheet.streamRow;
     int last = int(sheet.rows.size());
     while (last > 0 && sheet.rows[size_t(last - 1)].empty()) {
         bool merged = false;
@@ -317,109 +451,139 @@ QString Workbook::errorString() const
     return m_error;
 }
 
-bool Workbook::saveAs(const QString &path)
+bool Workbook::writeStreamed(int row, int column, const QString &text, int format)
 {
-    m_error.clear();
-    if (path.isEmpty()) {
-        m_error = QStringLiteral("no file name");
+    Sheet &sheet = current();
+    if (m_stream->finished || row < sheet.streamRow) {
+        LV_LOG << "streaming workbook: row" << row << "comes after row" << sheet.streamRow;
         return false;
     }
+    if (row > sheet.streamRow) {
+        if (sheet.streamRow > 0)
+            flushStreamedRow(sheet, size_t(m_current), sheet.streamRow, true);
+        sheet.streamRow = row;
+    }
+    Cell cell;
+    cell.column = column;
+    cell.format = format;
+    cell.text = text;
+    std::vector<Cell> &cells = sheet.streamCells;
+    if (cells.empty() || cells.back().column < column) {
+        cells.push_back(std::move(cell));
+    } else {
+        auto it = std::lower_bound(cells.begin(), cells.end(), column,
+            [](const Cell &c, int col) { return c.column < col; });
+        if (it != cells.end() && it->column == column)
+            *it = std::move(cell);
+        else
+            cells.insert(it, std::move(cell));
+    }
+    sheet.lastColumn = std::max(sheet.lastColumn, column);
+    return true;
+}
+
+// Hands the streamed row on to the library: first the heights and merges of
+// the rows up to it, in row order (as saveAs() of a workbook in memory gives
+// heights and merges before cells), then its cells. With withCells false,
+// only what waits for rows up to upTo.
+void Workbook::flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withCells)
+{
+    lxw_worksheet *ws = index < m_stream->sheets.size() ? m_stream->sheets[index] : nullptr;
+    if (!ws)
+        return;
+    std::vector<int> rows;
+    for (auto h = sheet.rowHeights.constBegin();
+         h != sheet.rowHeights.constEnd() && h.key() <= upTo; ++h)
+        rows.push_back(h.key());
+    for (const Merge &m : sheet.streamMerges) {
+        if (m.firstRow <= upTo)
+            rows.push_back(m.firstRow);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : rows) {
+        const auto height = sheet.rowHeights.find(row);
+        if (height != sheet.rowHeights.end()) {
+            note(&m_stream->firstError,
+                worksheet_set_row(ws, lxw_row_t(row - 1), height.value(), nullptr), "row height");
+            sheet.rowHeights.erase(height);
+        }
+        for (const Merge &m : sheet.streamMerges) {
+            if (m.firstRow == row)
+                note(&m_stream->firstError,
+                    worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1),
+                        lxw_col_t(m.firstColumn - 1), lxw_row_t(m.lastRow - 1),
+                        lxw_col_t(m.lastColumn - 1), "", m_stream->formats[size_t(m.format)]),
+                    "merge");
+        }
+    }
+    sheet.streamMerges.erase(std::remove_if(sheet.streamMerges.begin(), sheet.streamMerges.end(),
+                                 [upTo](const Merge &m) { return m.firstRow <= upTo; }),
+        sheet.streamMerges.end());
+    if (!withCells)
+        return;
+    QByteArray bytes;
+    for (const Cell &c : sheet.streamCells) {
+        bytes = cellBytes(c.text);
+        note(&m_stream->firstError,
+            worksheet_write_string(ws, lxw_row_t(upTo - 1), lxw_col_t(c.column - 1),
+                bytes.constData(), m_stream->formats[size_t(c.format)]),
+            "cell");
+    }
+    sheet.streamCells.clear();
+}
+
+// Columns: one run per stretch of adjacent columns of equal width, each
+// column in exactly one run.
+void Workbook::applyColumnWidths(const Sheet &sheet, lxw_worksheet *ws, QString *firstError) const
+{
+    auto it = sheet.columnWidths.constBegin();
+    while (it != sheet.columnWidths.constEnd()) {
+        const int first = it.key();
+        const double width = it.value();
+        int last = first;
+        auto next = it + 1;
+        while (next != sheet.columnWidths.constEnd() && next.key() == last + 1
+            && next.value() == width) {
+            last = next.key();
+            ++next;
+        }
+        note(firstError,
+            worksheet_set_column(ws, lxw_col_t(first - 1), lxw_col_t(last - 1), width, nullptr),
+            "column width");
+        it = next;
+    }
+}
+
+bool Workbook::finishStream(const QString &path)
+{
+    if (m_stream->finished) {
+        m_error = QStringLiteral("the workbook was saved already");
+        return false;
+    }
+    if (!m_stream->wb) {
+        m_error = m_stream->firstError;
+        return false;
+    }
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        Sheet &sheet = m_sheets[i];
+        if (sheet.streamRow > 0)
+            flushStreamedRow(sheet, i, sheet.streamRow, true);
+        flushStreamedRow(sheet, i, Workbook::MaxRow, false);
+        if (i < m_stream->sheets.size() && m_stream->sheets[i])
+            applyColumnWidths(sheet, m_stream->sheets[i], &m_stream->firstError);
+    }
+    // The library's workbook is gone after closing, whatever the outcome.
+    m_stream->finished = true;
+    return closeTo(m_stream->wb, path, m_stream->firstError);
+}
+
+// Every workbook reaches its file here, and only here.
+bool Workbook::closeTo(lxw_workbook *wb, const QString &path, const QString &firstError)
+{
     const QByteArray fileName = QFile::encodeName(QDir::toNativeSeparators(path));
-    QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
-    lxw_workbook_options options{};
-    options.constant_memory = 0;
-    options.tmpdir = tmpDir.data();
-    options.use_zip64 = 0;
-    lxw_workbook *wb = workbook_new_opt(fileName.constData(), &options);
-    if (!wb) {
-        m_error = QStringLiteral("cannot create the workbook");
-        return false;
-    }
-
-    // One format object per distinct format; index 0 is the default.
-    std::vector<lxw_format *> formats(size_t(m_formats.size()), nullptr);
-    for (int i = 1; i < m_formats.size(); ++i) {
-        const CellFormat &f = m_formats.at(i);
-        lxw_format *fmt = workbook_add_format(wb);
-        if (!f.fontName.isEmpty())
-            format_set_font_name(fmt, utf8(f.fontName).constData());
-        if (f.fontSize > 0)
-            format_set_font_size(fmt, f.fontSize);
-        if (f.bold)
-            format_set_bold(fmt);
-        if (f.thinBorder)
-            format_set_border(fmt, LXW_BORDER_THIN);
-        if (f.wrap)
-            format_set_text_wrap(fmt);
-        switch (f.hAlign) {
-        case CellFormat::HAlignLeft: format_set_align(fmt, LXW_ALIGN_LEFT); break;
-        case CellFormat::HAlignCenter: format_set_align(fmt, LXW_ALIGN_CENTER); break;
-        case CellFormat::HAlignRight: format_set_align(fmt, LXW_ALIGN_RIGHT); break;
-        case CellFormat::HAlignNone: break;
-        }
-        switch (f.vAlign) {
-        case CellFormat::VAlignTop: format_set_align(fmt, LXW_ALIGN_VERTICAL_TOP); break;
-        case CellFormat::VAlignCenter: format_set_align(fmt, LXW_ALIGN_VERTICAL_CENTER); break;
-        case CellFormat::VAlignBottom: format_set_align(fmt, LXW_ALIGN_VERTICAL_BOTTOM); break;
-        case CellFormat::VAlignNone: break;
-        }
-        if (f.rotation != 0)
-            format_set_rotation(fmt, int16_t(f.rotation));
-        if (!f.numberFormat.isEmpty())
-            format_set_num_format(fmt, utf8(f.numberFormat).constData());
-        formats[size_t(i)] = fmt;
-    }
-
-    QString firstError;
-    auto note = [&](lxw_error err, const char *what) {
-        if (err != LXW_NO_ERROR && firstError.isEmpty())
-            firstError = QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                                       QString::fromUtf8(lxw_strerror(err)));
-    };
-
-    for (const Sheet &sheet : m_sheets) {
-        lxw_worksheet *ws = workbook_add_worksheet(wb, utf8(sheet.name).constData());
-        if (!ws) {
-            if (firstError.isEmpty())
-                firstError = QStringLiteral("sheet name refused: ") + sheet.name;
-            continue;
-        }
-        // Columns: one run per stretch of adjacent columns of equal width,
-        // each column in exactly one run.
-        auto it = sheet.columnWidths.constBegin();
-        while (it != sheet.columnWidths.constEnd()) {
-            const int first = it.key();
-            const double width = it.value();
-            int last = first;
-            auto next = it + 1;
-            while (next != sheet.columnWidths.constEnd() && next.key() == last + 1
-                   && next.value() == width) {
-                last = next.key();
-                ++next;
-            }
-            note(worksheet_set_column(ws, lxw_col_t(first - 1), lxw_col_t(last - 1), width,
-                                      nullptr),
-                 "column width");
-            it = next;
-        }
-        for (auto r = sheet.rowHeights.constBegin(); r != sheet.rowHeights.constEnd(); ++r)
-            note(worksheet_set_row(ws, lxw_row_t(r.key() - 1), r.value(), nullptr), "row height");
-        for (const Merge &m : sheet.merges)
-            note(worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstColumn - 1),
-                                       lxw_row_t(m.lastRow - 1), lxw_col_t(m.lastColumn - 1), "",
-                                       formats[size_t(m.format)]),
-                 "merge");
-        QByteArray bytes;
-        for (size_t r = 0; r < sheet.rows.size(); ++r) {
-            for (const Cell &c : sheet.rows[r]) {
-                bytes = cellBytes(c.text);
-                note(worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.column - 1),
-                                            bytes.constData(), formats[size_t(c.format)]),
-                     "cell");
-            }
-        }
-    }
-
+    free(wb->filename);
+    wb->filename = strdup(fileName.constData());
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR) {
         m_error = QString::fromUtf8(lxw_strerror(err));
@@ -433,4 +597,59 @@ bool Workbook::saveAs(const QString &path)
         return false;
     }
     return true;
+}
+
+bool Workbook::saveAs(const QString &path)
+{
+    m_error.clear();
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("no file name");
+        return false;
+    }
+    if (m_stream)
+        return finishStream(path);
+
+    QByteArray tmpDir;
+    lxw_workbook *wb
+        = newLibraryWorkbook(QFile::encodeName(QDir::toNativeSeparators(path)), &tmpDir, false);
+    if (!wb) {
+        m_error = QStringLiteral("cannot create the workbook");
+        return false;
+    }
+
+    // One format object per distinct format; index 0 is the default.
+    std::vector<lxw_format *> formats(size_t(m_formats.size()), nullptr);
+    for (int i = 1; i < m_formats.size(); ++i)
+        formats[size_t(i)] = makeFormat(wb, m_formats.at(i));
+
+    QString firstError;
+    for (const Sheet &sheet : m_sheets) {
+        lxw_worksheet *ws = workbook_add_worksheet(wb, utf8(sheet.name).constData());
+        if (!ws) {
+            if (firstError.isEmpty())
+                firstError = QStringLiteral("sheet name refused: ") + sheet.name;
+            continue;
+        }
+        applyColumnWidths(sheet, ws, &firstError);
+        for (auto r = sheet.rowHeights.constBegin(); r != sheet.rowHeights.constEnd(); ++r)
+            note(&firstError, worksheet_set_row(ws, lxw_row_t(r.key() - 1), r.value(), nullptr),
+                "row height");
+        for (const Merge &m : sheet.merges)
+            note(&firstError,
+                worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstColumn - 1),
+                    lxw_row_t(m.lastRow - 1), lxw_col_t(m.lastColumn - 1), "",
+                    formats[size_t(m.format)]),
+                "merge");
+        QByteArray bytes;
+        for (size_t r = 0; r < sheet.rows.size(); ++r) {
+            for (const Cell &c : sheet.rows[r]) {
+                bytes = cellBytes(c.text);
+                note(&firstError,
+                    worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.column - 1),
+                        bytes.constData(), formats[size_t(c.format)]),
+                    "cell");
+            }
+        }
+    }
+    return closeTo(wb, path, firstError);
 }

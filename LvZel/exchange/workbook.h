@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -82,18 +83,32 @@ struct CellFormat
 
 uint qHash(const CellFormat &f, uint seed = 0);
 
+struct lxw_workbook;
+struct lxw_worksheet;
+
 // A workbook being written: sheets of text cells with formats, merged
-// ranges, column widths and row heights, kept in memory and written to an
-// .xlsx file in one go by saveAs(). Rows and columns count from 1.
+// ranges, column widths and row heights, written to an .xlsx file by
+// saveAs(). Rows and columns count from 1.
 //
 // A new workbook has one sheet, "Sheet1", which is the current sheet. Every
 // write goes to the current sheet; addSheet() makes the new sheet current.
 // Each column keeps one width (a later call replaces an earlier one); each
 // distinct format becomes one format object in the file.
+//
+// InMemory keeps every cell until saveAs() and takes cells in any order.
+// Streaming is for large sheets written row after row: each row goes on to
+// the spreadsheet library as soon as a later row is started (its
+// constant-memory mode, which holds no more than a row and writes texts
+// inline), so memory stays flat at any size. A streaming workbook refuses a
+// cell, a height or a merge above the row it has reached, and merges over
+// several rows; it reads back only the row it is on; and saveAs() finishes
+// it, so it can be saved once.
 class Workbook
 {
 public:
-    Workbook();
+    enum Mode { InMemory, Streaming };
+
+    explicit Workbook(Mode mode = InMemory);
     ~Workbook();
     Workbook(const Workbook &) = delete;
     Workbook &operator=(const Workbook &) = delete;
@@ -165,9 +180,20 @@ private:
         QMap<int, double> rowHeights;
         QVector<Merge> merges;
         int lastColumn = 0;
+        // Streaming: the row being filled (0 before the first) and its cells.
+        int streamRow = 0;
+        std::vector<Cell> streamCells;
+        std::vector<Merge> streamMerges; // merges not given on yet
     };
 
+    struct Stream;
+
     int formatIndex(const CellFormat &format);
+    bool writeStreamed(int row, int column, const QString &text, int format);
+    void flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withCells);
+    bool finishStream(const QString &path);
+    bool closeTo(lxw_workbook *wb, const QString &path, const QString &firstError);
+    void applyColumnWidths(const Sheet &sheet, lxw_worksheet *ws, QString *firstError) const;
     Sheet &current() { return m_sheets[m_current]; }
     const Sheet &current() const { return m_sheets[m_current]; }
     const Cell *findCell(int row, int column) const;
@@ -176,5 +202,8 @@ private:
     int m_current = 0;
     QVector<CellFormat> m_formats;
     QHash<CellFormat, int> m_formatIds;
+    int m_lastFormat = -1; // the format asked for last
+    QSet<QString> m_sheetKeys; // case-folded sheet names, for the duplicate check
     QString m_error;
+    std::unique_ptr<Stream> m_stream;
 };

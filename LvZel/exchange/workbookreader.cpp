@@ -9,7 +9,9 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -80,8 +82,36 @@ public:
         return result;
     }
 
+    // Opens one part for reading it piece by piece with readChunk().
+    Result openPart(const QString &name)
+    {
+        const QByteArray n = name.toUtf8();
+        if (unzLocateFile(m_file, n.constData(), 1) != UNZ_OK
+            && unzLocateFile(m_file, n.constData(), 2) != UNZ_OK)
+            return Missing;
+        if (unzOpenCurrentFile(m_file) != UNZ_OK)
+            return Damaged;
+        m_partOpen = true;
+        return Ok;
+    }
+    // Up to size unpacked bytes of the open part; 0 at its end, < 0 when
+    // damaged.
+    int readChunk(char *buffer, int size)
+    {
+        return unzReadCurrentFile(m_file, buffer, unsigned(size));
+    }
+    // Closes the open part; a wrong CRC shows up here.
+    Result closePart()
+    {
+        if (!m_partOpen)
+            return Ok;
+        m_partOpen = false;
+        return unzCloseCurrentFile(m_file) == UNZ_OK ? Ok : Damaged;
+    }
+
 private:
     unzFile m_file = nullptr;
+    bool m_partOpen = false;
 };
 
 struct Relationship
@@ -160,20 +190,56 @@ QString decodeEscapes(const QString &text)
 }
 
 // An XML reader that refuses document type declarations, and with them any
-// entity beyond the five predefined ones.
+// entity beyond the five predefined ones. Given a refill function, it reads
+// a document that arrives in pieces: whenever the data runs out it asks for
+// the next piece (false: no more).
 class SafeXml : public QXmlStreamReader
 {
 public:
     explicit SafeXml(const QByteArray &data) : QXmlStreamReader(data) {}
+    explicit SafeXml(std::function<bool(QByteArray *)> refill)
+        : m_refill(std::move(refill))
+    {
+    }
 
     TokenType next()
     {
-        const TokenType t = readNext();
-        if (t == DTD || t == EntityReference)
+        for (;;) {
+            const TokenType t = readNext();
+            if (t == Invalid && error() == PrematureEndOfDocumentError && m_refill) {
+                QByteArray more;
+                if (m_refill(&more) && !more.isEmpty()) {
+                    addData(more);
+                    continue;
+                }
+                m_refill = nullptr; // the document really ends here
+            }
+            break;
+        }
+        if (tokenType() == DTD || tokenType() == EntityReference)
             raiseError(QStringLiteral("document type declarations and entities are not accepted"));
         return tokenType();
     }
     bool more() const { return !atEnd() && !hasError(); }
+
+    // The text inside the current element, child elements' text included,
+    // read token by token (deep nesting costs no stack); ends on the
+    // element's end tag.
+    QString elementText()
+    {
+        QString text;
+        int depth = 1;
+        while (more() && depth > 0) {
+            next();
+            if (isStartElement())
+                ++depth;
+            else if (isEndElement())
+                --depth;
+            else if (isCharacters())
+                text += this->text();
+        }
+        return text;
+    }
 
     // The text of every <t> inside the current element (a shared or inline
     // string, rich runs included), leaving out phonetic runs.
@@ -189,7 +255,7 @@ public:
                 if (skipDepth == 0 && name() == QLatin1String("rPh"))
                     skipDepth = depth;
                 else if (skipDepth == 0 && name() == QLatin1String("t")) {
-                    text += decodeEscapes(readElementText(QXmlStreamReader::IncludeChildElements));
+                    text += decodeEscapes(elementText());
                     --depth;
                 }
             } else if (isEndElement()) {
@@ -200,6 +266,9 @@ public:
         }
         return text;
     }
+
+private:
+    std::function<bool(QByteArray *)> m_refill;
 };
 
 QHash<QString, Relationship> readRelationships(const QByteArray &xml, const QString &baseFolder,
@@ -278,9 +347,43 @@ bool parseReference(const QStringRef &ref, int *row, int *column)
 
 } // namespace
 
+// The active sheet's part being read: unpacked a piece at a time and parsed
+// as it arrives.
+struct WorkbookReader::SheetStream
+{
+    explicit SheetStream(const QString &file)
+        : path(file)
+        , zip(file)
+    {
+    }
+
+    QString path;
+    ZipArchive zip;
+    QString partName;
+    qint64 cap = 0;
+    qint64 bytes = 0;
+    bool tooLarge = false;
+    bool damaged = false;
+    bool done = false;
+    std::unique_ptr<SafeXml> xml;
+    std::vector<bool> dateStyles;
+    QStringList strings;
+    int currentRow = 0;
+    int lastColumnInRow = 0;
+    int closedRow = 0; // the last row whose element ended
+    bool failed = false; // damage found; the row before it is still to come
+    // The first cell of the next row, read ahead.
+    bool pending = false;
+    int pendingRow = 0;
+    int pendingColumn = 0;
+    WorkbookCell pendingCell;
+};
+
 WorkbookReader::WorkbookReader() = default;
 
 WorkbookReader::WorkbookReader(const Limits &limits) : m_limits(limits) {}
+
+WorkbookReader::~WorkbookReader() = default;
 
 void WorkbookReader::clear()
 {
@@ -290,6 +393,7 @@ void WorkbookReader::clear()
     m_lastRow = 0;
     m_lastColumn = 0;
     m_cells.clear();
+    m_stream.reset();
 }
 
 bool WorkbookReader::hasCell(int row, int column) const
@@ -361,7 +465,7 @@ bool WorkbookReader::isDateFormat(int numFmtId, const QString &formatCode)
     return false;
 }
 
-bool WorkbookReader::open(const QString &path)
+bool WorkbookReader::openRows(const QString &path)
 {
     clear();
     m_error.clear();
@@ -497,24 +601,71 @@ bool WorkbookReader::open(const QString &path)
             return fail(QStringLiteral("shared strings part: ") + x.errorString());
     }
 
-    // The active sheet.
-    if (!readPart(sheetPart, &why))
-        return fail(why);
+    // The active sheet: opened here, read by nextRow().
+    m_stream.reset(new SheetStream(path));
+    SheetStream &st = *m_stream;
+    if (!st.zip.isOpen())
+        return fail(QStringLiteral("not a zip archive"));
+    st.partName = sheetPart;
+    st.cap = m_limits.maxPartBytes;
+    switch (st.zip.openPart(sheetPart)) {
+    case ZipArchive::Ok:
+        break;
+    case ZipArchive::Missing:
+        return fail(QStringLiteral("part missing: ") + sheetPart);
+    default:
+        return fail(QStringLiteral("part damaged: ") + sheetPart);
+    }
+    st.dateStyles = std::move(dateStyles);
+    st.strings = std::move(strings);
+    SheetStream *stream = &st;
+    st.xml.reset(new SafeXml([stream](QByteArray *out) {
+        if (stream->tooLarge || stream->damaged)
+            return false;
+        out->resize(1 << 16);
+        const int got = stream->zip.readChunk(out->data(), out->size());
+        if (got < 0) {
+            stream->damaged = true;
+            return false;
+        }
+        // The size in the part's header may lie: count what comes out.
+        if (got == 0 || stream->bytes + got > stream->cap) {
+            stream->tooLarge = got > 0;
+            return false;
+        }
+        stream->bytes += got;
+        out->resize(got);
+        return true;
+    }));
     m_sheetName = m_sheetNames.at(activeTab);
-    SafeXml x(data);
-    data.clear();
-    int currentRow = 0;
-    int lastColumnInRow = 0;
+    return true;
+}
+
+bool WorkbookReader::failRows(const QString &path, const QString &why)
+{
+    m_error = why;
+    LV_LOG << "cannot read the workbook" << path << why;
+    if (m_stream)
+        m_stream->done = true;
+    return false;
+}
+
+int WorkbookReader::readCell(int *rowOut, int *columnOut, WorkbookCell *cellOut)
+{
+    SheetStream &st = *m_stream;
+    SafeXml &x = *st.xml;
     while (x.more()) {
         x.next();
+        if (x.isEndElement() && x.name() == QLatin1String("row"))
+            st.closedRow = st.currentRow;
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
             const QStringRef r = x.attributes().value(QLatin1String("r"));
             bool ok = false;
             const int n = r.toInt(&ok);
-            currentRow = ok && n >= 1 && n <= 1048576 ? n : currentRow + 1;
-            lastColumnInRow = 0;
+            st.currentRow = ok && n >= 1 && n <= 1048576 ? n : st.currentRow + 1;
+            st.lastColumnInRow = 0;
             continue;
         }
         if (x.name() != QLatin1String("c"))
@@ -523,11 +674,11 @@ bool WorkbookReader::open(const QString &path)
         int row = 0, column = 0;
         const QStringRef ref = a.value(QLatin1String("r"));
         if (ref.isEmpty() || !parseReference(ref, &row, &column)) {
-            row = qMax(currentRow, 1);
-            column = lastColumnInRow + 1;
+            row = qMax(st.currentRow, 1);
+            column = st.lastColumnInRow + 1;
         }
-        lastColumnInRow = column;
-        const QStringRef type = a.value(QLatin1String("t"));
+        st.lastColumnInRow = column;
+        const QString type = a.value(QLatin1String("t")).toString();
         const int style = a.value(QLatin1String("s")).toInt();
 
         QString value;
@@ -539,13 +690,13 @@ bool WorkbookReader::open(const QString &path)
             x.next();
             if (x.isStartElement()) {
                 if (x.name() == QLatin1String("v")) {
-                    value = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                    value = x.elementText();
                     hasValue = true;
                 } else if (x.name() == QLatin1String("is")) {
                     inlineText = x.stringItem();
                     hasInline = true;
                 } else {
-                    x.skipCurrentElement();
+                    x.elementText(); // skipped, token by token
                 }
             } else if (x.isEndElement()) {
                 --depth;
@@ -560,10 +711,10 @@ bool WorkbookReader::open(const QString &path)
         if (type == QLatin1String("s")) {
             bool ok = false;
             const int index = value.trimmed().toInt(&ok);
-            if (!hasValue || !ok || index < 0 || index >= strings.size())
+            if (!hasValue || !ok || index < 0 || index >= st.strings.size())
                 continue;
             cell.type = WorkbookCell::Text;
-            cell.text = strings.at(index);
+            cell.text = st.strings.at(index);
         } else if (type == QLatin1String("inlineStr")) {
             if (!hasInline)
                 continue;
@@ -606,19 +757,126 @@ bool WorkbookReader::open(const QString &path)
                 cell.type = WorkbookCell::Number;
                 cell.number = d;
                 cell.text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-                if (style >= 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]) {
+                if (style >= 0 && size_t(style) < st.dateStyles.size()
+                    && st.dateStyles[size_t(style)]) {
                     cell.isDate = true;
                     cell.dateTime = serialToDateTime(d, m_date1904);
                 }
             }
         }
-        if (m_cells.size() >= m_limits.maxCells && !m_cells.contains(key(row, column)))
-            return fail(QStringLiteral("too many cells"));
-        m_cells.insert(key(row, column), cell);
-        m_lastRow = qMax(m_lastRow, row);
-        m_lastColumn = qMax(m_lastColumn, column);
+        *rowOut = row;
+        *columnOut = column;
+        *cellOut = cell;
+        return 1;
     }
-    if (x.hasError())
-        return fail(QStringLiteral("sheet part: ") + x.errorString());
+    if (st.tooLarge)
+        m_error = QStringLiteral("part too large: ") + st.partName;
+    else if (st.damaged)
+        m_error = QStringLiteral("part damaged: ") + st.partName;
+    else if (x.hasError())
+        m_error = QStringLiteral("sheet part: ") + x.errorString();
+    else if (st.zip.closePart() != ZipArchive::Ok) // a wrong CRC shows at the end
+        m_error = QStringLiteral("part damaged: ") + st.partName;
+    return m_error.isEmpty() ? 0 : -1;
+}
+
+bool WorkbookReader::nextRow(WorkbookRow *out)
+{
+    out->clear();
+    if (!m_stream || m_stream->done)
+        return false;
+    SheetStream &st = *m_stream;
+    if (st.failed)
+        return failRows(st.path, m_error);
+    if (st.pending) {
+        st.pending = false;
+        out->m_number = st.pendingRow;
+        out->put(st.pendingColumn, st.pendingCell);
+    }
+    for (;;) {
+        int row = 0, column = 0;
+        WorkbookCell cell;
+        const int got = readCell(&row, &column, &cell);
+        if (got < 0) {
+            // A row whose element was closed before the damage is whole.
+            if (out->m_number > 0 && out->m_number == st.closedRow && !st.failed) {
+                st.failed = true;
+                return true;
+            }
+            out->clear();
+            return failRows(st.path, m_error);
+        }
+        if (got == 0) {
+            st.done = true;
+            return out->m_number > 0;
+        }
+        if (out->m_number == 0)
+            out->m_number = row;
+        if (row == out->m_number) {
+            out->put(column, cell);
+            continue;
+        }
+        // The first cell of the next row waits for the next call.
+        st.pending = true;
+        st.pendingRow = row;
+        st.pendingColumn = column;
+        st.pendingCell = cell;
+        return true;
+    }
+}
+
+bool WorkbookReader::open(const QString &path)
+{
+    if (!openRows(path))
+        return false;
+    WorkbookRow row;
+    while (nextRow(&row)) {
+        for (const auto &c : row.m_cells) {
+            if (m_cells.size() >= m_limits.maxCells
+                && !m_cells.contains(key(row.number(), c.first))) {
+                clear();
+                m_error = QStringLiteral("too many cells");
+                LV_LOG << "cannot read the workbook" << path << m_error;
+                return false;
+            }
+            m_cells.insert(key(row.number(), c.first), c.second);
+            m_lastRow = qMax(m_lastRow, row.number());
+            m_lastColumn = qMax(m_lastColumn, c.first);
+        }
+    }
+    m_stream.reset();
+    if (!m_error.isEmpty()) {
+        clear();
+        return false;
+    }
     return true;
+}
+
+bool WorkbookRow::hasCell(int column) const
+{
+    const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), column,
+        [](const std::pair<int, WorkbookCell> &c, int col) { return c.first < col; });
+    return it != m_cells.end() && it->first == column;
+}
+
+WorkbookCell WorkbookRow::cell(int column) const
+{
+    const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), column,
+        [](const std::pair<int, WorkbookCell> &c, int col) { return c.first < col; });
+    return it != m_cells.end() && it->first == column ? it->second : WorkbookCell();
+}
+
+void WorkbookRow::put(int column, WorkbookCell cell)
+{
+    // Cells come in column order; a later cell of the same place wins.
+    if (m_cells.empty() || m_cells.back().first < column) {
+        m_cells.emplace_back(column, std::move(cell));
+        return;
+    }
+    auto it = std::lower_bound(m_cells.begin(), m_cells.end(), column,
+        [](const std::pair<int, WorkbookCell> &c, int col) { return c.first < col; });
+    if (it != m_cells.end() && it->first == column)
+        it->second = std::move(cell);
+    else
+        m_cells.emplace(it, column, std::move(cell));
 }

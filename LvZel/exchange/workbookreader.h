@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 // One cell as read from a workbook.
 struct WorkbookCell
 {
@@ -24,9 +28,38 @@ struct WorkbookCell
     bool isEmpty() const { return type == Empty; }
 };
 
+// The cells of one row of a sheet, read row by row.
+class WorkbookRow
+{
+public:
+    int number() const { return m_number; } // 0: no row
+    bool hasCell(int column) const;
+    // The cell at column; an Empty cell when it does not exist.
+    WorkbookCell cell(int column) const;
+    int lastColumn() const { return m_cells.empty() ? 0 : m_cells.back().first; }
+    int cellCount() const { return int(m_cells.size()); }
+    void clear()
+    {
+        m_number = 0;
+        m_cells.clear();
+    }
+
+private:
+    friend class WorkbookReader;
+    void put(int column, WorkbookCell cell);
+
+    int m_number = 0;
+    std::vector<std::pair<int, WorkbookCell>> m_cells; // by column
+};
+
 // Reads the active sheet of an .xlsx workbook. The file is outside input:
 // every part's unpacked size and the number of cells are capped, no entity
 // or DTD is accepted, and only cells that exist take memory.
+//
+// open() reads the whole sheet into memory. openRows() and nextRow() read
+// it row by row instead, unpacking and parsing the sheet part as they go:
+// memory then stays flat at any size, and a fault late in the sheet shows
+// only when nextRow() gets there.
 class WorkbookReader
 {
 public:
@@ -39,6 +72,9 @@ public:
 
     WorkbookReader();
     explicit WorkbookReader(const Limits &limits);
+    ~WorkbookReader();
+    WorkbookReader(const WorkbookReader &) = delete;
+    WorkbookReader &operator=(const WorkbookReader &) = delete;
 
     // Reads the workbook's active sheet. Returns false when the file cannot
     // be read as a workbook; errorString() tells why, and the reader then
@@ -55,6 +91,16 @@ public:
     int lastColumn() const { return m_lastColumn; }
     int cellCount() const { return m_cells.size(); }
 
+    // Opens the workbook for reading its active sheet row by row (the sheet
+    // names, the date system and errorString() as with open()); the reader
+    // holds no cells.
+    bool openRows(const QString &path);
+    // The next row that has cells, in the order of the file (rows ascending
+    // in any workbook a spreadsheet program writes). False at the end of the
+    // sheet, and when the sheet turns out damaged: errorString() then tells
+    // why, and the rows handed out before stand.
+    bool nextRow(WorkbookRow *row);
+
     bool hasCell(int row, int column) const;
     // The cell at (row, column); an Empty cell when it does not exist.
     WorkbookCell cell(int row, int column) const;
@@ -69,8 +115,13 @@ public:
     static bool isDateFormat(int numFmtId, const QString &formatCode);
 
 private:
+    struct SheetStream;
+
     static quint64 key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
     void clear();
+    bool failRows(const QString &path, const QString &why);
+    // Reads the next cell of the sheet; 1: a cell, 0: the end, -1: an error.
+    int readCell(int *row, int *column, WorkbookCell *cell);
 
     Limits m_limits;
     QString m_error;
@@ -80,4 +131,5 @@ private:
     int m_lastRow = 0;
     int m_lastColumn = 0;
     QHash<quint64, WorkbookCell> m_cells;
+    std::unique_ptr<SheetStream> m_stream;
 };

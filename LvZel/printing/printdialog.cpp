@@ -7,6 +7,7 @@
 #include "reportinfo.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QListWidgetItem>
 #include <QSettings>
@@ -104,7 +105,20 @@ void PrintDialog::on_listWidget_currentItemChanged(QListWidgetItem *current,
     const ReportInfo *info = ReportList::reportInfo(code);
     ui->plainTextEdit->setPlainText(info ? info->description : QString());
     if (ui->checkBoxPreview->isChecked())
-        pixmapItem->setPixmap(templatePixmap(ReportList::ReportType(code)));
+        pixmapItem->setPixmap(previewPixmap(ReportList::ReportType(code)));
+}
+
+QPixmap PrintDialog::previewPixmap(ReportList::ReportType type)
+{
+    const QFileInfo file(templateFilePath(type));
+    const auto it = previews.constFind(int(type));
+    if (it != previews.constEnd() && file.exists() && it->modified == file.lastModified()
+        && it->size == file.size())
+        return it->pixmap;
+    const QPixmap pixmap = templatePixmap(type);
+    if (file.exists())
+        previews.insert(int(type), Preview { file.lastModified(), file.size(), pixmap });
+    return pixmap;
 }
 
 void PrintDialog::on_checkBoxPreview_toggled(bool checked)

@@ -2,8 +2,11 @@
 
 #include "reportlist.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QGraphicsScene>
+#include <QHash>
+#include <QPixmap>
 
 #include <memory>
 
@@ -51,6 +54,16 @@ private:
     bool editMode = false;
     QGraphicsScene scene;
     QGraphicsPixmapItem *pixmapItem = nullptr;
+    // Preview pictures of the kinds shown so far, with their template file's
+    // stamp: going back to a kind does not read and decode its template again.
+    struct Preview
+    {
+        QDateTime modified;
+        qint64 size = -1;
+        QPixmap pixmap;
+    };
+    QHash<int, Preview> previews;
+    QPixmap previewPixmap(ReportList::ReportType type);
     QGraphicsView *view = nullptr;
     double scaleFactor = 1.2;
     double currentScale = 1.0;

@@ -16,9 +16,9 @@ TemplateCache::TemplateCache(ReportPage &page)
     page.backgroundImage2 = m_background2;
 }
 
-ReportPage *TemplateCache::newPage(QObject *parent) const
+ReportPage *TemplateCache::newPage(QObject *parent, QPrinter *printer) const
 {
-    auto *page = new ReportPage(parent);
+    auto *page = new ReportPage(parent, printer);
     page->readJson(m_json);
     page->backgroundImage = m_background;
     page->backgroundImage2 = m_background2;

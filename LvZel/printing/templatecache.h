@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 class QObject;
+class QPrinter;
 class ReportPage;
 
 // A template loaded once and stamped onto fresh pages: the page set-up and
@@ -18,8 +19,9 @@ public:
     explicit TemplateCache(ReportPage &loaded);
 
     bool isEmpty() const { return m_empty; }
-    // A new page (QObject parent as given) holding the template.
-    ReportPage *newPage(QObject *parent) const;
+    // A new page (QObject parent as given) holding the template; it prints
+    // on printer when one is given (owned by the caller), else on its own.
+    ReportPage *newPage(QObject *parent, QPrinter *printer = nullptr) const;
 
 private:
     QJsonObject m_json; // without the pictures

@@ -2,6 +2,9 @@
 
 #include <QBrush>
 
+#include <algorithm>
+#include <vector>
+
 MyFilterModel::MyFilterModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
@@ -19,7 +22,9 @@ void MyFilterModel::setCriteria(const FilterState &criteria)
     m_criteria = criteria;
     // One layout change instead of a removal or insertion signal for every
     // run of rows that changes: the view takes a new filter over the whole
-    // register at once.
+    // register at once (put back row by row, tens of thousands of rows cost
+    // seconds in the view). The sort this implies compares the cached ranks
+    // of the sorted column only.
     invalidate();
 }
 
@@ -50,6 +55,7 @@ void MyFilterModel::setSourceModel(QAbstractItemModel *source)
 void MyFilterModel::clearCache()
 {
     m_cache.clear();
+    m_rankColumn = -1;
 }
 
 void MyFilterModel::onRowsInserted(const QModelIndex &parent, int first, int last)
@@ -58,6 +64,7 @@ void MyFilterModel::onRowsInserted(const QModelIndex &parent, int first, int las
         return;
     if (first <= m_cache.size())
         m_cache.insert(first, last - first + 1, CachedRow());
+    m_rankColumn = -1;
 }
 
 void MyFilterModel::onRowsRemoved(const QModelIndex &parent, int first, int last)
@@ -66,6 +73,7 @@ void MyFilterModel::onRowsRemoved(const QModelIndex &parent, int first, int last
         return;
     if (first < m_cache.size())
         m_cache.remove(first, qMin(last, m_cache.size() - 1) - first + 1);
+    m_rankColumn = -1;
 }
 
 void MyFilterModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
@@ -73,23 +81,34 @@ void MyFilterModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex 
     if (!topLeft.isValid() || topLeft.parent().isValid())
         return;
     for (int r = topLeft.row(); r <= bottomRight.row() && r < m_cache.size(); ++r)
-        m_cache[r].valid = false;
+        m_cache[r].loaded = 0;
+    m_rankColumn = -1;
 }
 
-const MyFilterModel::CachedRow &MyFilterModel::cachedRow(int sourceRow) const
+const QVariant &MyFilterModel::cachedValue(int sourceRow, int column) const
 {
+    const QAbstractItemModel *source = sourceModel();
+    if (!source || column < 0 || column >= source->columnCount()) {
+        m_scratch = QVariant();
+        return m_scratch;
+    }
+    if (column >= 64) { // beyond the loaded-column bits: not kept
+        m_scratch = source->data(source->index(sourceRow, column), Qt::DisplayRole);
+        return m_scratch;
+    }
     if (sourceRow >= m_cache.size())
         m_cache.resize(sourceRow + 1);
     CachedRow &row = m_cache[sourceRow];
-    if (!row.valid) {
-        const QAbstractItemModel *source = sourceModel();
-        const int columns = source->columnCount();
-        row.values.resize(columns);
-        for (int c = 0; c < columns; ++c)
-            row.values[c] = source->data(source->index(sourceRow, c), Qt::DisplayRole);
-        row.valid = true;
+    // Only the columns asked for are read: a sort reads one column of every
+    // row, the filter four.
+    const quint64 bit = quint64(1) << column;
+    if (!(row.loaded & bit)) {
+        if (row.values.size() < source->columnCount())
+            row.values.resize(source->columnCount());
+        row.values[column] = source->data(source->index(sourceRow, column), Qt::DisplayRole);
+        row.loaded |= bit;
     }
-    return row;
+    return row.values.at(column);
 }
 
 bool MyFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
@@ -99,10 +118,7 @@ bool MyFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     const QAbstractItemModel *source = sourceModel();
     if (!source || sourceParent.isValid() || sourceRow < 0 || sourceRow >= source->rowCount())
         return false;
-    const CachedRow &row = cachedRow(sourceRow);
-    auto text = [&row](int column) {
-        return column < row.values.size() ? row.values.at(column).toString() : QString();
-    };
+    auto text = [this, sourceRow](int column) { return cachedValue(sourceRow, column).toString(); };
     return m_criteria.accepts(text(ColumnFio), text(ColumnClass), text(ColumnIssueDate),
                               text(ColumnExcellent));
 }
@@ -148,16 +164,96 @@ bool variantLessThan(const QVariant &left, const QVariant &right, Qt::CaseSensit
 
 } // namespace
 
+const QVector<int> &MyFilterModel::ranks(int column) const
+{
+    const QAbstractItemModel *source = sourceModel();
+    const int n = source ? source->rowCount() : 0;
+    if (m_rankColumn == column && m_rankCase == sortCaseSensitivity()
+        && m_rankDescending == (sortOrder() == Qt::DescendingOrder)
+        && m_rankLocaleAware == isSortLocaleAware() && m_ranks.size() == n)
+        return m_ranks;
+    m_ranks.clear();
+    m_rankColumn = -1;
+    if (n == 0 || column < 0 || column >= source->columnCount())
+        return m_ranks;
+    // Read first, pointed to after: the cache does not move once loaded.
+    for (int r = n - 1; r >= 0; --r)
+        cachedValue(r, column);
+    QVector<const QVariant *> values(n);
+    for (int r = 0; r < n; ++r)
+        values[r] = &cachedValue(r, column);
+    const Qt::CaseSensitivity cs = sortCaseSensitivity();
+    const bool localeAware = isSortLocaleAware();
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        order[size_t(r)] = r;
+    // The register's columns are texts (or NULL): compared as the strings
+    // they hold, the same as variantLessThan does, without its conversions.
+    bool texts = true;
+    for (int r = 0; r < n && texts; ++r) {
+        const int type = values[r]->userType();
+        texts = type == QMetaType::QString || type == QMetaType::UnknownType;
+    }
+    if (texts) {
+        QVector<QString> text(n);
+        std::vector<char> unknown(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r) {
+            unknown[size_t(r)] = values[r]->userType() == QMetaType::UnknownType;
+            text[r] = values[r]->toString();
+        }
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            if (unknown[size_t(a)])
+                return false;
+            if (unknown[size_t(b)])
+                return true;
+            return localeAware ? text.at(a).localeAwareCompare(text.at(b)) < 0
+                               : text.at(a).compare(text.at(b), cs) < 0;
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(),
+            [&](int a, int b) { return variantLessThan(*values[a], *values[b], cs, localeAware); });
+    }
+    // Every row gets a rank of its own: its place in the sorted order, rows
+    // of equal value in their source order (in reverse source order for a
+    // descending sort, which compares the other way round). Comparing ranks
+    // then gives exactly what a fresh stable sort gives, also where rows are
+    // put back one by one after a filter change.
+    const bool descending = sortOrder() == Qt::DescendingOrder;
+    m_ranks.resize(n);
+    size_t first = 0;
+    while (first < order.size()) {
+        size_t end = first + 1;
+        while (end < order.size()
+            && !variantLessThan(*values[order[end - 1]], *values[order[end]], cs, localeAware))
+            ++end;
+        for (size_t k = first; k < end; ++k)
+            m_ranks[order[k]] = int(descending ? first + (end - 1 - k) : k);
+        first = end;
+    }
+    m_rankColumn = column;
+    m_rankDescending = descending;
+    m_rankCase = cs;
+    m_rankLocaleAware = localeAware;
+    return m_ranks;
+}
+
 bool MyFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
     if (sortRole() != Qt::DisplayRole || left.parent().isValid() || right.parent().isValid()
         || left.column() != right.column())
         return QSortFilterProxyModel::lessThan(left, right);
-    const CachedRow &l = cachedRow(left.row());
-    const QVariant lv = l.values.value(left.column());
-    const CachedRow &r = cachedRow(right.row());
-    return variantLessThan(lv, r.values.value(right.column()), sortCaseSensitivity(),
-                           isSortLocaleAware());
+    // With the dynamic sort off, the register is being read in (the table's
+    // refresh), and the proxy sorts each batch of new rows on its own: the
+    // ranks of the whole register would be made anew for every batch. The
+    // full sort when the dynamic sort comes back on ranks once.
+    if (dynamicSortFilter()) {
+        const QVector<int> &rank = ranks(left.column());
+        if (left.row() < rank.size() && right.row() < rank.size())
+            return rank.at(left.row()) < rank.at(right.row());
+    }
+    const QVariant lv = cachedValue(left.row(), left.column());
+    return variantLessThan(
+        lv, cachedValue(right.row(), right.column()), sortCaseSensitivity(), isSortLocaleAware());
 }
 
 QVariant MyFilterModel::data(const QModelIndex &index, int role) const
@@ -166,7 +262,7 @@ QVariant MyFilterModel::data(const QModelIndex &index, int role) const
         const QModelIndex sourceIndex = mapToSource(index);
         int honours = 0;
         if (sourceIndex.isValid())
-            honours = cachedRow(sourceIndex.row()).values.value(ColumnExcellent).toInt();
+            honours = cachedValue(sourceIndex.row(), ColumnExcellent).toInt();
         return QBrush(honours > 0 ? honoursColor() : QColor(255, 255, 255));
     }
     return QSortFilterProxyModel::data(index, role);

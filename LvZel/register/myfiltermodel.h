@@ -14,6 +14,9 @@
 // Filtering and sorting judge every row of the register at each change, so
 // the display values of the source rows are kept in a cache that follows the
 // source model's changes; the comparison is that of QSortFilterProxyModel.
+// A sort ranks the rows of its column once, so that a re-sort compares two
+// integers, and a filter change filters again without sorting the register
+// anew.
 class MyFilterModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -48,11 +51,15 @@ protected:
 
 private:
     struct CachedRow {
-        bool valid = false;
+        quint64 loaded = 0; // bit c: values[c] is read
         QVector<QVariant> values; // display values of the source columns
     };
 
-    const CachedRow &cachedRow(int sourceRow) const;
+    // The display value of a source cell, read once.
+    const QVariant &cachedValue(int sourceRow, int column) const;
+    // The rank of every source row in the order of column; empty when the
+    // sort is not the plain display-value sort this cache can rank.
+    const QVector<int> &ranks(int column) const;
     void clearCache();
     void onRowsInserted(const QModelIndex &parent, int first, int last);
     void onRowsRemoved(const QModelIndex &parent, int first, int last);
@@ -60,5 +67,11 @@ private:
 
     FilterState m_criteria;
     mutable QVector<CachedRow> m_cache;
+    mutable QVariant m_scratch;
+    mutable QVector<int> m_ranks;
+    mutable int m_rankColumn = -1; // -1: m_ranks is stale
+    mutable Qt::CaseSensitivity m_rankCase = Qt::CaseSensitive;
+    mutable bool m_rankLocaleAware = false;
+    mutable bool m_rankDescending = false;
     QList<QMetaObject::Connection> m_sourceConnections;
 };

@@ -3,6 +3,9 @@
 // Small helpers of the benchmarks.
 
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <malloc.h>
 
 namespace lvtest {
 
@@ -10,6 +13,34 @@ namespace lvtest {
 inline double ms(const QElapsedTimer &t)
 {
     return t.nsecsElapsed() / 1e6;
+}
+
+// Peak memory of one stretch of work: resetPeakRss() lowers the process's
+// high-water mark to what it holds now (glibc's malloc_trim, then Linux's
+// clear_refs), and
+// peakRssSinceResetMiB() reads the mark back. ru_maxrss cannot be reset, so
+// a benchmark that fills a large register first needs these to tell what
+// the step it measures took.
+inline void resetPeakRss()
+{
+    // Freed heap first goes back to the system, so the mark starts from what
+    // the process really holds, not from what an earlier step left cached.
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+inline double peakRssSinceResetMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
 }
 
 } // namespace lvtest

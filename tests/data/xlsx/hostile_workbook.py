@@ -37,6 +37,11 @@ elif kind == 'truncated':
     open(out, 'wb').write(data[:len(data) // 2])
 elif kind == 'badxml':
     write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels, 'xl/worksheets/sheet1.xml': '<worksheet><sheetData><row><c r="A1"'})
+elif kind == 'latebadxml':
+    # Two hundred sound rows, then the sheet breaks off inside a cell.
+    rows = ''.join('<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (i, i, i) for i in range(1, 201))
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels,
+           'xl/worksheets/sheet1.xml': '<worksheet><sheetData>' + rows + '<row r="201"><c r="A201"'})
 elif kind == 'minimal':
     # No styles, no shared strings, no package relationships, cells without references.
     rows = '<row><c t="inlineStr"><is><t>a</t></is></c><c><v>7</v></c></row><row r="3"><c r="C3"><v>1.25</v></c></row>'
