@@ -1,6 +1,7 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "datapaths.h"
+#include "logcollector.h"
 #include "modalanswerer.h"
 #include "producttypeinfo.h"
 #include "testenvironment.h"
@@ -20,28 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Collects the messages logged while it lives.
-class LogCollector
-{
-public:
-    LogCollector()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCollector::handle);
-    }
-    ~LogCollector() { qInstallMessageHandler(m_previous); }
-    QString text() const { return s_lines.join(QLatin1Char('\n')); }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        s_lines << message;
-    }
-    static QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList LogCollector::s_lines;
 
 const QStringList kDocumentColumns = { "zelId", "isTemplate", "isDuplicate", "isExcellent", "fio1",
     "fio2", "fio3", "fio1_", "fio2_", "fio3_", "birthDate", "finishYear", "classNumber",

@@ -3,6 +3,7 @@
 // split, blank dates, failed saves and the print hand-over.
 
 #include "databasefixture.h"
+#include "dialogsupport.h"
 #include "modalanswerer.h"
 #include "samplerecords.h"
 #include "testenvironment.h"
@@ -32,7 +33,11 @@
 #include <QTableView>
 #include <QtTest>
 
+using dialogtest::child;
+using dialogtest::expectKindChosen;
+using lvtest::countOf;
 using lvtest::insertRow;
+using lvtest::rowsOf;
 
 namespace {
 
@@ -46,25 +51,6 @@ QVariantMap rowOf(int zelId)
         for (int i = 0; i < q.record().count(); ++i)
             row.insert(q.record().fieldName(i), q.value(i));
     return row;
-}
-
-QList<QStringList> rowsOf(const QString &sql)
-{
-    QSqlQuery q(sql);
-    QList<QStringList> rows;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        rows << row;
-    }
-    return rows;
-}
-
-int countOf(const QString &sql)
-{
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0).toInt() : -1;
 }
 
 int recordCount()
@@ -133,14 +119,6 @@ Fixture insertFixture()
     return f;
 }
 
-template <typename T> T *child(QWidget *dialog, const char *name)
-{
-    T *w = dialog->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qWarning("no child %s", name);
-    return w;
-}
-
 QLineEdit *edit(QWidget *d, const char *name)
 {
     return child<QLineEdit>(d, name);
@@ -161,20 +139,6 @@ void typeText(QWidget *widget, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(widget, &release);
     }
-}
-
-// Answers the print dialog as a user who picks a blank kind and its options.
-void expectKindChosen(
-    ModalAnswerer &answerer, ReportList::ReportType type, bool background, bool preview)
-{
-    answerer.expectDialog(
-        [type, background, preview](QWidget *w) {
-            auto *dialog = static_cast<PrintDialog *>(w);
-            dialog->hide();
-            emit dialog->reportTypeSelected(type, background, preview);
-            dialog->close();
-        },
-        "PrintDialog");
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "database.h"
 #include "databasefixture.h"
+#include "dialogsupport.h"
 #include "frdodialog.h"
 #include "frdorow.h"
 #include "producttypeinfo.h"
 #include "samplerecords.h"
 #include "testenvironment.h"
-#include "tst_dialogsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,14 +20,6 @@
 using namespace dialogtest;
 
 namespace {
-
-template <typename T> T *child(QWidget *dialog, const char *name)
-{
-    T *w = dialog->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qWarning() << "no widget" << name;
-    return w;
-}
 
 QPushButton *button(QWidget *dialog, const char *name)
 {
@@ -164,19 +156,12 @@ void TestFrdoDialog::init()
             { QStringLiteral("finishYear"), QStringLiteral("2020") },
             { QStringLiteral("zelNumber"), QStringLiteral("12345678901234") } });
     QVERIFY(m_record > 0);
-    m_parent.reset(new QWidget);
-    m_parent->show();
-    m_answerer.reset(new ModalAnswerer);
+    startDialogTest(m_parent, m_answerer);
 }
 
 void TestFrdoDialog::cleanup()
 {
-    if (m_answerer)
-        QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
-    delete m_dialog.data();
-    deleteLaterNow();
-    m_answerer.reset();
-    m_parent.reset();
+    finishDialogTest(m_dialog.data(), m_parent, m_answerer);
 }
 
 FrdoDialog *TestFrdoDialog::open(int zelId, bool editMode)

@@ -1,9 +1,9 @@
 #include "database.h"
 #include "databasefixture.h"
+#include "dialogsupport.h"
 #include "optionsdialog.h"
 #include "producttypeinfo.h"
 #include "testenvironment.h"
-#include "tst_dialogsupport.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -19,14 +19,6 @@ using namespace dialogtest;
 namespace {
 
 const QString emptyHint = QStringLiteral("<html><head/><body><p><br/></p></body></html>");
-
-template <typename T> T *child(QWidget *dialog, const char *name)
-{
-    T *w = dialog->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qWarning() << "no widget" << name;
-    return w;
-}
 
 // Every Variables row as name -> value.
 QMap<QString, QString> variables()
@@ -87,19 +79,12 @@ void TestOptionsDialog::initTestCase()
 void TestOptionsDialog::init()
 {
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
-    m_parent.reset(new QWidget);
-    m_parent->show();
-    m_answerer.reset(new ModalAnswerer);
+    startDialogTest(m_parent, m_answerer);
 }
 
 void TestOptionsDialog::cleanup()
 {
-    if (m_answerer)
-        QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
-    delete m_dialog.data();
-    deleteLaterNow();
-    m_answerer.reset();
-    m_parent.reset();
+    finishDialogTest(m_dialog.data(), m_parent, m_answerer);
 }
 
 OptionsDialog *TestOptionsDialog::open()

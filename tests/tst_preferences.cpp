@@ -1,5 +1,7 @@
 #include "database.h"
 #include "databasefixture.h"
+#include "dialogsupport.h"
+#include "logcollector.h"
 #include "modalanswerer.h"
 #include "preferencesdialog.h"
 #include "producttypeinfo.h"
@@ -24,6 +26,8 @@
 #include <QTabWidget>
 #include <QTextCodec>
 #include <QtTest>
+
+using dialogtest::child;
 
 namespace {
 
@@ -77,36 +81,6 @@ QString dataSettingsFile()
 QString userSettingsFile()
 {
     return Database::settings()->fileName();
-}
-
-// Collects the messages logged while it lives.
-class LogCollector
-{
-public:
-    LogCollector()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCollector::handle);
-    }
-    ~LogCollector() { qInstallMessageHandler(m_previous); }
-    QString text() const { return s_lines.join(QLatin1Char('\n')); }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        s_lines << message;
-    }
-    static QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList LogCollector::s_lines;
-
-template <typename T> T *child(QWidget *dialog, const char *name)
-{
-    T *w = dialog->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qWarning("no %s", name);
-    return w;
 }
 
 } // namespace

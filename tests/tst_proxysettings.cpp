@@ -1,6 +1,7 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "installsettings.h"
+#include "logcollector.h"
 #include "proxysettings.h"
 #include "testenvironment.h"
 
@@ -34,28 +35,6 @@ void writeInstallFile(const QString &path, const QByteArray &content)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
-
-// Collects the messages logged while it lives.
-class LogCollector
-{
-public:
-    LogCollector()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCollector::handle);
-    }
-    ~LogCollector() { qInstallMessageHandler(m_previous); }
-    QString text() const { return s_lines.join(QLatin1Char('\n')); }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        s_lines << message;
-    }
-    static QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList LogCollector::s_lines;
 
 } // namespace
 

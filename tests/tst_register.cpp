@@ -2,9 +2,11 @@
 // seen, the record operations (copy, delete, fill from a template, the blank
 // check), the context menu, printing hand-over and the column widths.
 
-#include "testenvironment.h"
 #include "databasefixture.h"
+#include "dialogsupport.h"
 #include "modalanswerer.h"
+#include "samplerecords.h"
+#include "testenvironment.h"
 
 #include "database.h"
 #include "documentstable.h"
@@ -27,27 +29,12 @@
 #include <QSqlRecord>
 #include <QtTest>
 
-namespace {
+using dialogtest::expectKindChosen;
+using lvtest::countOf;
+using lvtest::insertRow;
+using lvtest::rowsOf;
 
-// Inserts a row with the given columns; returns its id.
-int insertRow(const QString &table, const QVariantMap &columns)
-{
-    QStringList names, holders;
-    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        names << it.key();
-        holders << QLatin1Char(':') + it.key();
-    }
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, names.join(QLatin1Char(',')), holders.join(QLatin1Char(','))));
-    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec()) {
-        qWarning() << q.lastError().text();
-        return -1;
-    }
-    return q.lastInsertId().toInt();
-}
+namespace {
 
 int insertRecord(const QString &surname, const QVariantMap &more = {})
 {
@@ -69,25 +56,6 @@ QVariantMap rowOf(const QString &table, const QString &where)
             row.insert(r.fieldName(i), r.value(i));
     }
     return row;
-}
-
-QList<QStringList> rowsOf(const QString &sql)
-{
-    QSqlQuery q(sql);
-    QList<QStringList> rows;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        rows << row;
-    }
-    return rows;
-}
-
-int countOf(const QString &sql)
-{
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0).toInt() : -1;
 }
 
 const QStringList frdoCopied{"sexIsMale",     "birthPlace",    "citizenship",  "snils",
@@ -146,20 +114,6 @@ void selectIds(DocumentsTable &table, const QList<int> &ids)
 QPoint cellCentre(const DocumentsTable &table, int row)
 {
     return table.visualRect(table.proxy()->index(row, 1)).center();
-}
-
-// Answers the print dialog as a user who picks a blank kind and its options.
-void expectKindChosen(ModalAnswerer &answerer, ReportList::ReportType type, bool background,
-                      bool preview)
-{
-    answerer.expectDialog(
-        [type, background, preview](QWidget *w) {
-            auto *dialog = static_cast<PrintDialog *>(w);
-            dialog->hide();
-            emit dialog->reportTypeSelected(type, background, preview);
-            dialog->close();
-        },
-        "PrintDialog");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "testenvironment.h"
 
 #include "database.h"
+#include "logcollector.h"
 #include "spellchecker.h"
 #include "spelldictionary.h"
 
@@ -16,28 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-// Collects the messages logged while it lives.
-class LogCollector
-{
-public:
-    LogCollector()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCollector::handle);
-    }
-    ~LogCollector() { qInstallMessageHandler(m_previous); }
-    QString text() const { return s_lines.join(QLatin1Char('\n')); }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        s_lines << message;
-    }
-    static QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList LogCollector::s_lines;
 
 QByteArray encoded(const char *codec, const QString &text)
 {

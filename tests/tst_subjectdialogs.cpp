@@ -3,10 +3,10 @@
 #include "comboboxrateitemdelegate.h"
 #include "database.h"
 #include "databasefixture.h"
+#include "dialogsupport.h"
 #include "producttypeinfo.h"
 #include "samplerecords.h"
 #include "testenvironment.h"
-#include "tst_dialogsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,14 +23,6 @@
 using namespace dialogtest;
 
 namespace {
-
-template <typename T> T *child(QWidget *dialog, const char *name)
-{
-    T *w = dialog->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qWarning() << "no widget" << name;
-    return w;
-}
 
 QPushButton *button(QWidget *dialog, const char *name)
 {
@@ -191,19 +183,12 @@ void TestSubjectDialogs::init()
         addDetail(m_a, QStringLiteral("Физика"), QStringLiteral("3")) };
     addDetail(m_b, QStringLiteral("Математика"), QStringLiteral("4"));
     addDetail(m_b, QStringLiteral("Химия"), QStringLiteral("5"));
-    m_parent.reset(new QWidget);
-    m_parent->show();
-    m_answerer.reset(new ModalAnswerer);
+    startDialogTest(m_parent, m_answerer);
 }
 
 void TestSubjectDialogs::cleanup()
 {
-    if (m_answerer)
-        QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
-    delete m_dialog.data();
-    deleteLaterNow();
-    m_answerer.reset();
-    m_parent.reset();
+    finishDialogTest(m_dialog.data(), m_parent, m_answerer);
 }
 
 AdditionalEditDialog *TestSubjectDialogs::openSupplement(int zelId, bool edit)

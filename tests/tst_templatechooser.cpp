@@ -18,15 +18,10 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+using lvtest::countOf;
 using lvtest::insertRow;
 
 namespace {
-
-int countOf(const QString &sql)
-{
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0).toInt() : -1;
-}
 
 // A template with one row in each dependent table.
 int insertTemplate(const QVariant &name)

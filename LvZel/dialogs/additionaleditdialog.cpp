@@ -146,74 +146,43 @@ void AdditionalEditDialog::on_pushButtonAddDisp_clicked()
         }
     }
 
-    const int row = SubjectRows::appendRow(model,
-        { { 1, zelId }, { nameColumn, name }, { rateColumn, ui->comboBoxRate->currentText() } });
-    if (row < 0) {
-        // The inputs stay, so the user can try again.
-        MessageBox::warning(
-            this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось добавить учебный предмет."));
+    // On failure the inputs stay, so the user can try again.
+    if (SubjectTableView::addRow(this, view, model,
+            { { 1, zelId }, { nameColumn, name }, { rateColumn, ui->comboBoxRate->currentText() } },
+            { rateColumn })
+        < 0)
         return;
-    }
-    SubjectTableView::openEditors(view, { rateColumn });
     resetInputs();
-    view->selectRow(row);
-    view->resizeColumnsToContents();
     onRowActivated(view->currentIndex());
 }
 
 void AdditionalEditDialog::on_pushButtonDelete_clicked()
 {
-    const QModelIndex current = view->currentIndex();
-    onRowActivated(current);
-    if (!current.isValid())
+    onRowActivated(view->currentIndex());
+    if (!SubjectTableView::removeCurrentRow(this, view, model))
         return;
-    // Cancel is the default: a stray Enter must not delete a subject.
-    const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-        QStringLiteral("Вы уверены, что хотите удалить выделенный учебный предмет?"),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
-        return;
-    model->removeRow(current.row());
     selectModel();
     onRowActivated(QModelIndex());
 }
 
 void AdditionalEditDialog::on_pushButtonDeleteAll_clicked()
 {
-    const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-        QStringLiteral("Вы уверены, что точно хотите удалить ВСЕ учебные предметы?"),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
+    if (!SubjectTableView::removeAllRows(this, QStringLiteral("ZelDetails"), zelId, m_loaded))
         return;
-    if (m_loaded && !SubjectRows::deleteAll(QStringLiteral("ZelDetails"), zelId))
-        MessageBox::warning(
-            this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось удалить учебные предметы."));
     selectModel();
     onRowActivated(QModelIndex());
 }
 
 void AdditionalEditDialog::on_pushButtonUp_clicked()
 {
-    const int r = view->currentIndex().row();
-    if (r < 1)
-        return;
-    if (!SubjectRows::swapRows(model, r, r - 1, nameColumn))
-        SubjectTableView::openEditors(view, { rateColumn });
-    view->selectRow(r - 1);
-    ui->pushButtonUp->setEnabled(r > 1);
-    ui->pushButtonDown->setEnabled(r < model->rowCount());
+    SubjectTableView::moveCurrentRow(
+        view, model, -1, nameColumn, { rateColumn }, ui->pushButtonUp, ui->pushButtonDown);
 }
 
 void AdditionalEditDialog::on_pushButtonDown_clicked()
 {
-    const int r = view->currentIndex().row();
-    if (r < 0 || r + 1 >= model->rowCount())
-        return;
-    if (!SubjectRows::swapRows(model, r, r + 1, nameColumn))
-        SubjectTableView::openEditors(view, { rateColumn });
-    view->selectRow(r + 1);
-    ui->pushButtonUp->setEnabled(r >= 0);
-    ui->pushButtonDown->setEnabled(r + 2 < model->rowCount());
+    SubjectTableView::moveCurrentRow(
+        view, model, 1, nameColumn, { rateColumn }, ui->pushButtonUp, ui->pushButtonDown);
 }
 
 void AdditionalEditDialog::on_pushButtonSave_clicked()

@@ -165,75 +165,47 @@ void CertificateEditDialog::on_pushButtonAddDisp_clicked()
     if (name.simplified().isEmpty())
         return;
 
-    const int row = SubjectRows::appendRow(model,
-        { { 1, zelId }, { nameColumn, name }, { yearRateColumn, ui->comboBoxRate->currentText() },
-            { finalRateColumn, ui->comboBoxRate2->currentText() },
-            { gosRateColumn, ui->comboBoxRate3->lineEdit()->text() } });
-    if (row < 0) {
-        // The inputs stay, so the user can try again.
-        MessageBox::warning(
-            this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось добавить учебный предмет."));
+    // The new row gets no mark editors until the table is read again. On
+    // failure the inputs stay, so the user can try again.
+    if (SubjectTableView::addRow(this, view, model,
+            { { 1, zelId }, { nameColumn, name },
+                { yearRateColumn, ui->comboBoxRate->currentText() },
+                { finalRateColumn, ui->comboBoxRate2->currentText() },
+                { gosRateColumn, ui->comboBoxRate3->lineEdit()->text() } },
+            {})
+        < 0)
         return;
-    }
     resetInputs();
-    view->selectRow(row);
-    view->resizeColumnsToContents();
     onRowActivated(view->currentIndex());
 }
 
 void CertificateEditDialog::on_pushButtonDelete_clicked()
 {
-    const QModelIndex current = view->currentIndex();
-    onRowActivated(current);
-    if (!current.isValid())
+    onRowActivated(view->currentIndex());
+    if (!SubjectTableView::removeCurrentRow(this, view, model))
         return;
-    // Cancel is the default: a stray Enter must not delete a subject.
-    const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-        QStringLiteral("Вы уверены, что хотите удалить выделенный учебный предмет?"),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
-        return;
-    model->removeRow(current.row());
     selectModel();
     onRowActivated(QModelIndex());
 }
 
 void CertificateEditDialog::on_pushButtonDeleteAll_clicked()
 {
-    const auto answer = MessageBox::show(this, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-        QStringLiteral("Вы уверены, что точно хотите удалить ВСЕ учебные предметы?"),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
+    if (!SubjectTableView::removeAllRows(this, QStringLiteral("ZelCertificates"), zelId, m_loaded))
         return;
-    if (m_loaded && !SubjectRows::deleteAll(QStringLiteral("ZelCertificates"), zelId))
-        MessageBox::warning(
-            this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось удалить учебные предметы."));
     selectModel();
     onRowActivated(QModelIndex());
 }
 
 void CertificateEditDialog::on_pushButtonUp_clicked()
 {
-    const int r = view->currentIndex().row();
-    if (r < 1)
-        return;
-    if (!SubjectRows::swapRows(model, r, r - 1, nameColumn))
-        SubjectTableView::openEditors(view, rateColumns());
-    view->selectRow(r - 1);
-    ui->pushButtonUp->setEnabled(r > 1);
-    ui->pushButtonDown->setEnabled(r < model->rowCount());
+    SubjectTableView::moveCurrentRow(
+        view, model, -1, nameColumn, rateColumns(), ui->pushButtonUp, ui->pushButtonDown);
 }
 
 void CertificateEditDialog::on_pushButtonDown_clicked()
 {
-    const int r = view->currentIndex().row();
-    if (r < 0 || r + 1 >= model->rowCount())
-        return;
-    if (!SubjectRows::swapRows(model, r, r + 1, nameColumn))
-        SubjectTableView::openEditors(view, rateColumns());
-    view->selectRow(r + 1);
-    ui->pushButtonUp->setEnabled(r >= 0);
-    ui->pushButtonDown->setEnabled(r + 2 < model->rowCount());
+    SubjectTableView::moveCurrentRow(
+        view, model, 1, nameColumn, rateColumns(), ui->pushButtonUp, ui->pushButtonDown);
 }
 
 void CertificateEditDialog::on_pushButtonSetFio_clicked()

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "lvlog.h"
+#include "recordrow.h"
 
 #include <QSqlQuery>
 
@@ -55,26 +56,12 @@ bool documentNames(int zelId, QString *names)
 
 bool document(int zelId, QSqlRecord *row)
 {
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=:zelId;"));
-    q.bindValue(QStringLiteral(":zelId"), zelId);
-    if (!Database::exec(q) || !q.next())
-        return false;
-    if (row)
-        *row = q.record();
-    return true;
+    return RecordRow::read(QStringLiteral("ZelDocuments"), zelId, row);
 }
 
 bool load(int zelId, QSqlRecord *row)
 {
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("SELECT * FROM ZelFrdo WHERE zelId=:zelId;"));
-    q.bindValue(QStringLiteral(":zelId"), zelId);
-    if (!Database::exec(q) || !q.next())
-        return false;
-    if (row)
-        *row = q.record();
-    return true;
+    return RecordRow::read(QStringLiteral("ZelFrdo"), zelId, row);
 }
 
 bool ensureRow(int zelId)
@@ -99,11 +86,7 @@ bool save(int zelId, const QVariantMap &values)
     q.prepare(QStringLiteral("UPDATE ZelFrdo SET %1 WHERE zelId=:zelId;")
                   .arg(assignments.join(QStringLiteral(", "))));
     for (const QString &column : editedColumns()) {
-        QVariant value = values.value(column);
-        // Texts are stored as texts, an empty one as '' and never NULL.
-        if (value.type() == QVariant::String && value.toString().isNull())
-            value = QString(QLatin1String(""));
-        q.bindValue(QLatin1Char(':') + column, value);
+        q.bindValue(QLatin1Char(':') + column, RecordRow::storedValue(values.value(column)));
     }
     q.bindValue(QStringLiteral(":zelId"), zelId);
     if (!Database::exec(q))

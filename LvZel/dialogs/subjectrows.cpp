@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "lvlog.h"
+#include "recordrow.h"
 #include "transaction.h"
 #include "widgethelpers.h"
 
@@ -19,16 +20,7 @@ QString recordFilter(int zelId, bool recordFound)
 
 bool documentRow(int zelId, QSqlRecord *row)
 {
-    if (zelId <= 0)
-        return false;
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=:zelId;"));
-    q.bindValue(QStringLiteral(":zelId"), zelId);
-    if (!Database::exec(q) || !q.next())
-        return false;
-    if (row)
-        *row = q.record();
-    return true;
+    return zelId > 0 && RecordRow::read(QStringLiteral("ZelDocuments"), zelId, row);
 }
 
 int detailNameCount(const QString &name, int zelId)
@@ -52,14 +44,10 @@ int appendRow(QSqlTableModel *model, const QMap<int, QVariant> &values)
         LV_LOG << "cannot insert a row into" << model->tableName() << model->lastError().text();
         return -1;
     }
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        QVariant value = it.value();
-        // An empty item's text may be a null string; the table keeps marks as
-        // texts, an empty one as '' and never NULL.
-        if (value.type() == QVariant::String && value.toString().isNull())
-            value = QString(QLatin1String(""));
-        model->setData(model->index(row, it.key()), value, Qt::EditRole);
-    }
+    // The table keeps marks as texts, an empty one as '' and never NULL.
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        model->setData(
+            model->index(row, it.key()), RecordRow::storedValue(it.value()), Qt::EditRole);
     // A new row waits in the model until it is submitted, whatever the edit
     // strategy; left pending, the next select() would drop it unnoticed.
     if (!model->submitAll()) {

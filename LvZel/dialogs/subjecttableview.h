@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
+#include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "subjectrows.h"
 
@@ -25,5 +28,26 @@ void openEditors(QTableView *view, const QList<int> &columns);
 // Enables the delete and move buttons as decided.
 void showRowButtons(
     const SubjectRows::RowButtons &buttons, QWidget *remove, QWidget *up, QWidget *down);
+
+// Appends a row with these column values and selects it, opening the editors
+// on editorColumns of every row. When the row cannot be written the user is
+// told and -1 comes back; otherwise the new row.
+int addRow(QWidget *parent, QTableView *view, QSqlTableModel *model,
+    const QMap<int, QVariant> &values, const QList<int> &editorColumns);
+
+// Asks before deleting the view's current row. True when it was deleted.
+bool removeCurrentRow(QWidget *parent, QTableView *view, QSqlTableModel *model);
+
+// Asks before deleting every row of the record in table; a failed delete is
+// shown. Nothing is written when no record is bound. False when the user
+// declined.
+bool removeAllRows(QWidget *parent, const QString &table, int zelId, bool recordLoaded);
+
+// Swaps the current row with the one step rows away (-1 up, 1 down) from
+// firstColumn on and selects it; the move buttons follow the new position.
+// A failed swap reads the model again, which closes the editors on
+// editorColumns, so they are opened again.
+void moveCurrentRow(QTableView *view, QSqlTableModel *model, int step, int firstColumn,
+    const QList<int> &editorColumns, QWidget *up, QWidget *down);
 
 } // namespace SubjectTableView

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtDebug>
 
 namespace lvtest {
@@ -48,6 +49,25 @@ int insertRow(const QString &table, const QVariantMap &fields)
     if (!insertWith(q, &prepared, table, fields))
         return 0;
     return q.lastInsertId().toInt();
+}
+
+QList<QStringList> rowsOf(const QString &sql)
+{
+    QSqlQuery q(sql, QSqlDatabase::database());
+    QList<QStringList> rows;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+int countOf(const QString &sql)
+{
+    QSqlQuery q(sql, QSqlDatabase::database());
+    return q.next() ? q.value(0).toInt() : -1;
 }
 
 const QStringList &sampleSurnames()

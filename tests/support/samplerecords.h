@@ -1,7 +1,8 @@
 #pragma once
 
 // Writing records into the register database of a test or benchmark: one
-// row at a time, or a generated register in one transaction.
+// row at a time, or a generated register in one transaction; and reading
+// rows back.
 
 #include <QList>
 #include <QPair>
@@ -17,6 +18,14 @@ namespace lvtest {
 // default) into table of the default connection. Returns the new row id;
 // a failure is logged and gives 0.
 int insertRow(const QString &table, const QVariantMap &fields);
+
+// Every row sql gives on the default connection, each as its columns' texts
+// (NULL reads as an empty text).
+QList<QStringList> rowsOf(const QString &sql);
+
+// The first column of the first row sql gives as a number; -1 when it gives
+// no row.
+int countOf(const QString &sql);
 
 // The pools generated registers draw from: 15 surnames, 7 first names and
 // the 20 subject names of a full school-leaving certificate.

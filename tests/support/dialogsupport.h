@@ -1,10 +1,13 @@
 #pragma once
 
-// Helpers shared by the tests of the record-editing dialogs: a parent window,
-// showing a dialog past the modal answerer, and reading the database file.
+// Helpers shared by the tests of the program's dialogs: a parent window,
+// showing a dialog past the modal answerer, finding its widgets, answering
+// the print dialog, and reading the database file.
 
 #include "database.h"
 #include "modalanswerer.h"
+#include "printdialog.h"
+#include "reportlist.h"
 #include "spellchecker.h"
 
 #include <QAbstractButton>
@@ -83,6 +86,40 @@ inline void deleteLaterNow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The named child widget of dialog; a missing one is logged, so that a
+// renamed widget shows up in the test's output and not only as a crash.
+template <typename T> T *child(QWidget *dialog, const char *name)
+{
+    T *w = dialog->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qWarning() << "no widget" << name;
+    return w;
+}
+
+// Before a test function: a shown parent window for the dialog under test
+// and a new answerer for its boxes.
+inline void startDialogTest(
+    std::unique_ptr<QWidget> &parent, std::unique_ptr<ModalAnswerer> &answerer)
+{
+    parent.reset(new QWidget);
+    parent->show();
+    answerer.reset(new ModalAnswerer);
+}
+
+// After a test function: fails it when an expected box never showed, then
+// deletes the dialog, whatever waits for deleteLater(), the answerer and the
+// parent window.
+inline void finishDialogTest(
+    QWidget *dialog, std::unique_ptr<QWidget> &parent, std::unique_ptr<ModalAnswerer> &answerer)
+{
+    if (answerer)
+        QVERIFY2(answerer->allAnswered(), qPrintable(answerer->report()));
+    delete dialog;
+    deleteLaterNow();
+    answerer.reset();
+    parent.reset();
+}
+
 // Shows an application-modal dialog, lets the answerer take it as the
 // expected one, and makes it the active window (focus changes need that).
 inline bool showDialog(QDialog *dialog, ModalAnswerer &answerer)
@@ -93,6 +130,20 @@ inline bool showDialog(QDialog *dialog, ModalAnswerer &answerer)
         return false;
     dialog->activateWindow();
     return QTest::qWaitForWindowActive(dialog);
+}
+
+// Answers the print dialog as a user who picks a blank kind and its options.
+inline void expectKindChosen(
+    ModalAnswerer &answerer, ReportList::ReportType type, bool background, bool preview)
+{
+    answerer.expectDialog(
+        [type, background, preview](QWidget *w) {
+            auto *dialog = static_cast<PrintDialog *>(w);
+            dialog->hide();
+            emit dialog->reportTypeSelected(type, background, preview);
+            dialog->close();
+        },
+        "PrintDialog");
 }
 
 // Chooses an item of a combo box as a user does: opens its list, moves to
