@@ -3,7 +3,7 @@
 # and UndefinedBehaviorSanitizer (undefined behaviour ends the process), the
 # whole test suite run on it, then every fuzz target run over its corpus
 # (inside ctest) and fuzzed for a short bounded time. Ends with one line
-# "sanitized tests: N passed, N failed".
+# "sanitized: N passed, N failed".
 #
 #   LV_SANITIZE_BUILD_DIR   build folder (default build-sanitize)
 #   LV_FUZZ_SECONDS         fuzzing time per target (default 60; 0 skips it)
@@ -40,7 +40,7 @@ log=$(mktemp)
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
 rm -f "$log"
 if [ -z "$summary" ]; then
-  echo "sanitized tests: ctest did not finish"
+  echo "sanitized: ctest did not finish"
   exit 1
 fi
 failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
@@ -79,5 +79,5 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   done
 fi
 
-echo "sanitized tests: $((total - failed)) passed, $failed failed"
+echo "sanitized: $((total - failed)) passed, $failed failed"
 exit $status
