@@ -983,8 +983,9 @@ void TestDesigner::windowTitles()
 
     QVERIFY(m_window->openFile(m_canvasFile));
     QCOMPARE(m_window->currentFileName(), m_canvasFile);
-    QTest::qWait(20);
-    QCOMPARE(m_window->windowTitle(), designerTitle(m_canvasFile));
+    // Opening marks the page edited while the docks fill, and clears that
+    // from the event loop.
+    QTRY_COMPARE(m_window->windowTitle(), designerTitle(m_canvasFile));
     m_window->setEdited();
     QCOMPARE(m_window->windowTitle(), designerTitle(m_canvasFile + QLatin1Char('*')));
     QVERIFY(m_window->findChild<QAction *>(QStringLiteral("actionSave"))->isEnabled());
