@@ -47,7 +47,19 @@ CONF
     echo "print-queue: cupsd did not start:" >&2; cat "$d/log/out" "$d/log/error_log" >&2 2>/dev/null
     return 1
   fi
-  lpadmin -p LvTest -E -v file:///dev/null && lpadmin -d LvTest || return 1
+  # cupsd may answer lpstat before it takes administrative requests (seen
+  # right after a heavy build: "Bad file descriptor"); try for a while.
+  local added=0
+  for i in $(seq 50); do
+    if lpadmin -p LvTest -E -v file:///dev/null 2>/dev/null && lpadmin -d LvTest 2>/dev/null; then
+      added=1
+      break
+    fi
+    sleep 0.2
+  done
+  if [ $added -eq 0 ]; then
+    lpadmin -p LvTest -E -v file:///dev/null && lpadmin -d LvTest || return 1
+  fi
   echo "print-queue: queue LvTest ready at $CUPS_SERVER"
 }
 
