@@ -298,6 +298,27 @@ int Workbook::formatIndex(const CellFormat &format)
     return m_lastFormat = id;
 }
 
+// Puts a cell into a row kept sorted by column, replacing a cell already in
+// that column.
+void Workbook::placeCell(std::vector<Cell> &cells, int column, int format, const QString &text)
+{
+    Cell cell;
+    cell.column = column;
+    cell.format = format;
+    cell.text = text;
+    // Cells mostly arrive column after column: append without searching.
+    if (cells.empty() || cells.back().column < column) {
+        cells.push_back(std::move(cell));
+        return;
+    }
+    auto it = std::lower_bound(
+        cells.begin(), cells.end(), column, [](const Cell &c, int col) { return c.column < col; });
+    if (it != cells.end() && it->column == column)
+        *it = std::move(cell);
+    else
+        cells.insert(it, std::move(cell));
+}
+
 bool Workbook::write(int row, int column, const QString &text, const CellFormat &format)
 {
     if (!inSheet(row, column))
@@ -307,22 +328,7 @@ bool Workbook::write(int row, int column, const QString &text, const CellFormat 
     Sheet &sheet = current();
     if (int(sheet.rows.size()) < row)
         sheet.rows.resize(size_t(row));
-    std::vector<Cell> &cells = sheet.rows[size_t(row - 1)];
-    Cell cell;
-    cell.column = column;
-    cell.format = formatIndex(format);
-    cell.text = text;
-    // Cells mostly arrive column after column: append without searching.
-    if (cells.empty() || cells.back().column < column) {
-        cells.push_back(std::move(cell));
-    } else {
-        auto it = std::lower_bound(cells.begin(), cells.end(), column,
-                                   [](const Cell &c, int col) { return c.column < col; });
-        if (it != cells.end() && it->column == column)
-            *it = std::move(cell);
-        else
-            cells.insert(it, std::move(cell));
-    }
+    placeCell(sheet.rows[size_t(row - 1)], column, formatIndex(format), text);
     sheet.lastColumn = std::max(sheet.lastColumn, column);
     return true;
 }
@@ -464,21 +470,7 @@ bool Workbook::writeStreamed(int row, int column, const QString &text, int forma
             flushStreamedRow(sheet, size_t(m_current), sheet.streamRow, true);
         sheet.streamRow = row;
     }
-    Cell cell;
-    cell.column = column;
-    cell.format = format;
-    cell.text = text;
-    std::vector<Cell> &cells = sheet.streamCells;
-    if (cells.empty() || cells.back().column < column) {
-        cells.push_back(std::move(cell));
-    } else {
-        auto it = std::lower_bound(cells.begin(), cells.end(), column,
-            [](const Cell &c, int col) { return c.column < col; });
-        if (it != cells.end() && it->column == column)
-            *it = std::move(cell);
-        else
-            cells.insert(it, std::move(cell));
-    }
+    placeCell(sheet.streamCells, column, format, text);
     sheet.lastColumn = std::max(sheet.lastColumn, column);
     return true;
 }

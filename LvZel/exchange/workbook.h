@@ -188,6 +188,7 @@ private:
 
     struct Stream;
 
+    static void placeCell(std::vector<Cell> &cells, int column, int format, const QString &text);
     int formatIndex(const CellFormat &format);
     bool writeStreamed(int row, int column, const QString &text, int format);
     void flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withCells);
