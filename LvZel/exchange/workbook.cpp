@@ -10,8 +10,13 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 bool CellFormat::operator==(const CellFormat &o) const
 {
@@ -178,19 +183,157 @@ bool sheetNameShapeIsValid(const QString &name)
 
 // The library's workbook of a streaming workbook, open from the start: its
 // sheets write their rows into temporary files as they come.
+//
+// The library's own work on a row (escaping, formatting, writing it out)
+// costs as much as reading the row from the register, so a thread of its
+// own does it while the next rows are read. Rows reach it in batches
+// through a short queue, in the order they were given, and nothing else
+// touches the library while it works: a new format or sheet, the column
+// widths and the close wait until it has written everything before. The
+// file is therefore the same as if every call were made in turn.
 struct Workbook::Stream
 {
     QByteArray tmpDir;
     lxw_workbook *wb = nullptr;
     std::vector<lxw_worksheet *> sheets;
     std::vector<lxw_format *> formats; // by format index; 0 is the default
+    // Written by the writer thread while it runs; read once it is idle.
     QString firstError;
     bool finished = false;
 
+    struct Op
+    {
+        enum Kind { Height, Merge, Text } kind;
+        lxw_worksheet *ws;
+        lxw_row_t row;
+        lxw_col_t column;
+        lxw_row_t lastRow;
+        lxw_col_t lastColumn;
+        double height;
+        lxw_format *format;
+        QByteArray text;
+    };
+    using Batch = std::vector<Op>;
+    // Enough cells to keep the writer busy between two hand-overs, few
+    // enough to keep memory flat.
+    static constexpr size_t BatchOps = 4096;
+    static constexpr size_t QueuedBatches = 8;
+
+    Batch pending; // filled by the caller, handed over when full
+    std::thread writer;
+    bool writerFailed = false; // no thread: the caller writes itself
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch> queue;
+    bool writing = false; // the writer holds a batch
+    bool stopping = false;
+
     ~Stream()
     {
+        stop();
         if (wb && !finished)
             lxw_workbook_free(wb);
+    }
+
+    void add(Op &&op)
+    {
+        pending.push_back(std::move(op));
+        if (pending.size() >= BatchOps)
+            handOver();
+    }
+
+    void handOver()
+    {
+        if (pending.empty())
+            return;
+        if (!writer.joinable() && !writerFailed) {
+            try {
+                writer = std::thread([this] { run(); });
+            } catch (const std::system_error &e) {
+                LV_LOG << "streaming workbook: no writer thread, writing in turn:" << e.what();
+                writerFailed = true;
+            }
+        }
+        if (writerFailed) {
+            apply(pending);
+            pending.clear();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return queue.size() < QueuedBatches; });
+        queue.push_back(std::move(pending));
+        pending = Batch();
+        pending.reserve(BatchOps);
+        changed.notify_all();
+    }
+
+    // Returns once everything given so far is in the library: the caller
+    // may then use the library itself.
+    void drain()
+    {
+        handOver();
+        if (!writer.joinable())
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return queue.empty() && !writing; });
+    }
+
+    // Ends the writer thread; what it had not written yet is dropped.
+    void stop()
+    {
+        if (!writer.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            queue.clear();
+        }
+        changed.notify_all();
+        writer.join();
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping)
+                return;
+            Batch batch = std::move(queue.front());
+            queue.pop_front();
+            writing = true;
+            changed.notify_all();
+            lock.unlock();
+            apply(batch);
+            batch.clear();
+            lock.lock();
+            writing = false;
+            changed.notify_all();
+        }
+    }
+
+    void apply(const Batch &batch)
+    {
+        for (const Op &op : batch) {
+            switch (op.kind) {
+            case Op::Height:
+                note(&firstError, worksheet_set_row(op.ws, op.row, op.height, nullptr),
+                    "row height");
+                break;
+            case Op::Merge:
+                note(&firstError,
+                    worksheet_merge_range(
+                        op.ws, op.row, op.column, op.lastRow, op.lastColumn, "", op.format),
+                    "merge");
+                break;
+            case Op::Text:
+                note(&firstError,
+                    worksheet_write_string(
+                        op.ws, op.row, op.column, op.text.constData(), op.format),
+                    "cell");
+                break;
+            }
+        }
     }
 };
 
@@ -239,6 +382,7 @@ bool Workbook::addSheet(const QString &name)
     if (m_stream) {
         if (m_stream->finished || !m_stream->wb)
             return false;
+        m_stream->drain();
         lxw_worksheet *ws = workbook_add_worksheet(m_stream->wb, utf8(name).constData());
         if (!ws)
             return false;
@@ -293,8 +437,10 @@ int Workbook::formatIndex(const CellFormat &format)
     const int id = m_formats.size();
     m_formats.append(format);
     m_formatIds.insert(format, id);
-    if (m_stream)
+    if (m_stream) {
+        m_stream->drain();
         m_stream->formats.push_back(m_stream->wb ? makeFormat(m_stream->wb, format) : nullptr);
+    }
     return m_lastFormat = id;
 }
 
@@ -497,17 +643,16 @@ void Workbook::flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withC
     for (int row : rows) {
         const auto height = sheet.rowHeights.find(row);
         if (height != sheet.rowHeights.end()) {
-            note(&m_stream->firstError,
-                worksheet_set_row(ws, lxw_row_t(row - 1), height.value(), nullptr), "row height");
+            m_stream->add({ Stream::Op::Height, ws, lxw_row_t(row - 1), 0, 0, 0, height.value(),
+                nullptr, QByteArray() });
             sheet.rowHeights.erase(height);
         }
         for (const Merge &m : sheet.streamMerges) {
             if (m.firstRow == row)
-                note(&m_stream->firstError,
-                    worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1),
-                        lxw_col_t(m.firstColumn - 1), lxw_row_t(m.lastRow - 1),
-                        lxw_col_t(m.lastColumn - 1), "", m_stream->formats[size_t(m.format)]),
-                    "merge");
+                m_stream->add({ Stream::Op::Merge, ws, lxw_row_t(m.firstRow - 1),
+                    lxw_col_t(m.firstColumn - 1), lxw_row_t(m.lastRow - 1),
+                    lxw_col_t(m.lastColumn - 1), 0, m_stream->formats[size_t(m.format)],
+                    QByteArray() });
         }
     }
     sheet.streamMerges.erase(std::remove_if(sheet.streamMerges.begin(), sheet.streamMerges.end(),
@@ -515,13 +660,9 @@ void Workbook::flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withC
         sheet.streamMerges.end());
     if (!withCells)
         return;
-    QByteArray bytes;
     for (const Cell &c : sheet.streamCells) {
-        bytes = cellBytes(c.text);
-        note(&m_stream->firstError,
-            worksheet_write_string(ws, lxw_row_t(upTo - 1), lxw_col_t(c.column - 1),
-                bytes.constData(), m_stream->formats[size_t(c.format)]),
-            "cell");
+        m_stream->add({ Stream::Op::Text, ws, lxw_row_t(upTo - 1), lxw_col_t(c.column - 1), 0, 0, 0,
+            m_stream->formats[size_t(c.format)], cellBytes(c.text) });
     }
     sheet.streamCells.clear();
 }
@@ -563,6 +704,12 @@ bool Workbook::finishStream(const QString &path)
         if (sheet.streamRow > 0)
             flushStreamedRow(sheet, i, sheet.streamRow, true);
         flushStreamedRow(sheet, i, Workbook::MaxRow, false);
+    }
+    // Everything is in the library now; the writer thread is no longer needed.
+    m_stream->drain();
+    m_stream->stop();
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        const Sheet &sheet = m_sheets[i];
         if (i < m_stream->sheets.size() && m_stream->sheets[i])
             applyColumnWidths(sheet, m_stream->sheets[i], &m_stream->firstError);
     }
