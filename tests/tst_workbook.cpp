@@ -284,6 +284,59 @@ private slots:
         QCOMPARE(reader.cell(2, 2).text, QStringLiteral("  и < & \" ' >"));
     }
 
+    // Large enough that the writer thread takes many batches while rows keep
+    // coming: a format first used, a height, a merge and a sheet added in the
+    // middle of the stream land where they were asked for. A workbook given
+    // up with rows still queued goes away without saving.
+    void streamingKeepsOrderAcrossBatches()
+    {
+        const CellFormat body = CellFormat().border().text();
+        const CellFormat late = CellFormat().setBold().align(CellFormat::HAlignRight);
+        const auto fill = [&](Workbook &wb) {
+            for (int r = 1; r <= 3000; ++r) {
+                for (int c = 1; c <= 5; ++c)
+                    wb.write(r, c, QStringLiteral("%1:%2").arg(r).arg(c),
+                        r > 1700 && c == 2 ? late : body);
+                if (r == 2222) {
+                    QVERIFY(wb.setRowHeight(r + 1, 33));
+                    QVERIFY(wb.mergeCells(r + 1, 6, r + 1, 8, late, QStringLiteral("слияние")));
+                }
+            }
+            QVERIFY(wb.addSheet(QStringLiteral("Второй")));
+            for (int r = 1; r <= 1500; ++r)
+                wb.write(r, 1, QString::number(r), r % 2 ? body : late);
+            QVERIFY(wb.selectSheet(QStringLiteral("Sheet1")));
+            wb.setColumnWidth(2, 30);
+        };
+        Workbook inMemory;
+        fill(inMemory);
+        Workbook streaming(Workbook::Streaming);
+        fill(streaming);
+        const QString a = m_dir.filePath(QStringLiteral("batches-memory.xlsx"));
+        const QString b = m_dir.filePath(QStringLiteral("batches-streamed.xlsx"));
+        QVERIFY2(inMemory.saveAs(a), qPrintable(inMemory.errorString()));
+        QVERIFY2(streaming.saveAs(b), qPrintable(streaming.errorString()));
+        QString error;
+        const QJsonObject dumpA = xlsxdump::read(a, &error);
+        QVERIFY2(!dumpA.isEmpty(), qPrintable(error));
+        const QJsonObject dumpB = xlsxdump::read(b, &error);
+        QVERIFY2(!dumpB.isEmpty(), qPrintable(error));
+        QCOMPARE(xlsxdump::text(
+                     xlsxdump::sheet(dumpB, QStringLiteral("Sheet1")), QStringLiteral("E3000")),
+            QStringLiteral("3000:5"));
+        QCOMPARE(xlsxdump::text(
+                     xlsxdump::sheet(dumpB, QStringLiteral("Второй")), QStringLiteral("A1500")),
+            QStringLiteral("1500"));
+        QCOMPARE(dumpB, dumpA);
+
+        {
+            Workbook abandoned(Workbook::Streaming);
+            for (int r = 1; r <= 5000; ++r)
+                for (int c = 1; c <= 4; ++c)
+                    abandoned.write(r, c, QStringLiteral("x"), body);
+        }
+    }
+
     // What a stream cannot take back is refused, and the sheet stays sound.
     void streamingRefusesWhatIsBehindIt()
     {
