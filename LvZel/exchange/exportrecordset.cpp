@@ -7,12 +7,26 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+namespace {
+
+const char *const ClassLabel = "CASE WHEN classLetter IS NULL OR TRIM(classLetter) = '' "
+                               "THEN classNumber ELSE classNumber || '-' || classLetter END "
+                               "AS classNumber_";
+
+} // namespace
+
 QString ExportRecordSet::documentsQuery()
 {
-    return QStringLiteral(
-        "SELECT *, CASE WHEN classLetter IS NULL OR TRIM(classLetter) = '' THEN classNumber "
-        "ELSE classNumber || '-' || classLetter END AS classNumber_ "
-        "FROM ZelDocuments WHERE isTemplate = 0 ORDER BY fio1, fio2, fio3, zelId");
+    return QStringLiteral("SELECT *, %1 FROM ZelDocuments WHERE isTemplate = 0 "
+                          "ORDER BY fio1, fio2, fio3, zelId")
+        .arg(QLatin1String(ClassLabel));
+}
+
+QString ExportRecordSet::filterColumnsQuery()
+{
+    return QStringLiteral("SELECT zelId, fio1, fio2, fio3, %1, issueDate, isExcellent "
+                          "FROM ZelDocuments WHERE isTemplate = 0")
+        .arg(QLatin1String(ClassLabel));
 }
 
 ExportRecordSet::ExportRecordSet(const FilterList &filterList, const QString &queryText)
@@ -38,10 +52,13 @@ bool ExportRecordSet::next()
     m_onRow = false;
     if (!m_query->isActive())
         return false;
+    // Without a filter every record passes: no name or label is built.
+    const bool all = m_filter->isNeutral();
     while (m_query->next()) {
         m_onRow = true;
-        if (m_filter->accepts(fullName(), classLabel(), text(QStringLiteral("issueDate")),
-                              text(QStringLiteral("isExcellent")))) {
+        if (all
+            || m_filter->accepts(fullName(), classLabel(), text(QStringLiteral("issueDate")),
+                text(QStringLiteral("isExcellent")))) {
             ++m_passed;
             return true;
         }
@@ -76,23 +93,35 @@ int ExportRecordSet::zelId() const
     return value(QStringLiteral("zelId")).toInt();
 }
 
+QVariant ExportRecordSet::value(int position) const
+{
+    return m_onRow && position >= 0 ? m_query->value(position) : QVariant();
+}
+
+QString ExportRecordSet::text(int position) const
+{
+    const QVariant v = value(position);
+    return v.isNull() ? QString(QLatin1String("")) : v.toString();
+}
+
+QString ExportRecordSet::date(int position) const
+{
+    return exportDate(value(position));
+}
+
 QVariant ExportRecordSet::value(const QString &column) const
 {
-    if (!m_onRow)
-        return QVariant();
-    const int i = columnIndex(column);
-    return i < 0 ? QVariant() : m_query->value(i);
+    return m_onRow ? value(columnIndex(column)) : QVariant();
 }
 
 QString ExportRecordSet::text(const QString &column) const
 {
-    const QVariant v = value(column);
-    return v.isNull() ? QString(QLatin1String("")) : v.toString();
+    return text(m_onRow ? columnIndex(column) : -1);
 }
 
 QString ExportRecordSet::date(const QString &column) const
 {
-    return exportDate(value(column));
+    return date(m_onRow ? columnIndex(column) : -1);
 }
 
 QString ExportRecordSet::fullName() const

@@ -31,6 +31,9 @@ public:
     // records that are no templates (isTemplate = 0), ordered by fio1, fio2,
     // fio3.
     static QString documentsQuery();
+    // The columns the filters read (zelId, fio1, fio2, fio3, classNumber_,
+    // issueDate, isExcellent) of the same records, in no particular order.
+    static QString filterColumnsQuery();
 
     // Runs queryText at once on the default connection (through Database,
     // which logs a failure). The query must yield the columns zelId, fio1,
@@ -50,6 +53,14 @@ public:
     // Records handed out by next() so far.
     int passedCount() const { return m_passed; }
 
+    // Position of a column in the query's rows (the first of equal names,
+    // without regard to case, as in QSqlRecord), -1 when there is none. A
+    // large export looks its columns up once and reads values by position.
+    int columnIndex(const QString &column) const;
+    QVariant value(int position) const; // invalid for -1 or off a record
+    QString text(int position) const; // NULL gives ""
+    QString date(int position) const; // "dd.MM.yyyy", "" when not a date
+
     // Values of the current record.
     int zelId() const;
     QVariant value(const QString &column) const;
@@ -67,8 +78,6 @@ public:
     static QString joinName(const QVariant &fio1, const QVariant &fio2, const QVariant &fio3);
 
 private:
-    int columnIndex(const QString &column) const;
-
     std::unique_ptr<QSqlQuery> m_query;
     std::unique_ptr<FilterState> m_filter;
     mutable QHash<QString, int> m_columns; // lower-cased name -> position

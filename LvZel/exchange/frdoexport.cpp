@@ -64,15 +64,110 @@ const char *const FrdoColumns[] = {
     "confirmation3",
 };
 
-QString text(const QSqlRecord &record, const char *column)
-{
-    const QVariant v = record.value(QLatin1String(column));
-    return v.isNull() ? QString() : v.toString();
-}
+// The record columns the sheet reads, in the order of Fields below.
+enum Field {
+    DocName,
+    DocType,
+    StateDuplicate,
+    Confirmation1,
+    Confirmation2,
+    Confirmation3,
+    EducationLevel,
+    DocSerial,
+    DocNumber,
+    IssueDate,
+    RegNumber,
+    YearElistment,
+    FinishYear,
+    StudyPeriod,
+    Fio1,
+    Fio2,
+    Fio3,
+    BirthDate,
+    Snils,
+    Citizenship,
+    StudyForm2,
+    SexIsMale,
+    PaySource,
+    StudyForm,
+    DocNameOrig,
+    DocSerialOrig,
+    DocNumberOrig,
+    RegNumberOrig,
+    IssueDateOrig,
+    Fio1orig,
+    Fio2orig,
+    Fio3orig,
+    ChangingNumber,
+    FieldCount
+};
 
-int integer(const QSqlRecord &record, const char *column)
+const char *const Fields[FieldCount] = {
+    "docName",
+    "docType",
+    "StateDuplicate",
+    "confirmation1",
+    "confirmation2",
+    "confirmation3",
+    "educationLevel",
+    "docSerial",
+    "docNumber",
+    "issueDate",
+    "regNumber",
+    "yearElistment",
+    "finishYear",
+    "studyPeriod",
+    "fio1",
+    "fio2",
+    "fio3",
+    "birthDate",
+    "snils",
+    "citizenship",
+    "studyForm2",
+    "sexIsMale",
+    "paySource",
+    "studyForm",
+    "docNameOrig",
+    "docSerialOrig",
+    "docNumberOrig",
+    "regNumberOrig",
+    "issueDateOrig",
+    "fio1orig",
+    "fio2orig",
+    "fio3orig",
+    "changingNumber",
+};
+
+// The 33 cell texts of a record whose values value(Field) gives.
+template <class Value> QStringList valuesOf(const Value &value)
 {
-    return record.value(QLatin1String(column)).toInt();
+    const auto text = [&](Field f) {
+        const QVariant v = value(f);
+        return v.isNull() ? QString() : v.toString();
+    };
+    const bool duplicate = value(StateDuplicate).toInt() > 0;
+    const auto confirmed = [&](Field f) {
+        return duplicate && value(f).toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    };
+    // The fields of the replaced document belong to duplicates only.
+    const auto original = [&](Field f) { return duplicate ? text(f) : QString(); };
+    const auto date = [&](Field f) { return ExportRecordSet::exportDate(value(f)); };
+
+    QStringList v;
+    v.reserve(FrdoExport::ColumnCount);
+    v << text(DocName) << text(DocType)
+      << (duplicate ? QStringLiteral("Дубликат") : QStringLiteral("Оригинал"))
+      << confirmed(Confirmation1) << confirmed(Confirmation2) << confirmed(Confirmation3)
+      << text(EducationLevel) << text(DocSerial) << text(DocNumber) << date(IssueDate)
+      << text(RegNumber) << text(YearElistment) << text(FinishYear) << text(StudyPeriod)
+      << text(Fio1) << text(Fio2) << text(Fio3) << date(BirthDate) << text(Snils)
+      << text(Citizenship) << text(StudyForm2)
+      << (value(SexIsMale).toInt() > 0 ? QStringLiteral("Муж") : QStringLiteral("Жен"))
+      << text(PaySource) << text(StudyForm) << original(DocNameOrig) << original(DocSerialOrig)
+      << original(DocNumberOrig) << original(RegNumberOrig)
+      << (duplicate ? date(IssueDateOrig) : QString()) << original(Fio1orig) << original(Fio2orig)
+      << original(Fio3orig) << original(ChangingNumber);
+    return v;
 }
 
 CellFormat headerFormat()
@@ -117,35 +212,7 @@ QString FrdoExport::recordQuery()
 
 QStringList FrdoExport::rowValues(const QSqlRecord &r)
 {
-    const bool duplicate = integer(r, "StateDuplicate") > 0;
-    const auto confirmed = [&](const char *column) {
-        return duplicate && r.value(QLatin1String(column)).toBool() ? QStringLiteral("Да")
-                                                                      : QStringLiteral("Нет");
-    };
-    // The fields of the replaced document belong to duplicates only.
-    const auto original = [&](const char *column) {
-        return duplicate ? text(r, column) : QString();
-    };
-    const auto date = [&](const char *column) {
-        return ExportRecordSet::exportDate(r.value(QLatin1String(column)));
-    };
-
-    QStringList v;
-    v.reserve(ColumnCount);
-    v << text(r, "docName") << text(r, "docType")
-      << (duplicate ? QStringLiteral("Дубликат") : QStringLiteral("Оригинал"))
-      << confirmed("confirmation1") << confirmed("confirmation2") << confirmed("confirmation3")
-      << text(r, "educationLevel") << text(r, "docSerial") << text(r, "docNumber")
-      << date("issueDate") << text(r, "regNumber") << text(r, "yearElistment")
-      << text(r, "finishYear") << text(r, "studyPeriod") << text(r, "fio1") << text(r, "fio2")
-      << text(r, "fio3") << date("birthDate") << text(r, "snils") << text(r, "citizenship")
-      << text(r, "studyForm2")
-      << (integer(r, "sexIsMale") > 0 ? QStringLiteral("Муж") : QStringLiteral("Жен"))
-      << text(r, "paySource") << text(r, "studyForm") << original("docNameOrig")
-      << original("docSerialOrig") << original("docNumberOrig") << original("regNumberOrig")
-      << (duplicate ? date("issueDateOrig") : QString()) << original("fio1orig")
-      << original("fio2orig") << original("fio3orig") << original("changingNumber");
-    return v;
+    return valuesOf([&r](Field f) { return r.value(QLatin1String(Fields[f])); });
 }
 
 void writeFrdoHeader(Workbook &book)
@@ -163,10 +230,16 @@ int FrdoExport::writeSheet(Workbook &book, const FilterListType &filters)
     ExportRecordSet records(filters, recordQuery());
     writeFrdoHeader(book);
     const CellFormat format = dataFormat();
+    // Values are read by position: a record of every column for every row
+    // cost more than writing the row.
+    int positions[FieldCount];
+    for (int f = 0; f < FieldCount; ++f)
+        positions[f] = records.columnIndex(QLatin1String(Fields[f]));
+    const auto value = [&](Field f) { return records.value(positions[f]); };
     int row = 1;
     while (records.next()) {
         ++row;
-        const QStringList values = rowValues(records.record());
+        const QStringList values = valuesOf(value);
         for (int c = 0; c < values.size(); ++c)
             book.write(row, c + 1, values.at(c), format);
         book.setRowHeight(row, DataRowHeight);

@@ -32,14 +32,14 @@ void writeRecordSheet(
     const SubjectTable subjects(SubjectTable::detailsQuery());
     // The header (as many pairs as the longest record needs) comes first,
     // so that a streaming workbook gets its rows in order.
+    // The order of the records does not matter here, so the count needs
+    // no sorting.
     int pairs = 1;
     {
-        ExportRecordSet passing(filters,
-            QStringLiteral("SELECT zelId, fio1, fio2, fio3, classNumber_, "
-                           "issueDate, isExcellent FROM (%1)")
-                .arg(ExportRecordSet::documentsQuery()));
+        ExportRecordSet passing(filters, ExportRecordSet::filterColumnsQuery());
+        const int id = passing.columnIndex(QStringLiteral("zelId"));
         while (passing.next())
-            pairs = std::max(pairs, subjects.count(passing.zelId()));
+            pairs = std::max(pairs, subjects.count(passing.value(id).toInt()));
     }
     ExportSheets::writeExportHeader(document, pairs);
     const CellFormat format = recordFormat();
@@ -49,14 +49,18 @@ void writeRecordSheet(
                                           "regNumber", "addInfo"};
     static const bool isDate[] = {false, false, false, true,  false, false, true,
                                   false, false, true,  false, false, false};
+    int positions[13];
+    for (int c = 0; c < 13; ++c)
+        positions[c] = records.columnIndex(QLatin1String(columns[c]));
+    const int idPosition = records.columnIndex(QStringLiteral("zelId"));
     int row = 1;
     while (records.next()) {
         ++row;
         for (int c = 0; c < 13; ++c) {
-            const QString column = QLatin1String(columns[c]);
-            document.write(row, c + 1, isDate[c] ? records.date(column) : records.text(column), format);
+            document.write(row, c + 1,
+                isDate[c] ? records.date(positions[c]) : records.text(positions[c]), format);
         }
-        const int id = records.zelId();
+        const int id = records.value(idPosition).toInt();
         const int count = subjects.count(id);
         for (int k = 0; k < count; ++k) {
             document.write(row, 14 + 2 * k, subjects.value(id, k, 0), format);
