@@ -11,6 +11,7 @@
 #include "samplerecords.h"
 #include "spreadsheetexport.h"
 #include "spreadsheetimport.h"
+#include "subjecttable.h"
 #include "testenvironment.h"
 #include "workbook.h"
 
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -170,6 +172,54 @@ private slots:
     {
         QVERIFY(lvtest::DatabaseFixture::freshDatabase());
         m_opened.clear();
+    }
+
+    // The subject rows of every export come from SubjectTable: each value
+    // must be the text the SQL module gives for it, whatever SQLite stored
+    // (a column without affinity keeps numbers, blobs and bad bytes as they
+    // are), also where values repeat across records that are not adjacent.
+    void subjectValuesAsTheQueryGivesThem_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("text") << "'Русский язык'";
+        QTest::newRow("empty text") << "''";
+        QTest::newRow("NULL") << "NULL";
+        QTest::newRow("integer") << "5";
+        QTest::newRow("64-bit integer") << "9007199254740993";
+        QTest::newRow("real") << "0.1 + 0.2";
+        QTest::newRow("small real") << "-2.5e-7";
+        QTest::newRow("blob of UTF-8") << "x'd0a0d183d181'";
+        QTest::newRow("text outside the BMP") << "char(128512) || ' музыка'";
+        QTest::newRow("text of bad UTF-8") << "CAST(x'ff41c3' AS TEXT)";
+    }
+
+    void subjectValuesAsTheQueryGivesThem()
+    {
+        QFETCH(QString, stored);
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("CREATE TEMP TABLE probe (zelId INTEGER, a, b)")));
+        const QStringList rows = { QStringLiteral("1, %1, 'x'"), QStringLiteral("2, 'x', %1"),
+            QStringLiteral("1, %1, %1"), QStringLiteral("3, NULL, %1") };
+        for (const QString &row : rows)
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO probe VALUES (%1)").arg(row.arg(stored))),
+                qPrintable(q.lastError().text()));
+        const QString query = QStringLiteral("SELECT zelId, a, b FROM probe");
+        QHash<int, QVector<QStringList>> expected;
+        QVERIFY(q.exec(query));
+        while (q.next()) {
+            QStringList values;
+            for (int i = 1; i <= 2; ++i)
+                values << (q.isNull(i) ? QString(QLatin1String("")) : q.value(i).toString());
+            expected[q.value(0).toInt()].append(values);
+        }
+        const SubjectTable all(query);
+        for (int id : { 1, 2, 3 }) {
+            QCOMPARE(all.rows(id), expected.value(id));
+            QCOMPARE(all.count(id), expected.value(id).size());
+            QCOMPARE(all.value(id, 1, 0), expected.value(id).value(1).value(0));
+            QCOMPARE(SubjectTable(query, id).rows(id), expected.value(id));
+        }
+        QVERIFY(all.rows(4).isEmpty());
     }
 
     void fullExportLayout()

@@ -1,11 +1,20 @@
 #include "subjecttable.h"
 
 #include "database.h"
+#include "lvlog.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 QString SubjectTable::detailsQuery()
 {
@@ -22,16 +31,116 @@ QString SubjectTable::certificatesViewQuery()
     return QStringLiteral("SELECT zelId, name, yearRate, finalRate, gosRate FROM ViewZelCertificates");
 }
 
+namespace {
+
+// The connection's own SQLite handle, or null when the default connection
+// is not SQLite.
+sqlite3 *sqliteHandle()
+{
+    const QVariant handle = QSqlDatabase::database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// A value as the SQL module would give it, made text (NULL gives "").
+QString valueText(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return QString(QLatin1String(""));
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column))).toString();
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column)).toString();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                            sqlite3_column_bytes(stmt, column)))
+            .toString();
+    default:
+        return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
+            sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar)));
+    }
+}
+
+} // namespace
+
 SubjectTable::SubjectTable(const QString &query, int zelId)
+{
+    // The record id enters the statement as an integer only.
+    const QString statement = zelId >= 0
+        ? QStringLiteral("SELECT * FROM (%1) WHERE zelId = %2").arg(query).arg(zelId)
+        : query;
+    sqlite3 *db = sqliteHandle();
+    if (!db) {
+        readThroughQuery(statement);
+        return;
+    }
+    // A register's million subject rows pass through here before the first
+    // row of an export is written. Read straight from SQLite, they take a
+    // fraction of the time a query object needs to make a value of every
+    // column of every row; the values come out as that query gives them.
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = statement.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &stmt, nullptr) != SQLITE_OK) {
+        LV_LOG << QString::fromUtf8(sqlite3_errmsg(db)) << statement;
+        sqlite3_finalize(stmt);
+        return;
+    }
+    const int columns = sqlite3_column_count(stmt);
+    m_columns = columns - 1;
+    QHash<QString, int> known;
+    // Texts are told apart by their stored bytes; only a new one is made
+    // into a string, as the query object would make it.
+    std::unordered_map<std::string_view, int> knownBytes;
+    std::deque<std::string> keptBytes; // what the keys above point into
+    int lastId = 0;
+    QVector<int> *row = nullptr;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const int id = sqlite3_column_type(stmt, 0) == SQLITE_INTEGER
+            ? int(sqlite3_column_int64(stmt, 0))
+            : valueText(stmt, 0).toInt();
+        // A record's rows mostly follow each other.
+        if (!row || id != lastId) {
+            row = &m_rows[id];
+            lastId = id;
+        }
+        for (int i = 1; i < columns; ++i) {
+            if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
+                row->append(indexOf(valueText(stmt, i), known));
+                continue;
+            }
+            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+            const std::string_view key(bytes, size_t(sqlite3_column_bytes(stmt, i)));
+            auto it = knownBytes.find(key);
+            if (it == knownBytes.end()) {
+                keptBytes.emplace_back(key);
+                it = knownBytes.emplace(keptBytes.back(), indexOf(valueText(stmt, i), known)).first;
+            }
+            row->append(it->second);
+        }
+    }
+    if (rc != SQLITE_DONE)
+        LV_LOG << QString::fromUtf8(sqlite3_errmsg(db)) << statement;
+    sqlite3_finalize(stmt);
+}
+
+int SubjectTable::indexOf(const QString &value, QHash<QString, int> &known)
+{
+    auto it = known.constFind(value);
+    if (it == known.constEnd()) {
+        it = known.insert(value, m_values.size());
+        m_values.append(value);
+    }
+    return it.value();
+}
+
+void SubjectTable::readThroughQuery(const QString &statement)
 {
     QSqlQuery q(QSqlDatabase::database());
     q.setForwardOnly(true);
-    if (zelId >= 0) {
-        // The record id enters the statement as an integer only.
-        q.prepare(QStringLiteral("SELECT * FROM (%1) WHERE zelId = %2").arg(query).arg(zelId));
-    } else {
-        q.prepare(query);
-    }
+    q.prepare(statement);
     if (!Database::exec(q))
         return;
     const int columns = q.record().count();
@@ -39,15 +148,9 @@ SubjectTable::SubjectTable(const QString &query, int zelId)
     QHash<QString, int> known;
     while (q.next()) {
         QVector<int> &row = m_rows[q.value(0).toInt()];
-        for (int i = 1; i < columns; ++i) {
-            const QString value = q.isNull(i) ? QString(QLatin1String("")) : q.value(i).toString();
-            auto it = known.constFind(value);
-            if (it == known.constEnd()) {
-                it = known.insert(value, m_values.size());
-                m_values.append(value);
-            }
-            row.append(it.value());
-        }
+        for (int i = 1; i < columns; ++i)
+            row.append(
+                indexOf(q.isNull(i) ? QString(QLatin1String("")) : q.value(i).toString(), known));
     }
 }
 

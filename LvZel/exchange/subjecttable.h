@@ -33,6 +33,9 @@ public:
     bool isEmpty() const { return m_rows.isEmpty(); }
 
 private:
+    void readThroughQuery(const QString &statement);
+    int indexOf(const QString &value, QHash<QString, int> &known);
+
     // A register's subject rows repeat a few names and marks over and over:
     // every distinct value is kept once, and a record's rows are the indices
     // of their values, m_columns a row. A million rows then take a few MiB.
