@@ -22,8 +22,10 @@ QString ExportRecordSet::documentsQuery()
         .arg(QLatin1String(ClassLabel));
 }
 
-QString ExportRecordSet::filterColumnsQuery()
+QString ExportRecordSet::filterColumnsQuery(const FilterList &filterList)
 {
+    if (FilterState::fromList(filterList).isNeutral())
+        return QStringLiteral("SELECT zelId FROM ZelDocuments WHERE isTemplate = 0");
     return QStringLiteral("SELECT zelId, fio1, fio2, fio3, %1, issueDate, isExcellent "
                           "FROM ZelDocuments WHERE isTemplate = 0")
         .arg(QLatin1String(ClassLabel));

@@ -31,9 +31,10 @@ public:
     // records that are no templates (isTemplate = 0), ordered by fio1, fio2,
     // fio3.
     static QString documentsQuery();
-    // The columns the filters read (zelId, fio1, fio2, fio3, classNumber_,
-    // issueDate, isExcellent) of the same records, in no particular order.
-    static QString filterColumnsQuery();
+    // The columns filterList reads (zelId, fio1, fio2, fio3, classNumber_,
+    // issueDate, isExcellent; only zelId when it filters nothing) of the
+    // same records, in no particular order.
+    static QString filterColumnsQuery(const FilterList &filterList);
 
     // Runs queryText at once on the default connection (through Database,
     // which logs a failure). The query must yield the columns zelId, fio1,

@@ -36,7 +36,7 @@ void writeRecordSheet(
     // no sorting.
     int pairs = 1;
     {
-        ExportRecordSet passing(filters, ExportRecordSet::filterColumnsQuery());
+        ExportRecordSet passing(filters, ExportRecordSet::filterColumnsQuery(filters));
         const int id = passing.columnIndex(QStringLiteral("zelId"));
         while (passing.next())
             pairs = std::max(pairs, subjects.count(passing.value(id).toInt()));
