@@ -378,6 +378,14 @@ const char *localName(const XML_Char *name)
     return separator ? separator + 1 : name;
 }
 
+// decodeEscapes() of UTF-8 text; most texts hold no underscore at all, and
+// a search for one byte tells so sooner than decodeEscapes' own search.
+QString escapedText(const std::string &text)
+{
+    const QString s = QString::fromUtf8(text.data(), int(text.size()));
+    return text.find('_') == std::string::npos ? s : decodeEscapes(s);
+}
+
 bool same(const char *a, const char *b)
 {
     return std::strcmp(a, b) == 0;
@@ -670,7 +678,7 @@ struct WorkbookReader::SheetStream
                 hasInline = true;
         } else if (child == InlineString && closing == textDepth) {
             textDepth = 0;
-            inlineText += decodeEscapes(QString::fromUtf8(text.data(), int(text.size())));
+            inlineText += escapedText(text);
             if (inlineText.size() > WorkbookReader::MaxCellText)
                 stop(tooLongText());
         } else if (child == InlineString && closing == phoneticDepth) {
@@ -767,7 +775,7 @@ struct WorkbookReader::SheetStream
             if (!hasValue)
                 return;
             cell.type = WorkbookCell::Text;
-            cell.text = decodeEscapes(valueText);
+            cell.text = escapedText(value);
             break;
         case Boolean:
             if (!hasValue)
