@@ -377,13 +377,19 @@ double floorInserts(const SheetCells &cells)
         const size_t first = cells.rows[r];
         auto text = [&](int c) { return QString::fromUtf8(cells.text(first + size_t(c))); };
         const int order[] = { 0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 8, 12 };
+        // The exported dates "dd.MM.yyyy" become "yyyy-MM-dd" by moving their
+        // digits: the least any reader of them can do.
+        auto iso = [](const QString &v) {
+            return v.size() == 10
+                ? v.mid(6, 4) + QLatin1Char('-') + v.mid(3, 2) + QLatin1Char('-') + v.left(2)
+                : QString();
+        };
         for (int k = 0; k < 13; ++k) {
             const QString v = text(order[k]);
             document.bindValue(k,
-                (order[k] == 3 || order[k] == 6 || order[k] == 9) ? QVariant(
-                    QDate::fromString(v, QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate))
-                    : order[k] == 7 ? QVariant(v.toInt())
-                                    : QVariant(v));
+                (order[k] == 3 || order[k] == 6 || order[k] == 9) ? QVariant(iso(v))
+                    : order[k] == 7                               ? QVariant(v.toInt())
+                                                                  : QVariant(v));
         }
         document.exec();
         const int id = document.lastInsertId().toInt();
