@@ -4,7 +4,8 @@
 // measured in the same run, with the peak memory of the step itself.
 //   export floor: libxlsxwriter with constant_memory writing the same cells
 //                 (held in memory beforehand), and SQLite reading the rows;
-//   import floor: the same XML parser reading the same sheet (no cell kept)
+//   import floor: the same XML parser (expat) reading the same sheet, each
+//                 cell's texts made QStrings and dropped,
 //                 plus the same inserts into SQLite alone.
 // openpyxl (write_only and read_only, the same cell formats) reads the
 // 10,000-record file and writes 2,000 rows as a further reference. Prints figures; asserts nothing
@@ -29,10 +30,13 @@
 #include <QSqlQuery>
 #include <QXmlStreamReader>
 
+#include <expat.h>
 #include <unzip.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -190,48 +194,168 @@ double floorExport(const SheetCells &cells, const QString &path)
     return lvtest::ms(t);
 }
 
-// The import's parser over the sheet part, streamed from the zip as the
-// import reads it; every cell's value is read and dropped.
-double floorRead(const QString &path, int *cellsRead)
+// What both parsers hand out for every cell of the sheet: its reference,
+// type and style attributes and its value text (<v>, or the <t> runs of an
+// inline string), each as a QString, as a reader of cells needs them.
+struct ParsedCells
 {
-    QElapsedTimer t;
-    t.start();
-    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
     int cells = 0;
+    qint64 chars = 0; // of all four texts: both parsers must agree
+
+    void add(const QString &r, const QString &t, const QString &s, const QString &value)
+    {
+        ++cells;
+        chars += r.size() + t.size() + s.size() + value.size();
+    }
+};
+
+// Feeds the sheet part of path to feed() in 64 KiB pieces, as the reader
+// unpacks it; feed(nullptr, 0) marks the end.
+template <class Feed> void feedSheet(const QString &path, Feed feed)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
     if (zip && unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1) == UNZ_OK
         && unzOpenCurrentFile(zip) == UNZ_OK) {
-        QXmlStreamReader x;
-        QByteArray chunk(1 << 16, Qt::Uninitialized);
-        bool more = true;
-        while (more || !x.atEnd()) {
-            if (more) {
-                const int got = unzReadCurrentFile(zip, chunk.data(), chunk.size());
-                more = got > 0;
-                if (more)
-                    x.addData(QByteArray(chunk.constData(), got));
-            }
-            while (!x.atEnd()) {
-                const auto token = x.readNext();
-                if (token == QXmlStreamReader::Invalid)
-                    break;
-                if (token == QXmlStreamReader::StartElement && x.name() == QLatin1String("c")) {
-                    x.attributes();
-                    ++cells;
-                } else if (token == QXmlStreamReader::Characters) {
-                    x.text().toString();
-                }
-            }
-            if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-                break;
-            if (!more)
+        std::vector<char> chunk(1 << 16);
+        for (;;) {
+            const int got = unzReadCurrentFile(zip, chunk.data(), unsigned(chunk.size()));
+            if (got <= 0 || !feed(chunk.data(), got))
                 break;
         }
+        feed(nullptr, 0);
         unzCloseCurrentFile(zip);
     }
     if (zip)
         unzClose(zip);
-    *cellsRead = cells;
+}
+
+double parseWithQt(const QString &path, ParsedCells *out)
+{
+    QElapsedTimer t;
+    t.start();
+    QXmlStreamReader x;
+    QString r, type, style, value;
+    bool inValue = false;
+    auto drain = [&] {
+        while (!x.atEnd()) {
+            const auto token = x.readNext();
+            if (token == QXmlStreamReader::Invalid)
+                break;
+            if (token == QXmlStreamReader::StartElement) {
+                const QStringRef name = x.name();
+                if (name == QLatin1String("c")) {
+                    const QXmlStreamAttributes a = x.attributes();
+                    r = a.value(QLatin1String("r")).toString();
+                    type = a.value(QLatin1String("t")).toString();
+                    style = a.value(QLatin1String("s")).toString();
+                    value.clear();
+                } else if (name == QLatin1String("v") || name == QLatin1String("t")) {
+                    inValue = true;
+                }
+            } else if (token == QXmlStreamReader::EndElement) {
+                const QStringRef name = x.name();
+                if (name == QLatin1String("c"))
+                    out->add(r, type, style, value);
+                else if (name == QLatin1String("v") || name == QLatin1String("t"))
+                    inValue = false;
+            } else if (token == QXmlStreamReader::Characters && inValue) {
+                value += x.text();
+            }
+        }
+        return !x.hasError() || x.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+    };
+    feedSheet(path, [&](const char *data, int size) {
+        if (!data)
+            return drain();
+        x.addData(QByteArray(data, size));
+        return drain();
+    });
     return lvtest::ms(t);
+}
+
+struct ExpatCells
+{
+    ParsedCells *out;
+    QString r, type, style;
+    std::string value;
+    bool inValue = false;
+};
+
+double parseWithExpat(const QString &path, ParsedCells *out)
+{
+    QElapsedTimer t;
+    t.start();
+    ExpatCells state { out, {}, {}, {}, {}, false };
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(
+        parser,
+        [](void *user, const XML_Char *name, const XML_Char **attributes) {
+            auto *s = static_cast<ExpatCells *>(user);
+            if (std::strcmp(name, "c") == 0) {
+                s->r.clear();
+                s->type.clear();
+                s->style.clear();
+                s->value.clear();
+                for (const XML_Char **a = attributes; *a; a += 2) {
+                    if (std::strcmp(a[0], "r") == 0)
+                        s->r = QString::fromUtf8(a[1]);
+                    else if (std::strcmp(a[0], "t") == 0)
+                        s->type = QString::fromUtf8(a[1]);
+                    else if (std::strcmp(a[0], "s") == 0)
+                        s->style = QString::fromUtf8(a[1]);
+                }
+            } else if (std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0) {
+                s->inValue = true;
+            }
+        },
+        [](void *user, const XML_Char *name) {
+            auto *s = static_cast<ExpatCells *>(user);
+            if (std::strcmp(name, "c") == 0)
+                s->out->add(s->r, s->type, s->style,
+                    QString::fromUtf8(s->value.data(), int(s->value.size())));
+            else if (std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0)
+                s->inValue = false;
+        });
+    XML_SetCharacterDataHandler(parser, [](void *user, const XML_Char *text, int size) {
+        auto *s = static_cast<ExpatCells *>(user);
+        if (s->inValue)
+            s->value.append(text, size_t(size));
+    });
+    feedSheet(path, [&](const char *data, int size) {
+        return XML_Parse(parser, data, size, data ? XML_FALSE : XML_TRUE) == XML_STATUS_OK;
+    });
+    XML_ParserFree(parser);
+    return lvtest::ms(t);
+}
+
+// The two parsers over the same sheet, best of three each: the reader uses
+// the faster.
+void compareParsers(const QString &path)
+{
+    double qt = 1e100, expat = 1e100;
+    ParsedCells a, b;
+    for (int i = 0; i < 3; ++i) {
+        a = {};
+        b = {};
+        qt = std::min(qt, parseWithQt(path, &a));
+        expat = std::min(expat, parseWithExpat(path, &b));
+    }
+    std::printf("sheet parsers, same cells out (reference, type, style, value as QString), best "
+                "of 3: QXmlStreamReader %.0f ms, expat %.0f ms (%d / %d cells, %s); expat %.2fx "
+                "as fast\n",
+        qt, expat, a.cells, b.cells,
+        a.cells == b.cells && a.chars == b.chars ? "same texts" : "TEXTS DIFFER", qt / expat);
+}
+
+// The import's parser (expat) over the sheet part, streamed from the zip as
+// the import reads it; every cell's texts are read as QStrings and dropped.
+double floorRead(const QString &path, int *cellsRead)
+{
+    ParsedCells cells;
+    const double ms = parseWithExpat(path, &cells);
+    *cellsRead = cells.cells;
+    return ms;
 }
 
 // The import's statements alone: one record and its subject rows a row,
@@ -253,13 +377,19 @@ double floorInserts(const SheetCells &cells)
         const size_t first = cells.rows[r];
         auto text = [&](int c) { return QString::fromUtf8(cells.text(first + size_t(c))); };
         const int order[] = { 0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 8, 12 };
+        // The exported dates "dd.MM.yyyy" become "yyyy-MM-dd" by moving their
+        // digits: the least any reader of them can do.
+        auto iso = [](const QString &v) {
+            return v.size() == 10
+                ? v.mid(6, 4) + QLatin1Char('-') + v.mid(3, 2) + QLatin1Char('-') + v.left(2)
+                : QString();
+        };
         for (int k = 0; k < 13; ++k) {
             const QString v = text(order[k]);
             document.bindValue(k,
-                (order[k] == 3 || order[k] == 6 || order[k] == 9) ? QVariant(
-                    QDate::fromString(v, QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate))
-                    : order[k] == 7 ? QVariant(v.toInt())
-                                    : QVariant(v));
+                (order[k] == 3 || order[k] == 6 || order[k] == 9) ? QVariant(iso(v))
+                    : order[k] == 7                               ? QVariant(v.toInt())
+                                                                  : QVariant(v));
         }
         document.exec();
         const int id = document.lastInsertId().toInt();
@@ -380,6 +510,7 @@ void runSize(const QString &root, int records)
         const double readMs = floorRead(exported, &cellsRead);
         lvtest::DatabaseFixture::freshDatabase();
         const double insertMs = floorInserts(cells);
+        compareParsers(exported);
         std::printf(
             "import with register refresh: %.0f ms, %d records, %d subject rows, %d error "
             "lines, %d rows shown, peak +%.1f MiB over the %.0f MiB before\n"

@@ -18,7 +18,7 @@ RUNTIME=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   libqt5sql5-sqlite qttranslations5-l10n libqt5svg5
   libqrcodegencpp-dev libhunspell-dev hunspell-ru
-  libxlsxwriter-dev libminizip-dev libsqlite3-dev
+  libxlsxwriter-dev libminizip-dev libsqlite3-dev libexpat1-dev
   fonts-dejavu-core fonts-liberation2
   xdg-utils
 )

@@ -35,18 +35,14 @@ lv_print_queue_start
 trap lv_print_queue_stop EXIT
 
 status=0
-log=$(mktemp)
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 1200) 2>&1 | tee "$log" || true
-summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
-rm -f "$log"
-if [ -z "$summary" ]; then
+source "$root/scripts/ctest-run.sh"
+rc=0
+lv_ctest_run "$build" 1200 || rc=$?
+if [ "$rc" -eq 1 ]; then
   echo "sanitized: ctest did not finish"
   exit 1
 fi
-failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
-total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
-[ "$failed" -eq 0 ] || status=1
-[ "$total" -gt 0 ] || status=1
+[ "$rc" -eq 0 ] || status=1
 
 # A short fuzzing run per target, all at once; new inputs go to a scratch
 # folder so the kept corpus only changes by hand. A crash leaves its input
@@ -79,5 +75,5 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   done
 fi
 
-echo "sanitized: $((total - failed)) passed, $failed failed"
+echo "sanitized: $lv_ctest_passed passed, $lv_ctest_failed failed"
 exit $status

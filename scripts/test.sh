@@ -18,17 +18,13 @@ if [ "${LV_SKIP_BENCH:-}" = "" ]; then
   bash "$root/scripts/run-benchmarks.sh" "$build" || status=1
 fi
 
-log=$(mktemp)
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900) 2>&1 | tee "$log" || true
-summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
-rm -f "$log"
-if [ -z "$summary" ]; then
+source "$root/scripts/ctest-run.sh"
+rc=0
+lv_ctest_run "$build" 900 || rc=$?
+if [ "$rc" -eq 1 ]; then
   echo "tests: ctest did not finish"
   exit 1
 fi
-failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
-total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
-[ "$failed" -eq 0 ] || status=1
-[ "$total" -gt 0 ] || status=1
-echo "tests: $((total - failed)) passed, $failed failed"
+[ "$rc" -eq 0 ] || status=1
+echo "tests: $lv_ctest_passed passed, $lv_ctest_failed failed"
 exit $status

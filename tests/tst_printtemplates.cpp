@@ -9,6 +9,7 @@
 #include "recordloader.h"
 #include "reportinfo.h"
 #include "reportpage.h"
+#include "samplerecords.h"
 #include "tablefield.h"
 #include "testenvironment.h"
 #include "textfield.h"
@@ -28,19 +29,6 @@
 #include <cmath>
 
 namespace {
-
-int insertRow(const QString &table, const QVariantMap &columns)
-{
-    QSqlQuery q(QSqlDatabase::database());
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, columns.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    for (const QVariant &v : columns)
-        q.addBindValue(v);
-    return q.exec() ? q.lastInsertId().toInt() : -1;
-}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -104,37 +92,31 @@ void TestPrintTemplates::initTestCase()
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
-    Database::setVariable(QStringLiteral("Boss"), QStringLiteral("Петров Иван Ильич"));
-    Database::setVariable(QStringLiteral("City"), QStringLiteral("Энск"));
-    Database::setVariable(QStringLiteral("Region"), QStringLiteral("Энская область"));
+    lvtest::setSchoolVariables();
     Database::setVariable(QStringLiteral("OrgName_1"), QStringLiteral("МБОУ «Школа № 1»"));
     Database::setVariable(QStringLiteral("OrgName_2"), QStringLiteral("муниципальной школе № 1"));
 
-    const QVariantMap record{
-        {"fio1", "Иванов"},          {"fio2", "Пётр"},          {"fio3", "Сергеевич"},
-        {"fio1_", "Иванову"},        {"fio2_", "Петру"},        {"fio3_", "Сергеевичу"},
-        {"birthDate", "2004-11-23"}, {"issueDate", "2021-03-05"}, {"finishYear", "2021"},
-        {"classNumber", "9"},        {"classLetter", "Б"},      {"zelNumber", "09618000012345"},
-        {"regNumber", "154"},        {"protocolNumber", "17-у"}, {"protocolDate", "2021-06-20"},
-        {"isDuplicate", 1},          {"addInfo", "Изучал углублённо математику"}};
-    m_record = insertRow(QStringLiteral("ZelDocuments"), record);
+    const QVariantMap record = lvtest::certificateRecord();
+    m_record = lvtest::insertRow(QStringLiteral("ZelDocuments"), record);
     QVERIFY(m_record > 0);
     for (int i = 1; i <= 12; ++i) {
-        QVERIFY(insertRow(QStringLiteral("ZelDetails"),
-                          {{"zelId", m_record},
-                           {"name", QStringLiteral("Предмет%1").arg(i, 2, 10, QLatin1Char('0'))},
-                           {"rate", "5"}}) > 0);
-        QVERIFY(insertRow(QStringLiteral("ZelCertificates"),
-                          {{"zelId", m_record},
-                           {"name", QStringLiteral("Курс%1").arg(i, 2, 10, QLatin1Char('0'))},
-                           {"yearRate", "4"}, {"finalRate", "4"}, {"gosRate", "3"}}) > 0);
+        QVERIFY(lvtest::insertRow(QStringLiteral("ZelDetails"),
+                    { { "zelId", m_record },
+                        { "name", QStringLiteral("Предмет%1").arg(i, 2, 10, QLatin1Char('0')) },
+                        { "rate", "5" } })
+            > 0);
+        QVERIFY(lvtest::insertRow(QStringLiteral("ZelCertificates"),
+                    { { "zelId", m_record },
+                        { "name", QStringLiteral("Курс%1").arg(i, 2, 10, QLatin1Char('0')) },
+                        { "yearRate", "4" }, { "finalRate", "4" }, { "gosRate", "3" } })
+            > 0);
     }
-    m_manySubjects = insertRow(QStringLiteral("ZelDocuments"), record);
+    m_manySubjects = lvtest::insertRow(QStringLiteral("ZelDocuments"), record);
     for (int i = 1; i <= 30; ++i)
-        insertRow(QStringLiteral("ZelDetails"),
-                  {{"zelId", m_manySubjects},
-                   {"name", QStringLiteral("Предмет%1").arg(i, 2, 10, QLatin1Char('0'))},
-                   {"rate", "4"}});
+        lvtest::insertRow(QStringLiteral("ZelDetails"),
+            { { "zelId", m_manySubjects },
+                { "name", QStringLiteral("Предмет%1").arg(i, 2, 10, QLatin1Char('0')) },
+                { "rate", "4" } });
 }
 
 void TestPrintTemplates::registryHoldsTheEightKinds()

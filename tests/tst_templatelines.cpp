@@ -13,6 +13,7 @@
 #include "producttypeinfo.h"
 #include "reportinfo.h"
 #include "reportpage.h"
+#include "samplerecords.h"
 #include "tablefield.h"
 #include "testenvironment.h"
 #include "textfield.h"
@@ -28,19 +29,6 @@
 namespace {
 
 const double kMmPerPt = 25.4 / 72.0;
-
-int insertRow(const QString &table, const QVariantMap &columns)
-{
-    QSqlQuery q(QSqlDatabase::database());
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, columns.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    for (const QVariant &v : columns)
-        q.addBindValue(v);
-    return q.exec() ? q.lastInsertId().toInt() : -1;
-}
 
 // One horizontal run of dark pixels of a background picture, in mm.
 struct RuleRow
@@ -126,16 +114,9 @@ void TestTemplateLines::initTestCase()
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
-    Database::setVariable(QStringLiteral("Boss"), QStringLiteral("Петров Иван Ильич"));
-    Database::setVariable(QStringLiteral("City"), QStringLiteral("Энск"));
-    Database::setVariable(QStringLiteral("Region"), QStringLiteral("Энская область"));
+    lvtest::setSchoolVariables();
 
-    const QVariantMap plain { { "fio1", "Иванов" }, { "fio2", "Пётр" }, { "fio3", "Сергеевич" },
-        { "fio1_", "Иванову" }, { "fio2_", "Петру" }, { "fio3_", "Сергеевичу" },
-        { "birthDate", "2004-11-23" }, { "issueDate", "2021-03-05" }, { "finishYear", "2021" },
-        { "classNumber", "9" }, { "classLetter", "Б" }, { "zelNumber", "09618000012345" },
-        { "regNumber", "154" }, { "protocolNumber", "17-у" }, { "protocolDate", "2021-06-20" },
-        { "isDuplicate", 1 }, { "addInfo", "Изучал углублённо математику" } };
+    const QVariantMap plain = lvtest::certificateRecord();
     QVariantMap longer = plain;
     longer["fio1"] = "Верхнеднепровский-Константинопольский";
     longer["fio2"] = "Александр";
@@ -146,16 +127,16 @@ void TestTemplateLines::initTestCase()
     longer["addInfo"] = "Изучал углублённо математику, физику и информатику; участвовал в "
                         "областной олимпиаде по астрономии и занял на ней второе место; "
                         "окончил курсы программирования при университете";
-    m_short = insertRow(QStringLiteral("ZelDocuments"), plain);
-    m_long = insertRow(QStringLiteral("ZelDocuments"), longer);
+    m_short = lvtest::insertRow(QStringLiteral("ZelDocuments"), plain);
+    m_long = lvtest::insertRow(QStringLiteral("ZelDocuments"), longer);
     QVERIFY(m_short > 0 && m_long > 0);
     for (int record : { m_short, m_long })
         for (int i = 1; i <= 6; ++i) {
-            QVERIFY(insertRow(QStringLiteral("ZelDetails"),
+            QVERIFY(lvtest::insertRow(QStringLiteral("ZelDetails"),
                         { { "zelId", record }, { "name", QStringLiteral("Предмет%1").arg(i) },
                             { "rate", "5" } })
                 > 0);
-            QVERIFY(insertRow(QStringLiteral("ZelCertificates"),
+            QVERIFY(lvtest::insertRow(QStringLiteral("ZelCertificates"),
                         { { "zelId", record }, { "name", QStringLiteral("Курс%1").arg(i) },
                             { "yearRate", "4" }, { "finalRate", "4" }, { "gosRate", "3" } })
                 > 0);

@@ -374,6 +374,84 @@ private slots:
         QCOMPARE(row.number(), 0);
     }
 
+    // The markup a sheet may carry beyond what spreadsheet programs usually
+    // write, each cell as "row,column=text" (or the start of the error).
+    void sheetMarkup_data()
+    {
+        QTest::addColumn<QString>("sheetXml");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("cells");
+        const QString ns
+            = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+        auto sheet = [&](const QString &rows) {
+            return QStringLiteral("<worksheet xmlns=\"%1\"><sheetData>%2</sheetData></worksheet>")
+                .arg(ns, rows);
+        };
+        QTest::newRow("prefixed elements") << QStringLiteral(
+            "<x:worksheet xmlns:x=\"%1\"><x:sheetData><x:row r=\"1\">"
+            "<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>Иван</x:t></x:is></x:c>"
+            "<x:c r=\"B1\"><x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>")
+                                                  .arg(ns)
+                                           << QString() << "1,1=Иван;1,2=2;";
+        QTest::newRow("unbound prefix")
+            << QStringLiteral("<x:worksheet><x:sheetData/></x:worksheet>") << QString()
+            << "error: sheet part";
+        QTest::newRow("rich inline string, phonetic run left out") << sheet(
+            "<row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>Жир</t></r>"
+            "<r><t xml:space=\"preserve\">ный </t></r><rPh sb=\"0\" eb=\"1\"><t>ФОН</t>"
+            "</rPh></is></c></row>") << QString() << "2,3=Жирный ;";
+        QTest::newRow("CDATA, character and entity references")
+            << sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>A2&amp;\"&lt;\"</f>"
+                     "<v><![CDATA[a<b]]>&#1048;&amp;</v></c></row>")
+            << QString() << "1,1=a<bИ&;";
+        QTest::newRow("escaped characters") << sheet(
+            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a_x000D_b_x005F_x000D_</t></is>"
+            "</c><c r=\"B1\" t=\"str\"><v>_x0041_</v></c></row>")
+                                            << QString() << "1,1=a\rb_x000D_;1,2=A;";
+        QTest::newRow("cells without references follow the row") << sheet(
+            "<row r=\"4\"><c r=\"C4\"><v>1</v></c><c><v>2</v></c></row>"
+            "<row><c t=\"b\"><v>1</v></c></row>") << QString() << "4,3=1;4,4=2;5,1=true;";
+        QTest::newRow("single-byte encoding")
+            << QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>")
+                + sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Щукин</t></is></c></row>")
+            << QStringLiteral("cp1251") << "1,1=Щукин;";
+        QTest::newRow("UTF-16") << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>")
+                + sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Ёж</t></is></c></row>")
+                                << QStringLiteral("utf-16") << "1,1=Ёж;";
+    }
+
+    void sheetMarkup()
+    {
+        QFETCH(QString, sheetXml);
+        QFETCH(QString, encoding);
+        QFETCH(QString, cells);
+        const QString path
+            = m_dir.filePath(QStringLiteral("raw-%1.xlsx").arg(QTest::currentDataTag()));
+        QStringList args { path, QStringLiteral("rawsheet"), sheetXml };
+        if (!encoding.isEmpty())
+            args << encoding;
+        QCOMPARE(runScript(QStringLiteral("hostile_workbook.py"), args), 0);
+        WorkbookReader reader;
+        QVERIFY2(reader.openRows(path), qPrintable(reader.errorString()));
+        QString got;
+        WorkbookRow row;
+        while (reader.nextRow(&row)) {
+            for (int c = 1; c <= row.lastColumn(); ++c) {
+                if (row.hasCell(c))
+                    got += QStringLiteral("%1,%2=%3;")
+                               .arg(row.number())
+                               .arg(c)
+                               .arg(row.cell(c).text);
+            }
+        }
+        if (!reader.errorString().isEmpty())
+            got += QStringLiteral("error: ") + reader.errorString();
+        if (cells.startsWith(QLatin1String("error:")))
+            QVERIFY2(got.startsWith(cells), qPrintable(got));
+        else
+            QCOMPARE(got, cells);
+    }
+
     void missingFile()
     {
         WorkbookReader reader;

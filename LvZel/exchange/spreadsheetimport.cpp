@@ -61,11 +61,49 @@ QString subjectFailedLine(int row, const QString &subject)
         .arg(quoted(subject));
 }
 
+// parseDate for the two forms a workbook holds by the thousand, "dd.MM.yyyy"
+// (what the full export writes) and "yyyy-MM-dd", read digit by digit: a
+// format-driven QDate::fromString costs tens of microseconds, and parseDate
+// may try three formats before the one that fits. Any other text, and a
+// date that does not exist, go through parseDate itself.
+QDate cellDate(const QString &text)
+{
+    if (text.size() == 10) {
+        const QChar *c = text.constData();
+        auto digits = [c](int from, int count) {
+            int value = 0;
+            for (int i = from; i < from + count; ++i) {
+                const ushort u = c[i].unicode();
+                if (u < '0' || u > '9')
+                    return -1;
+                value = value * 10 + (u - '0');
+            }
+            return value;
+        };
+        int day = -1, month = -1, year = -1;
+        if (c[2] == QLatin1Char('.') && c[5] == QLatin1Char('.')) {
+            day = digits(0, 2);
+            month = digits(3, 2);
+            year = digits(6, 4);
+        } else if (c[4] == QLatin1Char('-') && c[7] == QLatin1Char('-')) {
+            year = digits(0, 4);
+            month = digits(5, 2);
+            day = digits(8, 2);
+        }
+        if (day >= 0 && month >= 0 && year > 0) {
+            const QDate date(year, month, day);
+            if (date.isValid())
+                return date;
+        }
+    }
+    return parseDate(text);
+}
+
 // A date column: the date as "yyyy-MM-dd", or NULL with an error line when
 // the text is not a date (an empty cell included).
 QVariant dateValue(const QString &text, int row, const QString &column, QStringList *errors)
 {
-    const QDate date = parseDate(text);
+    const QDate date = cellDate(text);
     if (date.isValid())
         return date.toString(QLatin1String(DateFormat));
     errors->append(errorLine(row, column, text));

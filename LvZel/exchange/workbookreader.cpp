@@ -5,13 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 
+#include <expat.h>
 #include <unzip.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstring>
+#include <deque>
+#include <string>
 #include <vector>
 
 namespace {
@@ -189,35 +193,37 @@ QString decodeEscapes(const QString &text)
     return out;
 }
 
-// An XML reader that refuses document type declarations, and with them any
-// entity beyond the five predefined ones. Given a refill function, it reads
-// a document that arrives in pieces: whenever the data runs out it asks for
-// the next piece (false: no more).
+QString notAcceptedText()
+{
+    return QStringLiteral("document type declarations and entities are not accepted");
+}
+
+QString tooDeepText()
+{
+    return QStringLiteral("elements nested too deep in a text");
+}
+
+QString tooLongText()
+{
+    return QStringLiteral("a text too long for a cell (more than %1 characters)")
+        .arg(WorkbookReader::MaxCellText);
+}
+
+// An XML reader of a whole part that refuses document type declarations,
+// and with them any entity beyond the five predefined ones.
 class SafeXml : public QXmlStreamReader
 {
 public:
-    explicit SafeXml(const QByteArray &data) : QXmlStreamReader(data) {}
-    explicit SafeXml(std::function<bool(QByteArray *)> refill)
-        : m_refill(std::move(refill))
+    explicit SafeXml(const QByteArray &data)
+        : QXmlStreamReader(data)
     {
     }
 
     TokenType next()
     {
-        for (;;) {
-            const TokenType t = readNext();
-            if (t == Invalid && error() == PrematureEndOfDocumentError && m_refill) {
-                QByteArray more;
-                if (m_refill(&more) && !more.isEmpty()) {
-                    addData(more);
-                    continue;
-                }
-                m_refill = nullptr; // the document really ends here
-            }
-            break;
-        }
+        readNext();
         if (tokenType() == DTD || tokenType() == EntityReference)
-            raiseError(QStringLiteral("document type declarations and entities are not accepted"));
+            raiseError(notAcceptedText());
         return tokenType();
     }
     bool more() const { return !atEnd() && !hasError(); }
@@ -234,7 +240,7 @@ public:
             next();
             if (isStartElement()) {
                 if (++depth > WorkbookReader::MaxTextDepth)
-                    raiseError(QStringLiteral("elements nested too deep in a text"));
+                    raiseError(tooDeepText());
             } else if (isEndElement()) {
                 --depth;
             } else if (isCharacters()) {
@@ -251,11 +257,7 @@ public:
     // character XML cannot carry takes seven ("_x000D_").
     static constexpr int RawTextChars = 7 * WorkbookReader::MaxCellText;
 
-    void raiseTooLong()
-    {
-        raiseError(QStringLiteral("a text too long for a cell (more than %1 characters)")
-                       .arg(WorkbookReader::MaxCellText));
-    }
+    void raiseTooLong() { raiseError(tooLongText()); }
 
     // The text of every <t> inside the current element (a shared or inline
     // string, rich runs included), leaving out phonetic runs.
@@ -276,7 +278,7 @@ public:
                         raiseTooLong();
                     --depth;
                 } else if (depth > WorkbookReader::MaxTextDepth) {
-                    raiseError(QStringLiteral("elements nested too deep in a text"));
+                    raiseError(tooDeepText());
                 }
             } else if (isEndElement()) {
                 if (depth == skipDepth)
@@ -286,9 +288,6 @@ public:
         }
         return text;
     }
-
-private:
-    std::function<bool(QByteArray *)> m_refill;
 };
 
 QHash<QString, Relationship> readRelationships(const QByteArray &xml, const QString &baseFolder,
@@ -328,13 +327,13 @@ bool parseBool(const QStringRef &v)
 }
 
 // "AB12" -> row 12, column 28. False when malformed.
-bool parseReference(const QStringRef &ref, int *row, int *column)
+bool parseReference(const char *ref, int *row, int *column)
 {
     int i = 0;
     int col = 0;
-    const int n = ref.size();
+    const int n = int(std::strlen(ref));
     while (i < n) {
-        const ushort c = ref.at(i).unicode();
+        const unsigned char c = static_cast<unsigned char>(ref[i]);
         int v;
         if (c >= 'A' && c <= 'Z')
             v = c - 'A' + 1;
@@ -351,7 +350,7 @@ bool parseReference(const QStringRef &ref, int *row, int *column)
         return false;
     qint64 r = 0;
     for (; i < n; ++i) {
-        const ushort c = ref.at(i).unicode();
+        const unsigned char c = static_cast<unsigned char>(ref[i]);
         if (c < '0' || c > '9')
             return false;
         r = r * 10 + (c - '0');
@@ -367,8 +366,95 @@ bool parseReference(const QStringRef &ref, int *row, int *column)
 
 } // namespace
 
+namespace {
+
+// The character expat puts between a namespace and an element's local name.
+constexpr char NamespaceSeparator = '\x01';
+
+// An element's local name; its namespace does not matter to the reader.
+const char *localName(const XML_Char *name)
+{
+    const char *separator = std::strrchr(name, NamespaceSeparator);
+    return separator ? separator + 1 : name;
+}
+
+// decodeEscapes() of UTF-8 text; most texts hold no underscore at all, and
+// a search for one byte tells so sooner than decodeEscapes' own search.
+QString escapedText(const std::string &text)
+{
+    const QString s = QString::fromUtf8(text.data(), int(text.size()));
+    return text.find('_') == std::string::npos ? s : decodeEscapes(s);
+}
+
+bool same(const char *a, const char *b)
+{
+    return std::strcmp(a, b) == 0;
+}
+
+// UTF-16 code units of a piece of UTF-8 text: the limits on a cell's text
+// count the characters of the text as the reader hands it out.
+int utf16Units(const char *text, int size)
+{
+    int units = 0;
+    for (int i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        units += (b & 0xC0) != 0x80; // every character but its continuation bytes
+        units += b >= 0xF0; // a character beyond 16 bits takes two units
+    }
+    return units;
+}
+
+// A whole number as QString::toInt reads it. Plain digits, what every
+// spreadsheet program writes, are read here; any other form goes through
+// QString, so that blanks around a number or a sign read as always.
+int toInt(const char *text, size_t size, bool *ok, bool trimmed = false)
+{
+    if (size > 0 && size < 10) {
+        int value = 0;
+        size_t i = 0;
+        for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + (text[i] - '0');
+        if (i == size) {
+            *ok = true;
+            return value;
+        }
+    }
+    const QString s = QString::fromUtf8(text, int(size));
+    return (trimmed ? s.trimmed() : s).toInt(ok);
+}
+
+int toInt(const char *text, bool *ok)
+{
+    return toInt(text, std::strlen(text), ok);
+}
+
+// A sheet declared in a single-byte encoding that expat does not know
+// itself (windows-1251, koi8-r, ...): each byte's character from Qt's codec.
+int XMLCALL singleByteEncoding(void *, const XML_Char *name, XML_Encoding *info)
+{
+    QTextCodec *codec = QTextCodec::codecForName(name);
+    if (!codec || codec->mibEnum() == 106) // UTF-8 is expat's own
+        return XML_STATUS_ERROR;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+        const QString u = codec->toUnicode(&byte, 1, &state);
+        const bool single = u.size() == 1 && state.invalidChars == 0 && state.remainingChars == 0
+            && !u.at(0).isSurrogate() && !u.at(0).isNull();
+        info->map[b] = single ? u.at(0).unicode() : -1;
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+} // namespace
+
 // The active sheet's part being read: unpacked a piece at a time and parsed
-// as it arrives.
+// with expat as it arrives. The parser's callbacks collect each finished
+// cell; the reader hands them out from there, so at most the cells of one
+// piece wait in memory.
 struct WorkbookReader::SheetStream
 {
     explicit SheetStream(const QString &file)
@@ -376,6 +462,25 @@ struct WorkbookReader::SheetStream
         , zip(file)
     {
     }
+    ~SheetStream()
+    {
+        if (parser)
+            XML_ParserFree(parser);
+    }
+    SheetStream(const SheetStream &) = delete;
+    SheetStream &operator=(const SheetStream &) = delete;
+
+    static constexpr int PieceSize = 1 << 16;
+    // A cell's text in the file may be longer than the text itself: each
+    // character XML cannot carry takes seven ("_x000D_").
+    static constexpr int RawTextChars = 7 * WorkbookReader::MaxCellText;
+
+    struct ParsedCell
+    {
+        int row;
+        int column;
+        WorkbookCell cell;
+    };
 
     QString path;
     ZipArchive zip;
@@ -385,9 +490,9 @@ struct WorkbookReader::SheetStream
     bool tooLarge = false;
     bool damaged = false;
     bool done = false;
-    std::unique_ptr<SafeXml> xml;
     std::vector<bool> dateStyles;
     QStringList strings;
+    bool date1904 = false;
     int currentRow = 0;
     int lastColumnInRow = 0;
     int closedRow = 0; // the last row whose element ended
@@ -397,6 +502,330 @@ struct WorkbookReader::SheetStream
     int pendingRow = 0;
     int pendingColumn = 0;
     WorkbookCell pendingCell;
+
+    XML_Parser parser = nullptr;
+    bool ended = false; // the part's last piece went through the parser
+    QString xmlError; // why the part is not a readable sheet
+    std::deque<ParsedCell> ready; // parsed, not yet handed out
+
+    // The cell being parsed.
+    enum CellType { Shared, Inline, FormulaText, Boolean, ErrorValue, IsoDate, Numeric };
+    enum Child { Value, InlineString, Other };
+    int depth = 0; // of the innermost open element
+    int cellDepth = 0; // of the open <c>; 0 outside cells
+    int childDepth = 0; // of the cell's open child element; 0 between them
+    Child child = Other;
+    int cellRow = 0;
+    int cellColumn = 0;
+    CellType cellType = Numeric;
+    int style = 0;
+    std::string value; // of <v>, as UTF-8
+    bool hasValue = false;
+    QString inlineText; // the <t> runs of <is> so far
+    bool hasInline = false;
+    int textDepth = 0; // of the open <t> inside <is>; 0 when none is open
+    int phoneticDepth = 0; // of the open <rPh> inside <is>; 0 when none is open
+    std::string text; // of the open <t>, as UTF-8
+    int textUnits = 0; // of the element whose text is being read
+
+    bool startParser()
+    {
+        parser = XML_ParserCreateNS(nullptr, NamespaceSeparator);
+        if (!parser)
+            return false;
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(
+            parser,
+            [](void *self, const XML_Char *name, const XML_Char **attributes) {
+                static_cast<SheetStream *>(self)->startElement(name, attributes);
+            },
+            [](void *self, const XML_Char *name) {
+                static_cast<SheetStream *>(self)->endElement(name);
+            });
+        XML_SetCharacterDataHandler(parser, [](void *self, const XML_Char *s, int size) {
+            static_cast<SheetStream *>(self)->characters(s, size);
+        });
+        XML_SetStartDoctypeDeclHandler(
+            parser, [](void *self, const XML_Char *, const XML_Char *, const XML_Char *, int) {
+                static_cast<SheetStream *>(self)->stop(notAcceptedText());
+            });
+        XML_SetUnknownEncodingHandler(parser, singleByteEncoding, nullptr);
+        return true;
+    }
+
+    // Unpacks the next piece of the part and parses it; false when nothing
+    // more comes: the end of the part, or damage (the flags and xmlError
+    // tell which).
+    bool parseNextPiece()
+    {
+        if (ended || tooLarge || damaged || !xmlError.isEmpty())
+            return false;
+        void *buffer = XML_GetBuffer(parser, PieceSize);
+        if (!buffer) {
+            xmlError = QStringLiteral("out of memory");
+            return false;
+        }
+        const int got = zip.readChunk(static_cast<char *>(buffer), PieceSize);
+        if (got < 0) {
+            damaged = true;
+            return false;
+        }
+        // The size in the part's header may lie: count what comes out.
+        if (bytes + got > cap) {
+            tooLarge = true;
+            return false;
+        }
+        bytes += got;
+        ended = got == 0;
+        if (XML_ParseBuffer(parser, got, ended) != XML_STATUS_OK) {
+            if (xmlError.isEmpty())
+                xmlError = QStringLiteral("%1 (line %2, column %3)")
+                               .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))))
+                               .arg(XML_GetCurrentLineNumber(parser))
+                               .arg(XML_GetCurrentColumnNumber(parser) + 1);
+            return false;
+        }
+        return !ended;
+    }
+
+    void stop(const QString &why)
+    {
+        if (xmlError.isEmpty())
+            xmlError = why;
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    // Counts a piece of text of the element being read; a text longer than
+    // a cell's may be stops the reading.
+    bool countText(const char *s, int size)
+    {
+        textUnits += utf16Units(s, size);
+        if (textUnits > RawTextChars) {
+            stop(tooLongText());
+            return false;
+        }
+        return true;
+    }
+
+    void startElement(const XML_Char *qualifiedName, const XML_Char **attributes)
+    {
+        if (!xmlError.isEmpty())
+            return; // expat may still call after a stop
+        ++depth;
+        const char *name = localName(qualifiedName);
+        if (cellDepth == 0) {
+            if (same(name, "row"))
+                startRow(attributes);
+            else if (same(name, "c"))
+                startCell(attributes);
+            return;
+        }
+        if (childDepth == 0) {
+            // A child of the cell: its value, its inline string, or
+            // anything else (a formula), whose text is read and dropped.
+            childDepth = depth;
+            textUnits = 0;
+            if (same(name, "v")) {
+                child = Value;
+                value.clear();
+            } else if (same(name, "is")) {
+                child = InlineString;
+                inlineText.clear();
+                textDepth = 0;
+                phoneticDepth = 0;
+            } else {
+                child = Other;
+            }
+            return;
+        }
+        if (child == InlineString && textDepth == 0) {
+            // The text of every <t>, rich runs included, leaving out
+            // phonetic runs.
+            if (phoneticDepth == 0 && same(name, "rPh")) {
+                phoneticDepth = depth;
+            } else if (phoneticDepth == 0 && same(name, "t")) {
+                textDepth = depth;
+                textUnits = 0;
+                text.clear();
+            } else if (depth - childDepth + 1 > WorkbookReader::MaxTextDepth) {
+                stop(tooDeepText());
+            }
+            return;
+        }
+        const int textElement = child == InlineString ? textDepth : childDepth;
+        if (depth - textElement + 1 > WorkbookReader::MaxTextDepth)
+            stop(tooDeepText());
+    }
+
+    void endElement(const XML_Char *qualifiedName)
+    {
+        if (!xmlError.isEmpty())
+            return;
+        const int closing = depth--;
+        if (cellDepth == 0) {
+            if (same(localName(qualifiedName), "row"))
+                closedRow = currentRow;
+            return;
+        }
+        if (closing == cellDepth) {
+            cellDepth = 0;
+            endCell();
+        } else if (closing == childDepth) {
+            childDepth = 0;
+            if (child == Value)
+                hasValue = true;
+            else if (child == InlineString)
+                hasInline = true;
+        } else if (child == InlineString && closing == textDepth) {
+            textDepth = 0;
+            inlineText += escapedText(text);
+            if (inlineText.size() > WorkbookReader::MaxCellText)
+                stop(tooLongText());
+        } else if (child == InlineString && closing == phoneticDepth) {
+            phoneticDepth = 0;
+        }
+    }
+
+    void characters(const XML_Char *s, int size)
+    {
+        if (!xmlError.isEmpty() || childDepth == 0)
+            return; // text between cells, or between a cell's children
+        if (child == InlineString) {
+            if (textDepth != 0 && countText(s, size))
+                text.append(s, size_t(size));
+        } else if (countText(s, size) && child == Value) {
+            value.append(s, size_t(size));
+        }
+    }
+
+    void startRow(const XML_Char **attributes)
+    {
+        int n = 0;
+        bool ok = false;
+        for (const XML_Char **a = attributes; *a; a += 2) {
+            if (same(a[0], "r"))
+                n = toInt(a[1], &ok);
+        }
+        currentRow = ok && n >= 1 && n <= 1048576 ? n : currentRow + 1;
+        lastColumnInRow = 0;
+    }
+
+    void startCell(const XML_Char **attributes)
+    {
+        const char *reference = "";
+        const char *type = "";
+        const char *styleText = "";
+        for (const XML_Char **a = attributes; *a; a += 2) {
+            if (same(a[0], "r"))
+                reference = a[1];
+            else if (same(a[0], "t"))
+                type = a[1];
+            else if (same(a[0], "s"))
+                styleText = a[1];
+        }
+        if (!*reference || !parseReference(reference, &cellRow, &cellColumn)) {
+            cellRow = qMax(currentRow, 1);
+            cellColumn = lastColumnInRow + 1;
+        }
+        lastColumnInRow = cellColumn;
+        cellType = same(type, "s")    ? Shared
+            : same(type, "inlineStr") ? Inline
+            : same(type, "str")       ? FormulaText
+            : same(type, "b")         ? Boolean
+            : same(type, "e")         ? ErrorValue
+            : same(type, "d")         ? IsoDate
+                                      : Numeric;
+        bool ok = false;
+        style = toInt(styleText, &ok);
+        cellDepth = depth;
+        childDepth = 0;
+        value.clear();
+        hasValue = false;
+        inlineText.clear();
+        hasInline = false;
+    }
+
+    // The cell just closed, as the reader hands it out; a cell without a
+    // usable value gives none.
+    void endCell()
+    {
+        if (cellColumn > 16384)
+            return;
+        WorkbookCell cell;
+        const QString valueText = cellType == Shared || cellType == Inline
+            ? QString()
+            : QString::fromUtf8(value.data(), int(value.size()));
+        switch (cellType) {
+        case Shared: {
+            bool ok = false;
+            const int index = toInt(value.data(), value.size(), &ok, true);
+            if (!hasValue || !ok || index < 0 || index >= strings.size())
+                return;
+            cell.type = WorkbookCell::Text;
+            cell.text = strings.at(index);
+            break;
+        }
+        case Inline:
+            if (!hasInline)
+                return;
+            cell.type = WorkbookCell::Text;
+            cell.text = inlineText;
+            break;
+        case FormulaText:
+            if (!hasValue)
+                return;
+            cell.type = WorkbookCell::Text;
+            cell.text = escapedText(value);
+            break;
+        case Boolean:
+            if (!hasValue)
+                return;
+            cell.type = WorkbookCell::Boolean;
+            cell.number = value == "1" || value == "true" ? 1 : 0;
+            cell.text = cell.number ? QStringLiteral("true") : QStringLiteral("false");
+            break;
+        case ErrorValue:
+            if (!hasValue)
+                return;
+            cell.type = WorkbookCell::Error;
+            cell.text = valueText;
+            break;
+        case IsoDate:
+            if (!hasValue)
+                return;
+            cell.type = WorkbookCell::Number;
+            cell.isDate = true;
+            cell.dateTime = QDateTime::fromString(valueText, Qt::ISODateWithMs);
+            if (!cell.dateTime.isValid())
+                cell.dateTime = QDateTime(QDate::fromString(valueText, Qt::ISODate), QTime(0, 0));
+            cell.text = valueText;
+            break;
+        case Numeric: {
+            if (!hasValue || valueText.isEmpty())
+                return;
+            bool ok = false;
+            const double d = valueText.toDouble(&ok);
+            if (!ok) {
+                cell.type = WorkbookCell::Text;
+                cell.text = valueText;
+            } else {
+                cell.type = WorkbookCell::Number;
+                cell.number = d;
+                cell.text = QString::number(d, 'g', QLocale::FloatingPointShortest);
+                if (style >= 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]) {
+                    cell.isDate = true;
+                    cell.dateTime = WorkbookReader::serialToDateTime(d, date1904);
+                }
+            }
+            break;
+        }
+        }
+        if (cell.text.size() > WorkbookReader::MaxCellText) {
+            stop(tooLongText());
+            return;
+        }
+        ready.push_back({ cellRow, cellColumn, std::move(cell) });
+    }
 };
 
 WorkbookReader::WorkbookReader() = default;
@@ -638,25 +1067,9 @@ bool WorkbookReader::openRows(const QString &path)
     }
     st.dateStyles = std::move(dateStyles);
     st.strings = std::move(strings);
-    SheetStream *stream = &st;
-    st.xml.reset(new SafeXml([stream](QByteArray *out) {
-        if (stream->tooLarge || stream->damaged)
-            return false;
-        out->resize(1 << 16);
-        const int got = stream->zip.readChunk(out->data(), out->size());
-        if (got < 0) {
-            stream->damaged = true;
-            return false;
-        }
-        // The size in the part's header may lie: count what comes out.
-        if (got == 0 || stream->bytes + got > stream->cap) {
-            stream->tooLarge = got > 0;
-            return false;
-        }
-        stream->bytes += got;
-        out->resize(got);
-        return true;
-    }));
+    st.date1904 = m_date1904;
+    if (!st.startParser())
+        return fail(QStringLiteral("out of memory"));
     m_sheetName = m_sheetNames.at(activeTab);
     return true;
 }
@@ -673,132 +1086,21 @@ bool WorkbookReader::failRows(const QString &path, const QString &why)
 int WorkbookReader::readCell(int *rowOut, int *columnOut, WorkbookCell *cellOut)
 {
     SheetStream &st = *m_stream;
-    SafeXml &x = *st.xml;
-    while (x.more()) {
-        x.next();
-        if (x.isEndElement() && x.name() == QLatin1String("row"))
-            st.closedRow = st.currentRow;
-        if (!x.isStartElement())
-            continue;
-        if (x.name() == QLatin1String("row")) {
-            const QStringRef r = x.attributes().value(QLatin1String("r"));
-            bool ok = false;
-            const int n = r.toInt(&ok);
-            st.currentRow = ok && n >= 1 && n <= 1048576 ? n : st.currentRow + 1;
-            st.lastColumnInRow = 0;
-            continue;
-        }
-        if (x.name() != QLatin1String("c"))
-            continue;
-        const QXmlStreamAttributes a = x.attributes();
-        int row = 0, column = 0;
-        const QStringRef ref = a.value(QLatin1String("r"));
-        if (ref.isEmpty() || !parseReference(ref, &row, &column)) {
-            row = qMax(st.currentRow, 1);
-            column = st.lastColumnInRow + 1;
-        }
-        st.lastColumnInRow = column;
-        const QString type = a.value(QLatin1String("t")).toString();
-        const int style = a.value(QLatin1String("s")).toInt();
-
-        QString value;
-        bool hasValue = false;
-        QString inlineText;
-        bool hasInline = false;
-        int depth = 1;
-        while (x.more() && depth > 0) {
-            x.next();
-            if (x.isStartElement()) {
-                if (x.name() == QLatin1String("v")) {
-                    value = x.elementText();
-                    hasValue = true;
-                } else if (x.name() == QLatin1String("is")) {
-                    inlineText = x.stringItem();
-                    hasInline = true;
-                } else {
-                    x.elementText(); // skipped, token by token
-                }
-            } else if (x.isEndElement()) {
-                --depth;
-            }
-        }
-        if (x.hasError())
-            break;
-        if (column > 16384)
-            continue;
-
-        WorkbookCell cell;
-        if (type == QLatin1String("s")) {
-            bool ok = false;
-            const int index = value.trimmed().toInt(&ok);
-            if (!hasValue || !ok || index < 0 || index >= st.strings.size())
-                continue;
-            cell.type = WorkbookCell::Text;
-            cell.text = st.strings.at(index);
-        } else if (type == QLatin1String("inlineStr")) {
-            if (!hasInline)
-                continue;
-            cell.type = WorkbookCell::Text;
-            cell.text = inlineText;
-        } else if (type == QLatin1String("str")) {
-            if (!hasValue)
-                continue;
-            cell.type = WorkbookCell::Text;
-            cell.text = decodeEscapes(value);
-        } else if (type == QLatin1String("b")) {
-            if (!hasValue)
-                continue;
-            cell.type = WorkbookCell::Boolean;
-            cell.number = parseBool(QStringRef(&value)) ? 1 : 0;
-            cell.text = cell.number ? QStringLiteral("true") : QStringLiteral("false");
-        } else if (type == QLatin1String("e")) {
-            if (!hasValue)
-                continue;
-            cell.type = WorkbookCell::Error;
-            cell.text = value;
-        } else if (type == QLatin1String("d")) {
-            if (!hasValue)
-                continue;
-            cell.type = WorkbookCell::Number;
-            cell.isDate = true;
-            cell.dateTime = QDateTime::fromString(value, Qt::ISODateWithMs);
-            if (!cell.dateTime.isValid())
-                cell.dateTime = QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0));
-            cell.text = value;
-        } else {
-            if (!hasValue || value.isEmpty())
-                continue;
-            bool ok = false;
-            const double d = value.toDouble(&ok);
-            if (!ok) {
-                cell.type = WorkbookCell::Text;
-                cell.text = value;
-            } else {
-                cell.type = WorkbookCell::Number;
-                cell.number = d;
-                cell.text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-                if (style >= 0 && size_t(style) < st.dateStyles.size()
-                    && st.dateStyles[size_t(style)]) {
-                    cell.isDate = true;
-                    cell.dateTime = serialToDateTime(d, m_date1904);
-                }
-            }
-        }
-        if (cell.text.size() > MaxCellText) {
-            x.raiseTooLong();
-            break;
-        }
-        *rowOut = row;
-        *columnOut = column;
-        *cellOut = cell;
+    while (st.ready.empty() && st.parseNextPiece()) { }
+    if (!st.ready.empty()) {
+        SheetStream::ParsedCell &c = st.ready.front();
+        *rowOut = c.row;
+        *columnOut = c.column;
+        *cellOut = std::move(c.cell);
+        st.ready.pop_front();
         return 1;
     }
     if (st.tooLarge)
         m_error = QStringLiteral("part too large: ") + st.partName;
     else if (st.damaged)
         m_error = QStringLiteral("part damaged: ") + st.partName;
-    else if (x.hasError())
-        m_error = QStringLiteral("sheet part: ") + x.errorString();
+    else if (!st.xmlError.isEmpty())
+        m_error = QStringLiteral("sheet part: ") + st.xmlError;
     else if (st.zip.closePart() != ZipArchive::Ok) // a wrong CRC shows at the end
         m_error = QStringLiteral("part damaged: ") + st.partName;
     return m_error.isEmpty() ? 0 : -1;

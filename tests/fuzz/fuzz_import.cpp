@@ -1,11 +1,11 @@
 // Workbooks as they come from outside, imported into a register of their own.
 #include "database.h"
 #include "databasefixture.h"
+#include "fuzzinput.h"
 #include "spreadsheetimport.h"
 #include "testenvironment.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QSqlQuery>
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     lvtest::isolateEnvironment("fuzz_import");
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    lvfuzz::quietQtLogging();
     new QApplication(*argc, *argv);
     if (!lvtest::DatabaseFixture::freshDatabase())
         abort();
@@ -24,12 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = lvtest::isolatedRoot() + QStringLiteral("/input.xlsx");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            abort();
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    lvfuzz::writeInput(path, data, size);
     const SpreadsheetImport::Result result = SpreadsheetImport::importFile(path);
     (void)SpreadsheetImport::resultText(result);
     // The next input starts from an empty register.

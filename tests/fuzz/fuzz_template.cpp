@@ -1,11 +1,11 @@
 // Template files as they come from outside: loaded, then every page painted
 // into an image and printed into a PDF file.
 #include "abstractfield.h"
+#include "fuzzinput.h"
 #include "reportpage.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QStandardPaths>
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_FONT_DPI", "96");
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    lvfuzz::quietQtLogging();
     new QApplication(*argc, *argv);
     g_dir = new QTemporaryDir;
     return 0;
@@ -31,12 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = g_dir->filePath(QStringLiteral("input.lvrpt"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            abort();
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    lvfuzz::writeInput(path, data, size);
     ReportPage page;
     if (!page.loadFromFile(path))
         return 0;

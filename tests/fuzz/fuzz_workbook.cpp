@@ -1,8 +1,8 @@
 // Workbooks as they come from outside, read whole by the workbook reader.
+#include "fuzzinput.h"
 #include "workbookreader.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -14,7 +14,7 @@ QTemporaryDir *g_dir = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    lvfuzz::quietQtLogging();
     new QCoreApplication(*argc, *argv);
     g_dir = new QTemporaryDir;
     return 0;
@@ -23,12 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = g_dir->filePath(QStringLiteral("input.xlsx"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            abort();
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    lvfuzz::writeInput(path, data, size);
     WorkbookReader reader;
     if (!reader.open(path))
         return 0;

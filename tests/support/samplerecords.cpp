@@ -1,5 +1,7 @@
 #include "samplerecords.h"
 
+#include "database.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,6 +51,23 @@ int insertRow(const QString &table, const QVariantMap &fields)
     if (!insertWith(q, &prepared, table, fields))
         return 0;
     return q.lastInsertId().toInt();
+}
+
+QVariantMap certificateRecord()
+{
+    return { { "fio1", "Иванов" }, { "fio2", "Пётр" }, { "fio3", "Сергеевич" },
+        { "fio1_", "Иванову" }, { "fio2_", "Петру" }, { "fio3_", "Сергеевичу" },
+        { "birthDate", "2004-11-23" }, { "issueDate", "2021-03-05" }, { "finishYear", "2021" },
+        { "classNumber", "9" }, { "classLetter", "Б" }, { "zelNumber", "09618000012345" },
+        { "regNumber", "154" }, { "protocolNumber", "17-у" }, { "protocolDate", "2021-06-20" },
+        { "isDuplicate", 1 }, { "addInfo", "Изучал углублённо математику" } };
+}
+
+void setSchoolVariables()
+{
+    Database::setVariable(QStringLiteral("Boss"), QStringLiteral("Петров Иван Ильич"));
+    Database::setVariable(QStringLiteral("City"), QStringLiteral("Энск"));
+    Database::setVariable(QStringLiteral("Region"), QStringLiteral("Энская область"));
 }
 
 QList<QStringList> rowsOf(const QString &sql)

@@ -19,6 +19,15 @@ namespace lvtest {
 // a failure is logged and gives 0.
 int insertRow(const QString &table, const QVariantMap &fields);
 
+// A complete school-leaving certificate record as the factory templates
+// print it: names in both cases, dates, class, numbers, protocol, duplicate
+// mark and an additional note. Tests change single fields of a copy.
+QVariantMap certificateRecord();
+
+// The school's variables every factory template prints (head, city,
+// region), set in the register of the default connection.
+void setSchoolVariables();
+
 // Every row sql gives on the default connection, each as its columns' texts
 // (NULL reads as an empty text).
 QList<QStringList> rowsOf(const QString &sql);

@@ -97,3 +97,9 @@ elif kind == 'outside':
     write({'xl/workbook.xml': wbxml,
            'xl/_rels/workbook.xml.rels': rels.replace('worksheets/sheet1.xml', '../../../../etc/passwd'),
            'xl/worksheets/sheet1.xml': sheet('<row r="1"><c r="A1"><v>1</v></c></row>')})
+elif kind == 'rawsheet':
+    # The sheet part as given (third argument), written in the encoding its
+    # declaration names (fourth argument, UTF-8 when left out).
+    encoding = sys.argv[4] if len(sys.argv) > 4 else 'utf-8'
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels,
+           'xl/worksheets/sheet1.xml': sys.argv[3].encode(encoding)})
