@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -95,6 +96,34 @@ QByteArray cellBytes(const QString &text)
         out += c;
     }
     return out.toUtf8();
+}
+
+// cellBytes(text) appended to out. Most texts hold neither an underscore
+// nor a character outside the basic plane: they are encoded in place.
+void appendCellBytes(const QString &text, std::string *out)
+{
+    const QChar *chars = text.constData();
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const ushort u = chars[i].unicode();
+        if (u == '_' || (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE) {
+            out->append(cellBytes(text).constData());
+            return;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const ushort u = chars[i].unicode();
+        if (u < 0x80) {
+            out->push_back(char(u));
+        } else if (u < 0x800) {
+            out->push_back(char(0xC0 | (u >> 6)));
+            out->push_back(char(0x80 | (u & 0x3F)));
+        } else {
+            out->push_back(char(0xE0 | (u >> 12)));
+            out->push_back(char(0x80 | ((u >> 6) & 0x3F)));
+            out->push_back(char(0x80 | (u & 0x3F)));
+        }
+    }
 }
 
 lxw_format *makeFormat(lxw_workbook *wb, const CellFormat &f)
@@ -211,13 +240,20 @@ struct Workbook::Stream
         lxw_col_t lastColumn;
         double height;
         lxw_format *format;
-        QByteArray text;
+        size_t text; // where the cell's zero-ended UTF-8 text starts in Batch::texts
     };
-    using Batch = std::vector<Op>;
+    // The texts of a batch share one buffer: no allocation per cell, and
+    // nothing the caller allocated is freed cell by cell on the writer's
+    // side, where it would contend for the allocator with the caller.
+    struct Batch
+    {
+        std::vector<Op> ops;
+        std::string texts;
+    };
     // Enough cells to keep the writer busy between two hand-overs, few
-    // enough to keep memory flat.
-    static constexpr size_t BatchOps = 4096;
-    static constexpr size_t QueuedBatches = 8;
+    // enough to keep memory flat and to leave little to wait for at the end.
+    static constexpr size_t BatchOps = 2048;
+    static constexpr size_t QueuedBatches = 4;
 
     Batch pending; // filled by the caller, handed over when full
     std::thread writer;
@@ -235,16 +271,25 @@ struct Workbook::Stream
             lxw_workbook_free(wb);
     }
 
-    void add(Op &&op)
+    void add(const Op &op)
     {
-        pending.push_back(std::move(op));
-        if (pending.size() >= BatchOps)
+        pending.ops.push_back(op);
+        if (pending.ops.size() >= BatchOps)
             handOver();
+    }
+
+    void addText(
+        lxw_worksheet *ws, lxw_row_t row, lxw_col_t column, lxw_format *format, const QString &text)
+    {
+        const size_t at = pending.texts.size();
+        appendCellBytes(text, &pending.texts);
+        pending.texts.push_back('\0');
+        add({ Op::Text, ws, row, column, 0, 0, 0, format, at });
     }
 
     void handOver()
     {
-        if (pending.empty())
+        if (pending.ops.empty())
             return;
         if (!writer.joinable() && !writerFailed) {
             try {
@@ -256,14 +301,16 @@ struct Workbook::Stream
         }
         if (writerFailed) {
             apply(pending);
-            pending.clear();
+            pending.ops.clear();
+            pending.texts.clear();
             return;
         }
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [this] { return queue.size() < QueuedBatches; });
         queue.push_back(std::move(pending));
         pending = Batch();
-        pending.reserve(BatchOps);
+        pending.ops.reserve(BatchOps);
+        pending.texts.reserve(BatchOps * 32);
         changed.notify_all();
     }
 
@@ -305,7 +352,7 @@ struct Workbook::Stream
             changed.notify_all();
             lock.unlock();
             apply(batch);
-            batch.clear();
+            batch = Batch();
             lock.lock();
             writing = false;
             changed.notify_all();
@@ -314,7 +361,7 @@ struct Workbook::Stream
 
     void apply(const Batch &batch)
     {
-        for (const Op &op : batch) {
+        for (const Op &op : batch.ops) {
             switch (op.kind) {
             case Op::Height:
                 note(&firstError, worksheet_set_row(op.ws, op.row, op.height, nullptr),
@@ -329,7 +376,7 @@ struct Workbook::Stream
             case Op::Text:
                 note(&firstError,
                     worksheet_write_string(
-                        op.ws, op.row, op.column, op.text.constData(), op.format),
+                        op.ws, op.row, op.column, batch.texts.data() + op.text, op.format),
                     "cell");
                 break;
             }
@@ -644,15 +691,14 @@ void Workbook::flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withC
         const auto height = sheet.rowHeights.find(row);
         if (height != sheet.rowHeights.end()) {
             m_stream->add({ Stream::Op::Height, ws, lxw_row_t(row - 1), 0, 0, 0, height.value(),
-                nullptr, QByteArray() });
+                nullptr, 0 });
             sheet.rowHeights.erase(height);
         }
         for (const Merge &m : sheet.streamMerges) {
             if (m.firstRow == row)
                 m_stream->add({ Stream::Op::Merge, ws, lxw_row_t(m.firstRow - 1),
                     lxw_col_t(m.firstColumn - 1), lxw_row_t(m.lastRow - 1),
-                    lxw_col_t(m.lastColumn - 1), 0, m_stream->formats[size_t(m.format)],
-                    QByteArray() });
+                    lxw_col_t(m.lastColumn - 1), 0, m_stream->formats[size_t(m.format)], 0 });
         }
     }
     sheet.streamMerges.erase(std::remove_if(sheet.streamMerges.begin(), sheet.streamMerges.end(),
@@ -661,8 +707,8 @@ void Workbook::flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withC
     if (!withCells)
         return;
     for (const Cell &c : sheet.streamCells) {
-        m_stream->add({ Stream::Op::Text, ws, lxw_row_t(upTo - 1), lxw_col_t(c.column - 1), 0, 0, 0,
-            m_stream->formats[size_t(c.format)], cellBytes(c.text) });
+        m_stream->addText(ws, lxw_row_t(upTo - 1), lxw_col_t(c.column - 1),
+            m_stream->formats[size_t(c.format)], c.text);
     }
     sheet.streamCells.clear();
 }
