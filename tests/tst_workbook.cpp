@@ -432,6 +432,48 @@ private slots:
         QCOMPARE(reader.cell(1, 1).text, readBack);
     }
 
+    // A streamed text is encoded where it is queued: characters of every
+    // encoded length, and those that need the escaping path, read back as a
+    // workbook kept in memory gives them.
+    void streamedTextsReadBackAsInMemory_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::newRow("ASCII") << QStringLiteral("Grade 5, room 12");
+        QTest::newRow("two-byte letters") << QStringLiteral("Щёлоков Ёж");
+        QTest::newRow("three-byte signs") << QStringLiteral("№ 5 € ✓ 漢字");
+        QTest::newRow("beside the surrogates")
+            << QString(QChar(0xD7FF)) + QChar(0xE000) + QChar(0xFFFD);
+        QTest::newRow("outside the basic plane") << QStringLiteral("музыка 😀 𝄞");
+        QTest::newRow("lone surrogate")
+            << QStringLiteral("а") + QChar(0xD800) + QStringLiteral("б");
+        QTest::newRow("underscore") << QStringLiteral("a_b _x0041_");
+        QTest::newRow("empty") << QString(QLatin1String(""));
+    }
+
+    void streamedTextsReadBackAsInMemory()
+    {
+        QFETCH(QString, written);
+        Workbook inMemory;
+        Workbook streamed(Workbook::Streaming);
+        for (Workbook *wb : { &inMemory, &streamed }) {
+            wb->write(1, 1, QStringLiteral("до"));
+            wb->write(1, 2, written);
+            wb->write(1, 3, QStringLiteral("после"));
+        }
+        const QString a = m_dir.filePath(QStringLiteral("texts-memory.xlsx"));
+        const QString b = m_dir.filePath(QStringLiteral("texts-streamed.xlsx"));
+        QVERIFY2(inMemory.saveAs(a), qPrintable(inMemory.errorString()));
+        QVERIFY2(streamed.saveAs(b), qPrintable(streamed.errorString()));
+        WorkbookReader reader;
+        QVERIFY2(reader.open(a), qPrintable(reader.errorString()));
+        const QString expected = reader.cell(1, 2).text;
+        QVERIFY2(reader.open(b), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(1, 2).text, expected);
+        QCOMPARE(reader.cell(1, 3).text, QStringLiteral("после"));
+        if (!written.contains(QChar(0xD800)))
+            QCOMPARE(expected, written);
+    }
+
     void positionsOutsideTheSheetAreRefused()
     {
         Workbook wb;
