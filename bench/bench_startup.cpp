@@ -121,7 +121,7 @@ struct Run
 {
     double splashMs = -1;
     double windowMs = -1; // main window with every row painted
-    QString window;       // its size
+    QString window; // its size
     QString failure;
 };
 
@@ -233,8 +233,8 @@ private:
 
 void BenchStartup::run()
 {
-    for (const QString &file : { binDir() + "/LvZel", binDir() + "/startfloor",
-             binDir() + "/libstartprobe.so" })
+    for (const QString &file :
+        { binDir() + "/LvZel", binDir() + "/startfloor", binDir() + "/libstartprobe.so" })
         QVERIFY2(QFileInfo(file).isFile(), qPrintable(file + " is not built"));
 
     std::printf("start-up to the main window with the register's table painted: from starting "
@@ -289,12 +289,11 @@ void BenchStartup::measure(const char *what, const Sandbox &box, int rows, const
         floorSize = b.window;
     }
     const double ratio = median(programWindow) / qMax(median(floorWindow), 0.001);
-    std::printf("%s: first start %.0f ms (floor %.0f ms)\n", what, first.windowMs,
-        floorFirst.windowMs);
+    std::printf(
+        "%s: first start %.0f ms (floor %.0f ms)\n", what, first.windowMs, floorFirst.windowMs);
     std::printf("  program: main window %7.1f ms (min %.1f, max %.1f), splash at %.1f ms, "
                 "window %s\n",
-        median(programWindow),
-        *std::min_element(programWindow.begin(), programWindow.end()),
+        median(programWindow), *std::min_element(programWindow.begin(), programWindow.end()),
         *std::max_element(programWindow.begin(), programWindow.end()), median(programSplash),
         qPrintable(programSize));
     std::printf("  floor:   main window %7.1f ms (min %.1f, max %.1f), splash at %.1f ms, "
