@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 constexpr int kRecords = 50000;
 constexpr int kSubjects = 20;
 
