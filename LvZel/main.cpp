@@ -16,7 +16,6 @@
 #include "spelldictionary.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFont>
 #include <QIcon>
@@ -29,25 +28,11 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include <future>
-
 namespace {
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     MessageHandler::handle(type, context, message);
-}
-
-// The printer list as the debug stream writes it. The print server is asked
-// about every queue and its details, which takes tens of milliseconds, so
-// this runs on a thread of its own while the splash shows and the database
-// opens; nothing else in the program prints before the list is logged.
-QString describePrinters()
-{
-    QString text;
-    QDebug(&text) << QPrinterInfo::availablePrinters();
-    // A stream into a string keeps the blank after its last item.
-    return text.trimmed();
 }
 
 } // namespace
@@ -104,8 +89,6 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::future<QString> printers = std::async(std::launch::async, describePrinters);
-
     const QPixmap splashPicture(QStringLiteral(":/icons/banner2.png"));
     // On top: the main window shows itself while it is being built, and
     // the splash stays visible over it until the window is shown again.
@@ -133,7 +116,7 @@ int main(int argc, char *argv[])
     MessageHandler::resetLogFile();
     qInstallMessageHandler(messageHandler);
 
-    LV_LOG.noquote() << "availablePrinters:" << printers.get();
+    LV_LOG << "availablePrinters:" << QPrinterInfo::availablePrinters();
 
     migrateIniVariables(QDir(Database::dataPath())
                             .filePath(ProductTypeInfo::productName() + QStringLiteral(".ini")));

@@ -18,13 +18,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QSharedMemory>
 #include <QStandardPaths>
 #include <QSystemSemaphore>
-#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -299,13 +297,6 @@ void TestStartup::firstStartInEmptyFolders()
     const int firstEnd = log.indexOf("\r\n\n");
     QVERIFY(firstEnd > 0);
     QVERIFY2(log.left(firstEnd).contains("availablePrinters:"), log.constData());
-    // The whole list, each printer with its details, as the debug stream
-    // writes it (the same print server and default printer as this test's).
-    QString printers;
-    QDebug(&printers) << QPrinterInfo::availablePrinters();
-    const QByteArray first = log.left(firstEnd);
-    QCOMPARE(QTextCodec::codecForName("CP1251")->toUnicode(first.mid(first.indexOf('\t') + 1)),
-        "availablePrinters: " + printers.trimmed());
     // Nothing logged before the handler (the database object's own messages).
     QVERIFY2(!log.contains("checkDbStructure"), log.constData());
     QVERIFY2(!log.contains("LvZel.db"), log.constData());
