@@ -16,8 +16,6 @@
 #include <QTextCodec>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
 
 QByteArray encoded(const char *codec, const QString &text)
@@ -105,9 +103,6 @@ private slots:
     void startUpCopy();
 
     void debianDictionary();
-    void answersRightAwayWhileLoading_data();
-    void answersRightAwayWhileLoading();
-    void checkersComeAndGoWhileLoading();
 
 private:
     // Lays out the KOI8-R fixture and creates the checker over it.
@@ -382,66 +377,6 @@ void TestSpellChecker::debianDictionary()
     QVERIFY(checker->addToUserWordlist(QStringLiteral("превет")));
     QVERIFY(checker->spell(QStringLiteral("превет")));
     QCOMPARE(fileBytes(userWordlist()), encoded("CP1251", QStringLiteral("превет\n")));
-}
-
-// Debian's dictionary takes a good fraction of a second to load, so every
-// call here reaches the checker while its dictionary is still loading: the
-// answers must be those of the whole dictionary and the user's list.
-void TestSpellChecker::answersRightAwayWhileLoading_data()
-{
-    QTest::addColumn<QString>("word");
-    QTest::addColumn<bool>("correct");
-    QTest::newRow("dictionary word") << QStringLiteral("привет") << true;
-    QTest::newRow("capitalised dictionary word") << QStringLiteral("Мама") << true;
-    QTest::newRow("misspelled") << QStringLiteral("мамма") << false;
-    QTest::newRow("word of the user's list") << QStringLiteral("превет") << true;
-    QTest::newRow("last word of the user's list") << QStringLiteral("Зелёнкин") << true;
-}
-
-void TestSpellChecker::answersRightAwayWhileLoading()
-{
-    QFETCH(QString, word);
-    QFETCH(bool, correct);
-    if (::debianDictionary().isEmpty())
-        QSKIP("Debian's Russian dictionary (hunspell-ru) is not installed");
-    QVERIFY(installSpellDictionary(Database::dataPath()));
-    QVERIFY(writeBytes(userWordlist(), encoded("CP1251", QStringLiteral("превет\nЗелёнкин\n"))));
-
-    QVERIFY(::initSpellChecker());
-    QCOMPARE(spellChecker()->spell(word), correct);
-
-    // A word added before the first answer counts as well, and the user's
-    // words are still there after it.
-    deleteSpellChecker();
-    QVERIFY(::initSpellChecker());
-    SpellChecker *checker = spellChecker();
-    checker->addWord(QStringLiteral("рамма"));
-    QVERIFY(checker->spell(QStringLiteral("рамма")));
-    QCOMPARE(checker->spell(word), correct);
-}
-
-void TestSpellChecker::checkersComeAndGoWhileLoading()
-{
-    if (::debianDictionary().isEmpty())
-        QSKIP("Debian's Russian dictionary (hunspell-ru) is not installed");
-    QVERIFY(installSpellDictionary(Database::dataPath()));
-    const QString base = dataDict() + "/ru_RU";
-
-    // Dropped before anything asked it: the load is waited for, not cut.
-    QVERIFY(::initSpellChecker());
-    deleteSpellChecker();
-    QVERIFY(!spellChecker());
-
-    // Two dictionaries loading at once, one dropped while the other loads:
-    // the other still answers from a whole dictionary.
-    auto first = std::make_unique<SpellChecker>(base, QString());
-    auto second = std::make_unique<SpellChecker>(base, QString());
-    first.reset();
-    QVERIFY(second->spell(QStringLiteral("привет")));
-    QVERIFY(!second->spell(QStringLiteral("превет")));
-    auto third = std::make_unique<SpellChecker>(base, QString());
-    second.reset();
-    QVERIFY(third->spell(QStringLiteral("Мама")));
 }
 
 LV_TEST_MAIN(TestSpellChecker)

@@ -13,7 +13,6 @@
 #include <hunspell.hxx>
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -28,15 +27,6 @@ std::unique_ptr<SpellChecker> &instance()
 QTextCodec *wordlistCodec()
 {
     return QTextCodec::codecForName("CP1251");
-}
-
-// Hunspell keeps one reference-counted table for all its dictionaries,
-// set up and freed without a lock by their constructors and destructors:
-// two of them must never run at the same time.
-std::mutex &dictionaryLifetimeLock()
-{
-    static std::mutex lock;
-    return lock;
 }
 
 std::string toDictionary(QTextCodec *codec, const QString &word)
@@ -75,11 +65,8 @@ SpellChecker::SpellChecker(const QString &dictionaryBase, const QString &userWor
 {
     const QString affPath = dictionaryBase + QStringLiteral(".aff");
     const QString dicPath = dictionaryBase + QStringLiteral(".dic");
-    m_loading = std::async(
-        std::launch::async, [aff = QFile::encodeName(affPath), dic = QFile::encodeName(dicPath)] {
-            const std::lock_guard<std::mutex> lock(dictionaryLifetimeLock());
-            return new Hunspell(aff.constData(), dic.constData());
-        });
+    m_hunspell = new Hunspell(
+        QFile::encodeName(affPath).constData(), QFile::encodeName(dicPath).constData());
 
     m_encoding = affixEncoding(affPath, QStringLiteral("ISO8859-15"));
     m_codec = QTextCodec::codecForName(m_encoding.toLatin1());
@@ -90,7 +77,7 @@ SpellChecker::SpellChecker(const QString &dictionaryBase, const QString &userWor
         if (named.compare(QLatin1String("microsoft-cp1251"), Qt::CaseInsensitive) == 0)
             m_encoding = QStringLiteral("windows-1251");
         else
-            m_encoding = QString::fromStdString(engine()->get_dict_encoding());
+            m_encoding = QString::fromStdString(m_hunspell->get_dict_encoding());
         m_codec = QTextCodec::codecForName(m_encoding.toLatin1());
         if (!m_codec) {
             m_encoding = QStringLiteral("ISO8859-15");
@@ -115,40 +102,23 @@ SpellChecker::SpellChecker(const QString &dictionaryBase, const QString &userWor
         // word, and the words after it must still count.
         const QString word = stream.readLine();
         if (!word.isEmpty())
-            m_pendingWords.push_back(toDictionary(m_codec, word));
+            addWord(word);
     }
 }
 
 SpellChecker::~SpellChecker()
 {
-    Hunspell *hunspell = m_loading.valid() ? m_loading.get() : m_hunspell;
-    const std::lock_guard<std::mutex> lock(dictionaryLifetimeLock());
-    delete hunspell;
-}
-
-Hunspell *SpellChecker::engine()
-{
-    if (m_loading.valid())
-        m_hunspell = m_loading.get();
-    // The constructor may have needed the dictionary before it read the
-    // user's words, so they are added whenever some are waiting.
-    if (!m_pendingWords.empty()) {
-        for (const std::string &word : m_pendingWords)
-            m_hunspell->add(word);
-        m_pendingWords.clear();
-        m_pendingWords.shrink_to_fit();
-    }
-    return m_hunspell;
+    delete m_hunspell;
 }
 
 bool SpellChecker::spell(const QString &word)
 {
-    return engine()->spell(toDictionary(m_codec, word));
+    return m_hunspell->spell(toDictionary(m_codec, word));
 }
 
 void SpellChecker::addWord(const QString &word)
 {
-    engine()->add(toDictionary(m_codec, word));
+    m_hunspell->add(toDictionary(m_codec, word));
 }
 
 bool SpellChecker::addToUserWordlist(const QString &word)

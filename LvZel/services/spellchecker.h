@@ -2,10 +2,6 @@
 
 #include <QString>
 
-#include <future>
-#include <string>
-#include <vector>
-
 class Hunspell;
 class QTextCodec;
 
@@ -18,11 +14,6 @@ public:
     // dictionaryBase: the dictionary's path without extension (".aff" and
     // ".dic" are appended). userWordlist: full path of the user word list,
     // or empty for none. The list is read whole here.
-    //
-    // Loading a large dictionary takes a good part of the program's start,
-    // so it runs on a thread of its own while the caller goes on; the first
-    // call that needs the dictionary waits for it, so no answer ever comes
-    // from a half-loaded one.
     SpellChecker(const QString &dictionaryBase, const QString &userWordlist);
     ~SpellChecker();
 
@@ -42,14 +33,6 @@ public:
     QString encoding() const;
 
 private:
-    // The loaded dictionary with the user's words added; waits for the
-    // load the first time. Only the thread that made the checker calls it.
-    Hunspell *engine();
-
-    std::future<Hunspell *> m_loading;
-    // Words of the user list, in the dictionary's encoding, added once the
-    // dictionary is there.
-    std::vector<std::string> m_pendingWords;
     Hunspell *m_hunspell = nullptr;
     QString m_userWordlist;
     QString m_encoding;
