@@ -19,6 +19,11 @@ void MyFilterModel::setFilterList(const FilterListType &list)
 
 void MyFilterModel::setCriteria(const FilterState &criteria)
 {
+    // The same criteria again (the table re-applies its list after every
+    // header click) would judge every row as before and sort the register a
+    // second time: the source's changes have all been followed already.
+    if (criteria == m_criteria)
+        return;
     m_criteria = criteria;
     // One layout change instead of a removal or insertion signal for every
     // run of rows that changes: the view takes a new filter over the whole
@@ -55,6 +60,8 @@ void MyFilterModel::setSourceModel(QAbstractItemModel *source)
 void MyFilterModel::clearCache()
 {
     m_cache.clear();
+    m_order.clear();
+    m_ranks.clear();
     m_rankColumn = -1;
 }
 
@@ -64,7 +71,8 @@ void MyFilterModel::onRowsInserted(const QModelIndex &parent, int first, int las
         return;
     if (first <= m_cache.size())
         m_cache.insert(first, last - first + 1, CachedRow());
-    m_rankColumn = -1;
+    if (!insertIntoRanks(first, last))
+        m_rankColumn = -1;
 }
 
 void MyFilterModel::onRowsRemoved(const QModelIndex &parent, int first, int last)
@@ -73,7 +81,8 @@ void MyFilterModel::onRowsRemoved(const QModelIndex &parent, int first, int last
         return;
     if (first < m_cache.size())
         m_cache.remove(first, qMin(last, m_cache.size() - 1) - first + 1);
-    m_rankColumn = -1;
+    if (!removeFromRanks(first, last))
+        m_rankColumn = -1;
 }
 
 void MyFilterModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
@@ -118,9 +127,14 @@ bool MyFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     const QAbstractItemModel *source = sourceModel();
     if (!source || sourceParent.isValid() || sourceRow < 0 || sourceRow >= source->rowCount())
         return false;
-    auto text = [this, sourceRow](int column) { return cachedValue(sourceRow, column).toString(); };
-    return m_criteria.accepts(text(ColumnFio), text(ColumnClass), text(ColumnIssueDate),
-                              text(ColumnExcellent));
+    // A neutral criterion looks at nothing: its column is not read.
+    auto text = [this, sourceRow](bool tested, int column) {
+        return tested ? cachedValue(sourceRow, column).toString() : QString();
+    };
+    return m_criteria.accepts(text(!m_criteria.fio.isEmpty(), ColumnFio),
+        text(!m_criteria.classNumber.isEmpty(), ColumnClass),
+        text(m_criteria.dateFrom.isValid() && m_criteria.dateTo.isValid(), ColumnIssueDate),
+        text(m_criteria.isExcellent >= 0, ColumnExcellent));
 }
 
 namespace {
@@ -164,93 +178,190 @@ bool variantLessThan(const QVariant &left, const QVariant &right, Qt::CaseSensit
 
 } // namespace
 
+MyFilterModel::KeyKind MyFilterModel::keyKind(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QString:
+        return KeyKind::Texts;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return KeyKind::Integers;
+    default:
+        return KeyKind::Mixed;
+    }
+}
+
+bool MyFilterModel::keyBefore(int a, int b) const
+{
+    const QVariant &va = cachedValue(a, m_rankColumn);
+    const QVariant &vb = cachedValue(b, m_rankColumn);
+    int c = 0;
+    // An invalid value (no type) sorts after every other, as in
+    // variantLessThan.
+    const bool unknownA = va.userType() == QMetaType::UnknownType;
+    const bool unknownB = vb.userType() == QMetaType::UnknownType;
+    if (unknownA || unknownB) {
+        c = int(unknownA) - int(unknownB);
+    } else if (m_rankKind == KeyKind::Integers) {
+        const qlonglong x = va.toLongLong();
+        const qlonglong y = vb.toLongLong();
+        c = x < y ? -1 : (y < x ? 1 : 0);
+    } else {
+        const QString &x = *static_cast<const QString *>(va.constData());
+        const QString &y = *static_cast<const QString *>(vb.constData());
+        c = m_rankLocaleAware ? x.localeAwareCompare(y) : x.compare(y, m_rankCase);
+    }
+    if (c != 0)
+        return c < 0;
+    return m_rankDescending ? a > b : a < b;
+}
+
+void MyFilterModel::setRanksFromOrder() const
+{
+    m_ranks.resize(m_order.size());
+    for (int p = 0; p < m_order.size(); ++p)
+        m_ranks[m_order.at(p)] = p;
+}
+
+bool MyFilterModel::ranksMatchSort() const
+{
+    const QAbstractItemModel *source = sourceModel();
+    return m_rankColumn >= 0 && source && m_rankCase == sortCaseSensitivity()
+        && m_rankDescending == (sortOrder() == Qt::DescendingOrder)
+        && m_rankLocaleAware == isSortLocaleAware() && m_ranks.size() == source->rowCount();
+}
+
 const QVector<int> &MyFilterModel::ranks(int column) const
 {
     const QAbstractItemModel *source = sourceModel();
     const int n = source ? source->rowCount() : 0;
-    if (m_rankColumn == column && m_rankCase == sortCaseSensitivity()
-        && m_rankDescending == (sortOrder() == Qt::DescendingOrder)
-        && m_rankLocaleAware == isSortLocaleAware() && m_ranks.size() == n)
+    if (m_rankColumn == column && ranksMatchSort())
         return m_ranks;
     m_ranks.clear();
+    m_order.clear();
     m_rankColumn = -1;
     if (n == 0 || column < 0 || column >= source->columnCount())
         return m_ranks;
     // Read first, pointed to after: the cache does not move once loaded.
     for (int r = n - 1; r >= 0; --r)
         cachedValue(r, column);
+    KeyKind kind = KeyKind::Mixed;
+    bool first = true;
+    for (int r = 0; r < n; ++r) {
+        const QVariant &v = cachedValue(r, column);
+        if (v.userType() == QMetaType::UnknownType)
+            continue;
+        const KeyKind k = keyKind(v);
+        if (first)
+            kind = k;
+        else if (k != kind)
+            kind = KeyKind::Mixed;
+        first = false;
+        if (kind == KeyKind::Mixed)
+            break;
+    }
+    if (first) // no typed value at all: every row equal
+        kind = KeyKind::Texts;
+
+    m_rankColumn = column;
+    m_rankKind = kind;
+    m_rankDescending = sortOrder() == Qt::DescendingOrder;
+    m_rankCase = sortCaseSensitivity();
+    m_rankLocaleAware = isSortLocaleAware();
+    m_order.resize(n);
+    for (int r = 0; r < n; ++r)
+        m_order[r] = r;
+
+    if (kind != KeyKind::Mixed) {
+        // A strict order over (value, position): sorted once, and kept up to
+        // date row by row afterwards.
+        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return keyBefore(a, b); });
+        setRanksFromOrder();
+        return m_ranks;
+    }
+
+    // Values of several kinds: the proxy's own comparison, which is no
+    // strict order, in a stable sort as the proxy does it.
     QVector<const QVariant *> values(n);
     for (int r = 0; r < n; ++r)
         values[r] = &cachedValue(r, column);
-    const Qt::CaseSensitivity cs = sortCaseSensitivity();
-    const bool localeAware = isSortLocaleAware();
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r)
-        order[size_t(r)] = r;
-    // The register's columns are texts (or NULL): compared as the strings
-    // they hold, the same as variantLessThan does, without its conversions.
-    bool texts = true;
-    for (int r = 0; r < n && texts; ++r) {
-        const int type = values[r]->userType();
-        texts = type == QMetaType::QString || type == QMetaType::UnknownType;
-    }
-    if (texts) {
-        QVector<QString> text(n);
-        std::vector<char> unknown(static_cast<size_t>(n));
-        for (int r = 0; r < n; ++r) {
-            unknown[size_t(r)] = values[r]->userType() == QMetaType::UnknownType;
-            text[r] = values[r]->toString();
-        }
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            if (unknown[size_t(a)])
-                return false;
-            if (unknown[size_t(b)])
-                return true;
-            return localeAware ? text.at(a).localeAwareCompare(text.at(b)) < 0
-                               : text.at(a).compare(text.at(b), cs) < 0;
-        });
-    } else {
-        std::stable_sort(order.begin(), order.end(),
-            [&](int a, int b) { return variantLessThan(*values[a], *values[b], cs, localeAware); });
-    }
+    const Qt::CaseSensitivity cs = m_rankCase;
+    const bool localeAware = m_rankLocaleAware;
+    std::stable_sort(m_order.begin(), m_order.end(),
+        [&](int a, int b) { return variantLessThan(*values[a], *values[b], cs, localeAware); });
     // Every row gets a rank of its own: its place in the sorted order, rows
     // of equal value in their source order (in reverse source order for a
     // descending sort, which compares the other way round). Comparing ranks
     // then gives exactly what a fresh stable sort gives, also where rows are
     // put back one by one after a filter change.
-    const bool descending = sortOrder() == Qt::DescendingOrder;
     m_ranks.resize(n);
-    size_t first = 0;
-    while (first < order.size()) {
-        size_t end = first + 1;
-        while (end < order.size()
-            && !variantLessThan(*values[order[end - 1]], *values[order[end]], cs, localeAware))
+    int begin = 0;
+    while (begin < n) {
+        int end = begin + 1;
+        while (end < n
+            && !variantLessThan(*values[m_order[end - 1]], *values[m_order[end]], cs, localeAware))
             ++end;
-        for (size_t k = first; k < end; ++k)
-            m_ranks[order[k]] = int(descending ? first + (end - 1 - k) : k);
-        first = end;
+        for (int k = begin; k < end; ++k)
+            m_ranks[m_order[k]] = m_rankDescending ? begin + (end - 1 - k) : k;
+        begin = end;
     }
-    m_rankColumn = column;
-    m_rankDescending = descending;
-    m_rankCase = cs;
-    m_rankLocaleAware = localeAware;
     return m_ranks;
+}
+
+bool MyFilterModel::insertIntoRanks(int first, int last)
+{
+    if (m_rankColumn < 0 || m_rankKind == KeyKind::Mixed)
+        return false;
+    const int count = last - first + 1;
+    if (m_order.size() + count != sourceModel()->rowCount())
+        return false;
+    for (int r = first; r <= last; ++r) {
+        const QVariant &v = cachedValue(r, m_rankColumn);
+        if (v.userType() != QMetaType::UnknownType && keyKind(v) != m_rankKind)
+            return false;
+    }
+    for (int &row : m_order)
+        if (row >= first)
+            row += count;
+    QVector<int> added(count);
+    for (int k = 0; k < count; ++k)
+        added[k] = first + k;
+    auto before = [this](int a, int b) { return keyBefore(a, b); };
+    std::sort(added.begin(), added.end(), before);
+    QVector<int> merged(m_order.size() + count);
+    std::merge(
+        m_order.cbegin(), m_order.cend(), added.cbegin(), added.cend(), merged.begin(), before);
+    m_order.swap(merged);
+    setRanksFromOrder();
+    return true;
+}
+
+bool MyFilterModel::removeFromRanks(int first, int last)
+{
+    if (m_rankColumn < 0 || m_rankKind == KeyKind::Mixed)
+        return false;
+    const int count = last - first + 1;
+    if (m_order.size() - count != sourceModel()->rowCount())
+        return false;
+    int kept = 0;
+    for (int row : qAsConst(m_order)) {
+        if (row >= first && row <= last)
+            continue;
+        m_order[kept++] = row > last ? row - count : row;
+    }
+    m_order.resize(kept);
+    setRanksFromOrder();
+    return true;
 }
 
 bool MyFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    if (sortRole() != Qt::DisplayRole || left.parent().isValid() || right.parent().isValid()
-        || left.column() != right.column())
+    if (sortRole() != Qt::DisplayRole || left.column() != right.column() || left.parent().isValid()
+        || right.parent().isValid())
         return QSortFilterProxyModel::lessThan(left, right);
-    // With the dynamic sort off, the register is being read in (the table's
-    // refresh), and the proxy sorts each batch of new rows on its own: the
-    // ranks of the whole register would be made anew for every batch. The
-    // full sort when the dynamic sort comes back on ranks once.
-    if (dynamicSortFilter()) {
-        const QVector<int> &rank = ranks(left.column());
-        if (left.row() < rank.size() && right.row() < rank.size())
-            return rank.at(left.row()) < rank.at(right.row());
-    }
+    const QVector<int> &rank = ranks(left.column());
+    if (left.row() < rank.size() && right.row() < rank.size())
+        return rank.at(left.row()) < rank.at(right.row());
     const QVariant lv = cachedValue(left.row(), left.column());
     return variantLessThan(
         lv, cachedValue(right.row(), right.column()), sortCaseSensitivity(), isSortLocaleAware());
