@@ -54,6 +54,8 @@ void MyFilterModel::setSourceModel(QAbstractItemModel *source)
             << connect(source, &QAbstractItemModel::rowsRemoved, this, &MyFilterModel::onRowsRemoved)
             << connect(source, &QAbstractItemModel::dataChanged, this, &MyFilterModel::onDataChanged);
     }
+    // A table model has no rows below rows: its indexes need no parent look.
+    m_flatSource = qobject_cast<QAbstractTableModel *>(source) != nullptr;
     QSortFilterProxyModel::setSourceModel(source);
 }
 
@@ -191,26 +193,62 @@ MyFilterModel::KeyKind MyFilterModel::keyKind(const QVariant &value)
     }
 }
 
+namespace {
+
+// The value of a sorted cell, ready to compare: a text, or a number, or
+// nothing (an invalid value, which sorts after every other, as in
+// variantLessThan).
+struct SortKey
+{
+    const QString *text = nullptr;
+    qlonglong number = 0; // a number, or the first four UTF-16 units of a text
+    bool unknown = false;
+};
+
+// prefixed: texts compared unit by unit (case-sensitive, not locale-aware)
+// carry their first four code units as one number, which decides most
+// comparisons without reading the texts. A shorter text is padded with
+// zeros, so equal numbers only mean "compare the texts".
+SortKey sortKey(const QVariant &value, bool integers, bool prefixed = false)
+{
+    SortKey key;
+    if (value.userType() == QMetaType::UnknownType) {
+        key.unknown = true;
+    } else if (integers) {
+        key.number = value.toLongLong();
+    } else {
+        key.text = static_cast<const QString *>(value.constData());
+        if (prefixed) {
+            quint64 prefix = 0;
+            const int size = key.text->size();
+            const QChar *units = key.text->constData();
+            for (int i = 0; i < 4; ++i)
+                prefix = (prefix << 16) | (i < size ? units[i].unicode() : 0u);
+            // Kept as the bits of an unsigned number: compared unsigned below.
+            key.number = qlonglong(prefix);
+        }
+    }
+    return key;
+}
+
+int compareKeys(const SortKey &a, const SortKey &b, Qt::CaseSensitivity cs, bool localeAware)
+{
+    if (a.unknown || b.unknown)
+        return int(a.unknown) - int(b.unknown);
+    if (!a.text)
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    if (a.number != b.number)
+        return quint64(a.number) < quint64(b.number) ? -1 : 1;
+    return localeAware ? a.text->localeAwareCompare(*b.text) : a.text->compare(*b.text, cs);
+}
+
+} // namespace
+
 bool MyFilterModel::keyBefore(int a, int b) const
 {
-    const QVariant &va = cachedValue(a, m_rankColumn);
-    const QVariant &vb = cachedValue(b, m_rankColumn);
-    int c = 0;
-    // An invalid value (no type) sorts after every other, as in
-    // variantLessThan.
-    const bool unknownA = va.userType() == QMetaType::UnknownType;
-    const bool unknownB = vb.userType() == QMetaType::UnknownType;
-    if (unknownA || unknownB) {
-        c = int(unknownA) - int(unknownB);
-    } else if (m_rankKind == KeyKind::Integers) {
-        const qlonglong x = va.toLongLong();
-        const qlonglong y = vb.toLongLong();
-        c = x < y ? -1 : (y < x ? 1 : 0);
-    } else {
-        const QString &x = *static_cast<const QString *>(va.constData());
-        const QString &y = *static_cast<const QString *>(vb.constData());
-        c = m_rankLocaleAware ? x.localeAwareCompare(y) : x.compare(y, m_rankCase);
-    }
+    const bool integers = m_rankKind == KeyKind::Integers;
+    const int c = compareKeys(sortKey(cachedValue(a, m_rankColumn), integers),
+        sortKey(cachedValue(b, m_rankColumn), integers), m_rankCase, m_rankLocaleAware);
     if (c != 0)
         return c < 0;
     return m_rankDescending ? a > b : a < b;
@@ -225,18 +263,42 @@ void MyFilterModel::setRanksFromOrder() const
 
 bool MyFilterModel::ranksMatchSort() const
 {
-    const QAbstractItemModel *source = sourceModel();
-    return m_rankColumn >= 0 && source && m_rankCase == sortCaseSensitivity()
-        && m_rankDescending == (sortOrder() == Qt::DescendingOrder)
-        && m_rankLocaleAware == isSortLocaleAware() && m_ranks.size() == source->rowCount();
+    // Rows inserted and removed are followed in the ranks as they come, and
+    // a reset drops them: only the sort settings need a look here, once for
+    // every comparison.
+    return m_rankColumn >= 0 && m_rankDescending == (sortOrder() == Qt::DescendingOrder)
+        && m_rankCase == sortCaseSensitivity() && m_rankLocaleAware == isSortLocaleAware();
 }
 
 const QVector<int> &MyFilterModel::ranks(int column) const
 {
     const QAbstractItemModel *source = sourceModel();
     const int n = source ? source->rowCount() : 0;
-    if (m_rankColumn == column && ranksMatchSort())
+    if (m_rankColumn == column && ranksMatchSort() && m_ranks.size() == n)
         return m_ranks;
+    const bool descending = sortOrder() == Qt::DescendingOrder;
+    if (m_rankColumn == column && m_rankKind != KeyKind::Mixed && m_order.size() == n
+        && m_rankCase == sortCaseSensitivity() && m_rankLocaleAware == isSortLocaleAware()
+        && m_rankDescending != descending) {
+        // The same column the other way round: the values keep their order,
+        // only rows of equal value swap their sequence.
+        const bool integers = m_rankKind == KeyKind::Integers;
+        int begin = 0;
+        while (begin < n) {
+            const SortKey key = sortKey(cachedValue(m_order.at(begin), column), integers);
+            int end = begin + 1;
+            while (end < n
+                && compareKeys(key, sortKey(cachedValue(m_order.at(end), column), integers),
+                       m_rankCase, m_rankLocaleAware)
+                    == 0)
+                ++end;
+            std::reverse(m_order.begin() + begin, m_order.begin() + end);
+            begin = end;
+        }
+        m_rankDescending = descending;
+        setRanksFromOrder();
+        return m_ranks;
+    }
     m_ranks.clear();
     m_order.clear();
     m_rankColumn = -1;
@@ -265,7 +327,7 @@ const QVector<int> &MyFilterModel::ranks(int column) const
 
     m_rankColumn = column;
     m_rankKind = kind;
-    m_rankDescending = sortOrder() == Qt::DescendingOrder;
+    m_rankDescending = descending;
     m_rankCase = sortCaseSensitivity();
     m_rankLocaleAware = isSortLocaleAware();
     m_order.resize(n);
@@ -274,8 +336,32 @@ const QVector<int> &MyFilterModel::ranks(int column) const
 
     if (kind != KeyKind::Mixed) {
         // A strict order over (value, position): sorted once, and kept up to
-        // date row by row afterwards.
-        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return keyBefore(a, b); });
+        // date row by row afterwards. The keys are taken out of the cache
+        // first, so that a comparison touches nothing else.
+        struct Entry
+        {
+            SortKey key;
+            int row;
+        };
+        const bool integers = kind == KeyKind::Integers;
+        const Qt::CaseSensitivity cs = m_rankCase;
+        const bool localeAware = m_rankLocaleAware;
+        const bool prefixed = !integers && cs == Qt::CaseSensitive && !localeAware;
+        std::vector<Entry> entries(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r)
+            entries[size_t(r)] = { sortKey(cachedValue(r, column), integers, prefixed), r };
+        const bool desc = m_rankDescending;
+        auto before = [cs, localeAware, desc](const Entry &a, const Entry &b) {
+            const int c = compareKeys(a.key, b.key, cs, localeAware);
+            if (c != 0)
+                return c < 0;
+            return desc ? a.row > b.row : a.row < b.row;
+        };
+        // Record ids, and often blank numbers, come in order already.
+        if (!std::is_sorted(entries.begin(), entries.end(), before))
+            std::sort(entries.begin(), entries.end(), before);
+        for (int p = 0; p < n; ++p)
+            m_order[p] = entries[size_t(p)].row;
         setRanksFromOrder();
         return m_ranks;
     }
@@ -356,10 +442,11 @@ bool MyFilterModel::removeFromRanks(int first, int last)
 
 bool MyFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    if (sortRole() != Qt::DisplayRole || left.column() != right.column() || left.parent().isValid()
-        || right.parent().isValid())
+    if (sortRole() != Qt::DisplayRole || left.column() != right.column()
+        || (!m_flatSource && (left.parent().isValid() || right.parent().isValid())))
         return QSortFilterProxyModel::lessThan(left, right);
-    const QVector<int> &rank = ranks(left.column());
+    const QVector<int> &rank
+        = left.column() == m_rankColumn && ranksMatchSort() ? m_ranks : ranks(left.column());
     if (left.row() < rank.size() && right.row() < rank.size())
         return rank.at(left.row()) < rank.at(right.row());
     const QVariant lv = cachedValue(left.row(), left.column());

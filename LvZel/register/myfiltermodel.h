@@ -94,5 +94,6 @@ private:
     mutable Qt::CaseSensitivity m_rankCase = Qt::CaseSensitive;
     mutable bool m_rankLocaleAware = false;
     mutable bool m_rankDescending = false;
+    bool m_flatSource = false;
     QList<QMetaObject::Connection> m_sourceConnections;
 };

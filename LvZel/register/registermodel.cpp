@@ -228,6 +228,15 @@ int RegisterModel::selectNewRecords()
     return ids.size();
 }
 
+QModelIndex RegisterModel::index(int row, int column, const QModelIndex &parent) const
+{
+    // Without the base's virtual row and column counts: a sort asks for an
+    // index twice in every comparison.
+    if (parent.isValid() || row < 0 || row >= m_ids.size() || column < 0 || column >= kColumnCount)
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 int RegisterModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_ids.size();

@@ -44,6 +44,8 @@ public:
     // The row of a record id, -1 when the model does not hold it.
     int rowOfId(int id) const;
 
+    QModelIndex index(
+        int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
