@@ -1,5 +1,7 @@
 #include "myfiltermodel.h"
 
+#include "registermodel.h"
+
 #include <QBrush>
 
 #include <algorithm>
@@ -56,6 +58,7 @@ void MyFilterModel::setSourceModel(QAbstractItemModel *source)
     }
     // A table model has no rows below rows: its indexes need no parent look.
     m_flatSource = qobject_cast<QAbstractTableModel *>(source) != nullptr;
+    m_register = qobject_cast<RegisterModel *>(source);
     QSortFilterProxyModel::setSourceModel(source);
 }
 
@@ -98,6 +101,10 @@ void MyFilterModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex 
 
 const QVariant &MyFilterModel::cachedValue(int sourceRow, int column) const
 {
+    // The register's own model holds its values already: nothing to keep.
+    if (m_register && sourceRow >= 0 && sourceRow < m_register->rowCount() && column >= 0
+        && column < m_register->columnCount())
+        return m_register->cell(sourceRow, column);
     const QAbstractItemModel *source = sourceModel();
     if (!source || column < 0 || column >= source->columnCount()) {
         m_scratch = QVariant();

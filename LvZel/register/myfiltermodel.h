@@ -3,8 +3,11 @@
 #include "filterstate.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QVector>
+
+class RegisterModel;
 
 // The proxy between the register view of the database (ViewZelDocuments) and
 // the register table: shows the records that pass the filter and paints the
@@ -12,8 +15,10 @@
 // 3 zelNumber, 4 issueDate, 5 isExcellent, 6 customComment.
 //
 // Filtering and sorting judge every row of the register at each change, so
-// the display values of the source rows are kept in a cache that follows the
-// source model's changes; the comparison is that of QSortFilterProxyModel.
+// the display values of the source rows are read without model indexes:
+// straight from the register's model, or from a cache that follows the
+// changes of any other source; the comparison is that of
+// QSortFilterProxyModel.
 // A sort ranks the rows of its column once, so that a re-sort compares two
 // integers, and a filter change filters again without sorting the register
 // anew; rows inserted or removed in the source are placed into the ranks
@@ -95,5 +100,6 @@ private:
     mutable bool m_rankLocaleAware = false;
     mutable bool m_rankDescending = false;
     bool m_flatSource = false;
+    QPointer<RegisterModel> m_register; // the source, when it is the register's model
     QList<QMetaObject::Connection> m_sourceConnections;
 };

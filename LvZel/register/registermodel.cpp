@@ -30,6 +30,8 @@ QString idList(const QList<int> &ids)
 
 } // namespace
 
+const int RegisterModel::m_columnCount = kColumnCount;
+
 RegisterModel::RegisterModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_headers(kColumnCount)

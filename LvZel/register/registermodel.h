@@ -43,6 +43,12 @@ public:
 
     // The row of a record id, -1 when the model does not hold it.
     int rowOfId(int id) const;
+    // The value at (row, column) of a valid cell, without a model index:
+    // what data() gives for the display role.
+    const QVariant &cell(int row, int column) const
+    {
+        return m_cells.at(row * m_columnCount + column);
+    }
 
     QModelIndex index(
         int row, int column, const QModelIndex &parent = QModelIndex()) const override;
@@ -73,4 +79,5 @@ private:
     QVector<QVariant> m_cells; // the values, row after row
     QVector<QVariant> m_headers;
     std::unique_ptr<QSqlQuery> m_pending; // the unfinished select
+    static const int m_columnCount;
 };
