@@ -2,6 +2,7 @@
 
 #include "lvlog.h"
 #include "sqlscript.h"
+#include "transaction.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -137,6 +138,10 @@ bool DatabaseSchema::createViews(QSqlDatabase db)
 {
     bool ok = true;
     const QStringList statements = SqlScript::statements(QStringLiteral(":/views.sql"), false);
+    // The views are made anew at every start: one commit for all of them
+    // instead of one for each statement, each waiting for the disk. A
+    // statement that fails still leaves the others in place.
+    Transaction transaction(db);
     for (const QString &statement : statements) {
         QSqlQuery q(db);
         if (!q.exec(statement)) {
@@ -144,6 +149,8 @@ bool DatabaseSchema::createViews(QSqlDatabase db)
             ok = false;
         }
     }
+    if (transaction.isActive() && !transaction.commit())
+        ok = false;
     return ok && !statements.isEmpty();
 }
 

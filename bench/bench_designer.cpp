@@ -64,7 +64,7 @@ double openDesigner(Engine &engine, ReportList::ReportType type, ReportWindow **
     *window = ReportWindow::instance();
     if (!*window)
         return -1;
-    QTest::qWaitForWindowExposed(*window);
+    (void)QTest::qWaitForWindowExposed(*window);
     (*window)->repaint();
     QCoreApplication::processEvents();
     return lvtest::ms(t);

@@ -502,7 +502,7 @@ void runSize(const QString &root, int records)
         const double before = lvtest::peakRssSinceResetMiB();
         t.restart();
         const SpreadsheetImport::Result result = SpreadsheetImport::importFile(exported);
-        table.updateData();
+        table.updateNewRecords();
         const double importMs = ms(t);
         const double importPeak = lvtest::peakRssSinceResetMiB() - before;
 

@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -118,7 +119,6 @@ void BenchRegister::run()
 
 void BenchRegister::runSize(int records)
 {
-    Q_UNUSED(records)
     QElapsedTimer t;
     const QString view = QStringLiteral("SELECT zelId, fio, classNumber, zelNumber, issueDate, "
                                         "isExcellent, customComment FROM ViewZelDocuments");
@@ -228,26 +228,41 @@ void BenchRegister::runSize(int records)
     }
 
     // The refresh after a copy, a delete and an import (the register sorted
-    // by name): the change itself is made directly, the refresh is timed.
+    // by name): the change itself is made directly, the refresh the action
+    // runs afterwards is timed.
     const double sqlRefresh = sqliteTime(view + QStringLiteral(" ORDER BY fio"));
-    auto refresh = [&](const char *what) {
+    auto timed = [&](const char *what, const std::function<void()> &refresh,
+                     const char *target = "200 ms") {
         t.restart();
-        table.updateData();
+        refresh();
         table.viewport()->repaint();
-        line(what, ms(t), sqlRefresh, "200 ms");
+        line(what, ms(t), sqlRefresh, target);
     };
     {
         QSqlQuery q;
         QVERIFY(q.exec(QStringLiteral(
             "INSERT INTO ZelDocuments (isTemplate, fio1, fio2, fio3, zelNumber) SELECT isTemplate, "
             "'КОПИЯ ' || fio1, fio2, fio3, zelNumber FROM ZelDocuments WHERE zelId = 5")));
-        refresh("refresh after a copy");
-        QVERIFY(q.exec(QStringLiteral("DELETE FROM ZelDocuments WHERE zelId IN (7, 8, 9)")));
-        refresh("refresh after a delete");
+        const int copy = q.lastInsertId().toInt();
+        timed("refresh after a copy", [&] { table.updateRecords({ copy }); });
+        // Three records of this size's own (those of an earlier size may be
+        // gone already).
+        const QList<int> deleted { records / 2, records / 2 + 1, records / 2 + 2 };
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM ZelDocuments WHERE zelId IN (%1, %2, %3)")
+                           .arg(deleted.at(0))
+                           .arg(deleted.at(1))
+                           .arg(deleted.at(2))));
+        QCOMPARE(q.numRowsAffected(), 3);
+        timed("refresh after a delete", [&] { table.updateRecords(deleted); });
         QVERIFY(q.exec(QStringLiteral(
             "INSERT INTO ZelDocuments (isTemplate, fio1, fio2, fio3, zelNumber) SELECT isTemplate, "
             "fio1, fio2, fio3, zelNumber FROM ZelDocuments WHERE zelId BETWEEN 100 AND 199")));
-        refresh("refresh after an import of 100 records");
+        timed("refresh after an import of 100 records", [&] { table.updateNewRecords(); });
+        QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
+        // The "Обновить" entry and a restored backup still read everything.
+        timed(
+            "full re-read (menu \"Обновить\")", [&] { table.updateData(); }, "-");
+        QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
     }
 
     t.restart();

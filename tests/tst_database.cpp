@@ -217,6 +217,7 @@ private slots:
     void startingTwiceKeepsFrdoRows();
     void views_data();
     void views();
+    void viewsThatFailLeaveTheOthersCommitted();
     void failedQueryIsLoggedAndStillReturned();
     void tableModelsAreSharedByName();
     void variableUsesLikeMatching();
@@ -558,6 +559,28 @@ void TestDatabase::views()
         QVERIFY2(q->isActive(), qPrintable(q->lastError().text()));
     }
     QCOMPARE(rows(select), expected);
+}
+
+void TestDatabase::viewsThatFailLeaveTheOthersCommitted()
+{
+    // A table holds one view's name: that view cannot be made, the others
+    // are, and they are in the file once the program has closed it.
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    for (const char *sql : { "DROP VIEW ViewZelDocuments", "DROP VIEW ViewZelDetails",
+             "DROP VIEW ViewZelCertificates", "CREATE TABLE ViewZelDetails (x)" })
+        delete Database::query(QString::fromLatin1(sql));
+    {
+        LogCollector log;
+        QVERIFY(!Database::createViews());
+        QVERIFY2(log.text().contains("SQL ERROR"), qPrintable(log.text()));
+    }
+    const QString path = Database::databaseFilePath();
+    Database::destroyInstance();
+    QCOMPARE(valuesFromFile(path,
+                 "SELECT name || ' ' || type FROM sqlite_master WHERE name LIKE 'View%' "
+                 "ORDER BY name"),
+        QStringList(
+            { "ViewZelCertificates view", "ViewZelDetails table", "ViewZelDocuments view" }));
 }
 
 void TestDatabase::failedQueryIsLoggedAndStillReturned()

@@ -331,8 +331,8 @@ void TestFilterModel::sortMatchesTheProxysOwnComparison()
     // change leave the order what a fresh sort gives.
     QFETCH(int, column);
     QFETCH(int, order);
-    const QStringList names { "Иванов", "иванов", "", "Петров", "Иванов", "Абрамов", "петров",
-        "Я" };
+    const QStringList names { "Иванов", "иванов", "", "Петров", "Иванов", "Абрамов", "петров", "Я",
+        "Иван", "Иванова", "Ива", "ﬁ", "😀", "Ивано" };
     QStandardItemModel source(0, 7);
     for (int i = 0; i < 40; ++i) {
         QList<QStandardItem *> items;
@@ -386,6 +386,15 @@ void TestFilterModel::sortMatchesTheProxysOwnComparison()
     QCOMPARE(ids(model), ids(reference));
     model.setFilterList(filter);
     QCOMPARE(ids(model), expected(FilterState::fromList(filter)));
+
+    // The same column the other way round, and back.
+    for (const Qt::SortOrder again :
+        { sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder, sortOrder }) {
+        model.setFilterList({});
+        model.sort(column, again);
+        reference.sort(column, again);
+        QCOMPARE(ids(model), ids(reference));
+    }
 }
 
 LV_TEST_MAIN(TestFilterModel)

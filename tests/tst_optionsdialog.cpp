@@ -123,8 +123,8 @@ void TestOptionsDialog::emptyTableGivesSixRows()
     const QMap<QString, QString> stored = variables();
     QCOMPARE(stored.keys(),
         (QStringList { "Boss", "City", "Date", "OrgName_1", "OrgName_2", "Region" }));
-    for (const QString &key : { "Boss", "City", "OrgName_1", "OrgName_2", "Region" })
-        QCOMPARE(stored.value(key), QString());
+    for (const char *key : { "Boss", "City", "OrgName_1", "OrgName_2", "Region" })
+        QCOMPARE(stored.value(QLatin1String(key)), QString());
     const QString date = stored.value(QStringLiteral("Date"));
     QVERIFY2(date >= before && date <= after, qPrintable(date));
     QVERIFY(QDateTime::fromString(date, QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid());

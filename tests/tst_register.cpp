@@ -10,6 +10,7 @@
 
 #include "database.h"
 #include "documentstable.h"
+#include "filterstate.h"
 #include "myfiltermodel.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
@@ -27,6 +28,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlTableModel>
 #include <QtTest>
 
 using dialogtest::expectKindChosen;
@@ -130,6 +132,9 @@ private slots:
     void filterClearsSelection();
     void headerClickReappliesFilter();
     void updateDataSeesNewRecords();
+    void registerModelShowsWhatTheSqlModelShows();
+    void refreshOfChangedRecordsEqualsAFreshRead_data();
+    void refreshOfChangedRecordsEqualsAFreshRead();
     void copyRecordWithDependentRows();
     void copyWithoutSurname();
     void copyThatInsertsNothingOpensNothing();
@@ -305,6 +310,166 @@ void TestRegister::updateDataSeesNewRecords()
     insertRecord("Четвёртый");
     table->updateData();
     QCOMPARE(shownIds(*table), QList<int>{third});
+}
+
+void TestRegister::registerModelShowsWhatTheSqlModelShows()
+{
+    // The register reads the view itself; every cell must be the value, of
+    // the same type, that the SQL table model over the view gives: sorting
+    // and filtering compare those.
+    insertRecord(
+        "Иванов", { { "classLetter", "А" }, { "zelNumber", "0012" }, { "customComment", "к" } });
+    insertRecord("Петров", { { "classLetter", "  " }, { "isExcellent", 1 }, { "issueDate", "" } });
+    insertRecord(QString(),
+        { { "fio1", QVariant(QVariant::String) }, { "fio3", QVariant(QVariant::String) },
+            { "classNumber", QVariant(QVariant::String) },
+            { "isExcellent", QVariant(QVariant::Int) },
+            { "issueDate", QVariant(QVariant::String) } });
+    insertRecord("Сидоров", { { "isTemplate", 1 } });
+    insertRecord("Орлов", { { "isTemplate", QVariant(QVariant::Int) }, { "isExcellent", "1" } });
+
+    auto table = makeTable();
+    QAbstractItemModelTester tester(
+        table->source(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSqlTableModel sql(nullptr, QSqlDatabase::database());
+    sql.setTable(QStringLiteral("ViewZelDocuments"));
+    QVERIFY(sql.select());
+    RegisterModel *model = table->source();
+    QCOMPARE(model->rowCount(), sql.rowCount());
+    QCOMPARE(model->columnCount(), sql.columnCount());
+    QCOMPARE(model->rowCount(), 4);
+    for (int r = 0; r < sql.rowCount(); ++r) {
+        for (int c = 0; c < sql.columnCount(); ++c) {
+            const QVariant expected = sql.index(r, c).data();
+            const QVariant shown = model->index(r, c).data();
+            const QByteArray where = QByteArray::number(r) + "," + QByteArray::number(c);
+            QVERIFY2(shown.userType() == expected.userType(), where.constData());
+            QVERIFY2(shown == expected && shown.isNull() == expected.isNull(), where.constData());
+        }
+    }
+}
+
+void TestRegister::refreshOfChangedRecordsEqualsAFreshRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<FilterListType>("filter");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+
+    const FilterListType none;
+    const FilterListType names { qMakePair(QStringLiteral("fio"), QVariant("ов")) };
+    const FilterListType honours { qMakePair(QStringLiteral("isExcellent"), QVariant(1)) };
+    const FilterListType classes { qMakePair(QStringLiteral("classNumber"), QVariant("11")) };
+    const int asc = int(Qt::AscendingOrder);
+    const int desc = int(Qt::DescendingOrder);
+    QTest::newRow("copy, newest first") << "copy" << none << 0 << desc;
+    QTest::newRow("copy, by name") << "copy" << none << 1 << asc;
+    QTest::newRow("copy of a namesake, by name descending") << "copy" << names << 1 << desc;
+    QTest::newRow("copy of an honours record, honours only") << "copy" << honours << 4 << asc;
+    QTest::newRow("delete, by blank number") << "delete" << none << 3 << asc;
+    QTest::newRow("delete, honours only, by date descending") << "delete" << honours << 4 << desc;
+    QTest::newRow("delete that failed") << "failed delete" << names << 1 << asc;
+    QTest::newRow("import, by name") << "import" << none << 1 << asc;
+    QTest::newRow("import, class filter, by class descending") << "import" << classes << 2 << desc;
+    QTest::newRow("import, by comment") << "import" << names << 6 << asc;
+}
+
+void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()
+{
+    // After a copy, a delete or an import the register reads only the
+    // records concerned; what it shows must be exactly what a table that
+    // reads the whole register anew shows, in the same order, under the
+    // same filter and sort.
+    QFETCH(QString, change);
+    QFETCH(FilterListType, filter);
+    QFETCH(int, column);
+    QFETCH(int, order);
+
+    const QStringList surnames { "Иванов", "Петрова", "иванов", "Ананьев", "Яковлев", "" };
+    QList<int> ids;
+    QSqlDatabase::database().transaction();
+    for (int i = 0; i < 60; ++i) {
+        QVariantMap more { { "isExcellent", i % 4 == 0 ? 1 : 0 },
+            { "classNumber", i % 3 ? "11" : "9" }, { "classLetter", i % 5 ? "А" : "" },
+            { "issueDate", i % 7 ? QStringLiteral("2020-06-%1").arg(20 + i % 5) : QString() },
+            { "zelNumber", i % 6 ? QVariant(QString::number(500 + i % 9)) : QVariant() },
+            { "customComment", i % 2 ? QVariant("заметка") : QVariant() } };
+        ids << insertRecord(surnames.at(i % surnames.size()), more);
+    }
+    QSqlDatabase::database().commit();
+
+    auto table = makeTable();
+    QAbstractItemModelTester tester(
+        table->proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    table->onFiltersChanged(filter);
+    table->sortByColumn(column, Qt::SortOrder(order));
+    QTest::qWait(5); // the re-filter a sort starts
+
+    QSignalSpy reselected(table.get(), &DocumentsTableAbstract::reselected);
+    if (change == QLatin1String("copy")) {
+        // Through the action, as the user does it: a namesake of others.
+        selectIds(*table, { rowOfId(*table, ids.at(8)) >= 0 ? ids.at(8) : ids.first() });
+        table->onCopyRecordAction();
+        QCOMPARE(countOf("SELECT COUNT(*) FROM ZelDocuments"), 61);
+    } else if (change == QLatin1String("delete")) {
+        const QList<int> gone { ids.at(4), ids.at(5), ids.at(30), ids.at(59) };
+        QVERIFY(deleteDocumentRecords(gone));
+        table->updateRecords(gone);
+    } else if (change == QLatin1String("failed delete")) {
+        QSqlQuery(QStringLiteral("PRAGMA query_only = 1"));
+        QVERIFY(!deleteDocumentRecords({ ids.at(0), ids.at(2) }));
+        QSqlQuery(QStringLiteral("PRAGMA query_only = 0"));
+        table->updateRecords({ ids.at(0), ids.at(2) });
+        QVERIFY(rowOfId(*table, ids.at(0)) >= 0 && rowOfId(*table, ids.at(2)) >= 0);
+    } else {
+        QSqlDatabase::database().transaction();
+        for (int i = 0; i < 25; ++i)
+            insertRecord(surnames.at(i % 4) + QStringLiteral("ов"),
+                { { "isExcellent", i % 3 == 0 ? 1 : 0 }, { "classNumber", i % 2 ? "11" : "9" },
+                    { "customComment", i % 2 ? QVariant("а") : QVariant() } });
+        insertRecord("Шаблон", { { "isTemplate", 1 } });
+        QSqlDatabase::database().commit();
+        table->updateNewRecords();
+    }
+    QCOMPARE(reselected.count(), 1);
+
+    // Against the register read anew, sorted by the plain proxy and
+    // filtered by the filter rule itself.
+    RegisterModel freshSource;
+    freshSource.select();
+    freshSource.fetchMore();
+    QCOMPARE(table->source()->rowCount(), freshSource.rowCount());
+    for (int r = 0; r < freshSource.rowCount(); ++r)
+        for (int c = 0; c < freshSource.columnCount(); ++c)
+            QCOMPARE(table->source()->index(r, c).data(), freshSource.index(r, c).data());
+    QSortFilterProxyModel reference;
+    reference.setSourceModel(&freshSource);
+    reference.sort(column, Qt::SortOrder(order));
+    const FilterState state = FilterState::fromList(filter);
+    QList<int> expected;
+    for (int r = 0; r < reference.rowCount(); ++r) {
+        auto text = [&](int c) { return reference.index(r, c).data().toString(); };
+        if (state.accepts(text(1), text(2), text(4), text(5)))
+            expected << text(0).toInt();
+    }
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(shownIds(*table), expected);
+
+    auto fresh = makeTable();
+    fresh->onFiltersChanged(filter);
+    fresh->sortByColumn(column, Qt::SortOrder(order));
+    QTest::qWait(5);
+    QCOMPARE(shownIds(*table), shownIds(*fresh));
+
+    // The refreshed table keeps following: a filter change and a sort give
+    // what the fresh one gives.
+    const FilterListType other { qMakePair(QStringLiteral("classNumber"), QVariant("9")) };
+    table->onFiltersChanged(other);
+    fresh->onFiltersChanged(other);
+    QCOMPARE(shownIds(*table), shownIds(*fresh));
+    table->sortByColumn(1, Qt::DescendingOrder);
+    fresh->sortByColumn(1, Qt::DescendingOrder);
+    QCOMPARE(shownIds(*table), shownIds(*fresh));
 }
 
 void TestRegister::copyRecordWithDependentRows()

@@ -109,12 +109,6 @@ QList<QStringList> certificates(int zelId)
         { { QStringLiteral(":z"), zelId } });
 }
 
-QString rateOf(int detId)
-{
-    return value(QStringLiteral("SELECT rate FROM ZelDetails WHERE detId=:k"),
-        { { QStringLiteral(":k"), detId } });
-}
-
 } // namespace
 
 class TestSubjectDialogs : public QObject

@@ -23,14 +23,16 @@ DocumentsTable::~DocumentsTable() = default;
 
 void DocumentsTable::initTable()
 {
-    sourceModel = Database::tableModel(QStringLiteral("ViewZelDocuments"));
-    if (sourceModel) {
-        sourceModel->select();
-        while (sourceModel->canFetchMore())
-            sourceModel->fetchMore();
-    }
     auto *filterModel = new MyFilterModel(this);
     proxyModel = filterModel;
+    // A model of the table's own over the register view: it reads the view
+    // in one pass and follows a copy, a delete or an import record by record.
+    // A child of the proxy, so that it goes after the proxy has let go of it.
+    auto *registerModel = new RegisterModel(filterModel);
+    sourceModel = registerModel;
+    registerModel->select();
+    while (registerModel->canFetchMore())
+        registerModel->fetchMore();
     filterModel->setSourceModel(sourceModel);
 
     static const char *const headers[] = {"docID",       "ФИО",      "Класс",     "Номер бланка",

@@ -341,9 +341,10 @@ FilterListType MainWindow::currentFilters() const
 
 void MainWindow::importDocuments()
 {
+    // An import only adds records: the register reads just those.
     SpreadsheetImport::run(this, startDirectory, [this] {
         if (registerTable)
-            registerTable->updateData();
+            registerTable->updateNewRecords();
     });
 }
 

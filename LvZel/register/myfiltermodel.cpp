@@ -1,5 +1,7 @@
 #include "myfiltermodel.h"
 
+#include "registermodel.h"
+
 #include <QBrush>
 
 #include <algorithm>
@@ -19,6 +21,11 @@ void MyFilterModel::setFilterList(const FilterListType &list)
 
 void MyFilterModel::setCriteria(const FilterState &criteria)
 {
+    // The same criteria again (the table re-applies its list after every
+    // header click) would judge every row as before and sort the register a
+    // second time: the source's changes have all been followed already.
+    if (criteria == m_criteria)
+        return;
     m_criteria = criteria;
     // One layout change instead of a removal or insertion signal for every
     // run of rows that changes: the view takes a new filter over the whole
@@ -49,12 +56,17 @@ void MyFilterModel::setSourceModel(QAbstractItemModel *source)
             << connect(source, &QAbstractItemModel::rowsRemoved, this, &MyFilterModel::onRowsRemoved)
             << connect(source, &QAbstractItemModel::dataChanged, this, &MyFilterModel::onDataChanged);
     }
+    // A table model has no rows below rows: its indexes need no parent look.
+    m_flatSource = qobject_cast<QAbstractTableModel *>(source) != nullptr;
+    m_register = qobject_cast<RegisterModel *>(source);
     QSortFilterProxyModel::setSourceModel(source);
 }
 
 void MyFilterModel::clearCache()
 {
     m_cache.clear();
+    m_order.clear();
+    m_ranks.clear();
     m_rankColumn = -1;
 }
 
@@ -64,7 +76,8 @@ void MyFilterModel::onRowsInserted(const QModelIndex &parent, int first, int las
         return;
     if (first <= m_cache.size())
         m_cache.insert(first, last - first + 1, CachedRow());
-    m_rankColumn = -1;
+    if (!insertIntoRanks(first, last))
+        m_rankColumn = -1;
 }
 
 void MyFilterModel::onRowsRemoved(const QModelIndex &parent, int first, int last)
@@ -73,7 +86,8 @@ void MyFilterModel::onRowsRemoved(const QModelIndex &parent, int first, int last
         return;
     if (first < m_cache.size())
         m_cache.remove(first, qMin(last, m_cache.size() - 1) - first + 1);
-    m_rankColumn = -1;
+    if (!removeFromRanks(first, last))
+        m_rankColumn = -1;
 }
 
 void MyFilterModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
@@ -87,6 +101,10 @@ void MyFilterModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex 
 
 const QVariant &MyFilterModel::cachedValue(int sourceRow, int column) const
 {
+    // The register's own model holds its values already: nothing to keep.
+    if (m_register && sourceRow >= 0 && sourceRow < m_register->rowCount() && column >= 0
+        && column < m_register->columnCount())
+        return m_register->cell(sourceRow, column);
     const QAbstractItemModel *source = sourceModel();
     if (!source || column < 0 || column >= source->columnCount()) {
         m_scratch = QVariant();
@@ -118,9 +136,14 @@ bool MyFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     const QAbstractItemModel *source = sourceModel();
     if (!source || sourceParent.isValid() || sourceRow < 0 || sourceRow >= source->rowCount())
         return false;
-    auto text = [this, sourceRow](int column) { return cachedValue(sourceRow, column).toString(); };
-    return m_criteria.accepts(text(ColumnFio), text(ColumnClass), text(ColumnIssueDate),
-                              text(ColumnExcellent));
+    // A neutral criterion looks at nothing: its column is not read.
+    auto text = [this, sourceRow](bool tested, int column) {
+        return tested ? cachedValue(sourceRow, column).toString() : QString();
+    };
+    return m_criteria.accepts(text(!m_criteria.fio.isEmpty(), ColumnFio),
+        text(!m_criteria.classNumber.isEmpty(), ColumnClass),
+        text(m_criteria.dateFrom.isValid() && m_criteria.dateTo.isValid(), ColumnIssueDate),
+        text(m_criteria.isExcellent >= 0, ColumnExcellent));
 }
 
 namespace {
@@ -164,93 +187,275 @@ bool variantLessThan(const QVariant &left, const QVariant &right, Qt::CaseSensit
 
 } // namespace
 
+MyFilterModel::KeyKind MyFilterModel::keyKind(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QString:
+        return KeyKind::Texts;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return KeyKind::Integers;
+    default:
+        return KeyKind::Mixed;
+    }
+}
+
+namespace {
+
+// The value of a sorted cell, ready to compare: a text, or a number, or
+// nothing (an invalid value, which sorts after every other, as in
+// variantLessThan).
+struct SortKey
+{
+    const QString *text = nullptr;
+    qlonglong number = 0; // a number, or the first four UTF-16 units of a text
+    bool unknown = false;
+};
+
+// prefixed: texts compared unit by unit (case-sensitive, not locale-aware)
+// carry their first four code units as one number, which decides most
+// comparisons without reading the texts. A shorter text is padded with
+// zeros, so equal numbers only mean "compare the texts".
+SortKey sortKey(const QVariant &value, bool integers, bool prefixed = false)
+{
+    SortKey key;
+    if (value.userType() == QMetaType::UnknownType) {
+        key.unknown = true;
+    } else if (integers) {
+        key.number = value.toLongLong();
+    } else {
+        key.text = static_cast<const QString *>(value.constData());
+        if (prefixed) {
+            quint64 prefix = 0;
+            const int size = key.text->size();
+            const QChar *units = key.text->constData();
+            for (int i = 0; i < 4; ++i)
+                prefix = (prefix << 16) | (i < size ? units[i].unicode() : 0u);
+            // Kept as the bits of an unsigned number: compared unsigned below.
+            key.number = qlonglong(prefix);
+        }
+    }
+    return key;
+}
+
+int compareKeys(const SortKey &a, const SortKey &b, Qt::CaseSensitivity cs, bool localeAware)
+{
+    if (a.unknown || b.unknown)
+        return int(a.unknown) - int(b.unknown);
+    if (!a.text)
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    if (a.number != b.number)
+        return quint64(a.number) < quint64(b.number) ? -1 : 1;
+    return localeAware ? a.text->localeAwareCompare(*b.text) : a.text->compare(*b.text, cs);
+}
+
+} // namespace
+
+bool MyFilterModel::keyBefore(int a, int b) const
+{
+    const bool integers = m_rankKind == KeyKind::Integers;
+    const int c = compareKeys(sortKey(cachedValue(a, m_rankColumn), integers),
+        sortKey(cachedValue(b, m_rankColumn), integers), m_rankCase, m_rankLocaleAware);
+    if (c != 0)
+        return c < 0;
+    return m_rankDescending ? a > b : a < b;
+}
+
+void MyFilterModel::setRanksFromOrder() const
+{
+    m_ranks.resize(m_order.size());
+    for (int p = 0; p < m_order.size(); ++p)
+        m_ranks[m_order.at(p)] = p;
+}
+
+bool MyFilterModel::ranksMatchSort() const
+{
+    // Rows inserted and removed are followed in the ranks as they come, and
+    // a reset drops them: only the sort settings need a look here, once for
+    // every comparison.
+    return m_rankColumn >= 0 && m_rankDescending == (sortOrder() == Qt::DescendingOrder)
+        && m_rankCase == sortCaseSensitivity() && m_rankLocaleAware == isSortLocaleAware();
+}
+
 const QVector<int> &MyFilterModel::ranks(int column) const
 {
     const QAbstractItemModel *source = sourceModel();
     const int n = source ? source->rowCount() : 0;
-    if (m_rankColumn == column && m_rankCase == sortCaseSensitivity()
-        && m_rankDescending == (sortOrder() == Qt::DescendingOrder)
-        && m_rankLocaleAware == isSortLocaleAware() && m_ranks.size() == n)
+    if (m_rankColumn == column && ranksMatchSort() && m_ranks.size() == n)
         return m_ranks;
+    const bool descending = sortOrder() == Qt::DescendingOrder;
+    if (m_rankColumn == column && m_rankKind != KeyKind::Mixed && m_order.size() == n
+        && m_rankCase == sortCaseSensitivity() && m_rankLocaleAware == isSortLocaleAware()
+        && m_rankDescending != descending) {
+        // The same column the other way round: the values keep their order,
+        // only rows of equal value swap their sequence.
+        const bool integers = m_rankKind == KeyKind::Integers;
+        int begin = 0;
+        while (begin < n) {
+            const SortKey key = sortKey(cachedValue(m_order.at(begin), column), integers);
+            int end = begin + 1;
+            while (end < n
+                && compareKeys(key, sortKey(cachedValue(m_order.at(end), column), integers),
+                       m_rankCase, m_rankLocaleAware)
+                    == 0)
+                ++end;
+            std::reverse(m_order.begin() + begin, m_order.begin() + end);
+            begin = end;
+        }
+        m_rankDescending = descending;
+        setRanksFromOrder();
+        return m_ranks;
+    }
     m_ranks.clear();
+    m_order.clear();
     m_rankColumn = -1;
     if (n == 0 || column < 0 || column >= source->columnCount())
         return m_ranks;
     // Read first, pointed to after: the cache does not move once loaded.
     for (int r = n - 1; r >= 0; --r)
         cachedValue(r, column);
+    KeyKind kind = KeyKind::Mixed;
+    bool first = true;
+    for (int r = 0; r < n; ++r) {
+        const QVariant &v = cachedValue(r, column);
+        if (v.userType() == QMetaType::UnknownType)
+            continue;
+        const KeyKind k = keyKind(v);
+        if (first)
+            kind = k;
+        else if (k != kind)
+            kind = KeyKind::Mixed;
+        first = false;
+        if (kind == KeyKind::Mixed)
+            break;
+    }
+    if (first) // no typed value at all: every row equal
+        kind = KeyKind::Texts;
+
+    m_rankColumn = column;
+    m_rankKind = kind;
+    m_rankDescending = descending;
+    m_rankCase = sortCaseSensitivity();
+    m_rankLocaleAware = isSortLocaleAware();
+    m_order.resize(n);
+    for (int r = 0; r < n; ++r)
+        m_order[r] = r;
+
+    if (kind != KeyKind::Mixed) {
+        // A strict order over (value, position): sorted once, and kept up to
+        // date row by row afterwards. The keys are taken out of the cache
+        // first, so that a comparison touches nothing else.
+        struct Entry
+        {
+            SortKey key;
+            int row;
+        };
+        const bool integers = kind == KeyKind::Integers;
+        const Qt::CaseSensitivity cs = m_rankCase;
+        const bool localeAware = m_rankLocaleAware;
+        const bool prefixed = !integers && cs == Qt::CaseSensitive && !localeAware;
+        std::vector<Entry> entries(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r)
+            entries[size_t(r)] = { sortKey(cachedValue(r, column), integers, prefixed), r };
+        const bool desc = m_rankDescending;
+        auto before = [cs, localeAware, desc](const Entry &a, const Entry &b) {
+            const int c = compareKeys(a.key, b.key, cs, localeAware);
+            if (c != 0)
+                return c < 0;
+            return desc ? a.row > b.row : a.row < b.row;
+        };
+        // Record ids, and often blank numbers, come in order already.
+        if (!std::is_sorted(entries.begin(), entries.end(), before))
+            std::sort(entries.begin(), entries.end(), before);
+        for (int p = 0; p < n; ++p)
+            m_order[p] = entries[size_t(p)].row;
+        setRanksFromOrder();
+        return m_ranks;
+    }
+
+    // Values of several kinds: the proxy's own comparison, which is no
+    // strict order, in a stable sort as the proxy does it.
     QVector<const QVariant *> values(n);
     for (int r = 0; r < n; ++r)
         values[r] = &cachedValue(r, column);
-    const Qt::CaseSensitivity cs = sortCaseSensitivity();
-    const bool localeAware = isSortLocaleAware();
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r)
-        order[size_t(r)] = r;
-    // The register's columns are texts (or NULL): compared as the strings
-    // they hold, the same as variantLessThan does, without its conversions.
-    bool texts = true;
-    for (int r = 0; r < n && texts; ++r) {
-        const int type = values[r]->userType();
-        texts = type == QMetaType::QString || type == QMetaType::UnknownType;
-    }
-    if (texts) {
-        QVector<QString> text(n);
-        std::vector<char> unknown(static_cast<size_t>(n));
-        for (int r = 0; r < n; ++r) {
-            unknown[size_t(r)] = values[r]->userType() == QMetaType::UnknownType;
-            text[r] = values[r]->toString();
-        }
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            if (unknown[size_t(a)])
-                return false;
-            if (unknown[size_t(b)])
-                return true;
-            return localeAware ? text.at(a).localeAwareCompare(text.at(b)) < 0
-                               : text.at(a).compare(text.at(b), cs) < 0;
-        });
-    } else {
-        std::stable_sort(order.begin(), order.end(),
-            [&](int a, int b) { return variantLessThan(*values[a], *values[b], cs, localeAware); });
-    }
+    const Qt::CaseSensitivity cs = m_rankCase;
+    const bool localeAware = m_rankLocaleAware;
+    std::stable_sort(m_order.begin(), m_order.end(),
+        [&](int a, int b) { return variantLessThan(*values[a], *values[b], cs, localeAware); });
     // Every row gets a rank of its own: its place in the sorted order, rows
     // of equal value in their source order (in reverse source order for a
     // descending sort, which compares the other way round). Comparing ranks
     // then gives exactly what a fresh stable sort gives, also where rows are
     // put back one by one after a filter change.
-    const bool descending = sortOrder() == Qt::DescendingOrder;
     m_ranks.resize(n);
-    size_t first = 0;
-    while (first < order.size()) {
-        size_t end = first + 1;
-        while (end < order.size()
-            && !variantLessThan(*values[order[end - 1]], *values[order[end]], cs, localeAware))
+    int begin = 0;
+    while (begin < n) {
+        int end = begin + 1;
+        while (end < n
+            && !variantLessThan(*values[m_order[end - 1]], *values[m_order[end]], cs, localeAware))
             ++end;
-        for (size_t k = first; k < end; ++k)
-            m_ranks[order[k]] = int(descending ? first + (end - 1 - k) : k);
-        first = end;
+        for (int k = begin; k < end; ++k)
+            m_ranks[m_order[k]] = m_rankDescending ? begin + (end - 1 - k) : k;
+        begin = end;
     }
-    m_rankColumn = column;
-    m_rankDescending = descending;
-    m_rankCase = cs;
-    m_rankLocaleAware = localeAware;
     return m_ranks;
+}
+
+bool MyFilterModel::insertIntoRanks(int first, int last)
+{
+    if (m_rankColumn < 0 || m_rankKind == KeyKind::Mixed)
+        return false;
+    const int count = last - first + 1;
+    if (m_order.size() + count != sourceModel()->rowCount())
+        return false;
+    for (int r = first; r <= last; ++r) {
+        const QVariant &v = cachedValue(r, m_rankColumn);
+        if (v.userType() != QMetaType::UnknownType && keyKind(v) != m_rankKind)
+            return false;
+    }
+    for (int &row : m_order)
+        if (row >= first)
+            row += count;
+    QVector<int> added(count);
+    for (int k = 0; k < count; ++k)
+        added[k] = first + k;
+    auto before = [this](int a, int b) { return keyBefore(a, b); };
+    std::sort(added.begin(), added.end(), before);
+    QVector<int> merged(m_order.size() + count);
+    std::merge(
+        m_order.cbegin(), m_order.cend(), added.cbegin(), added.cend(), merged.begin(), before);
+    m_order.swap(merged);
+    setRanksFromOrder();
+    return true;
+}
+
+bool MyFilterModel::removeFromRanks(int first, int last)
+{
+    if (m_rankColumn < 0 || m_rankKind == KeyKind::Mixed)
+        return false;
+    const int count = last - first + 1;
+    if (m_order.size() - count != sourceModel()->rowCount())
+        return false;
+    int kept = 0;
+    for (int row : qAsConst(m_order)) {
+        if (row >= first && row <= last)
+            continue;
+        m_order[kept++] = row > last ? row - count : row;
+    }
+    m_order.resize(kept);
+    setRanksFromOrder();
+    return true;
 }
 
 bool MyFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    if (sortRole() != Qt::DisplayRole || left.parent().isValid() || right.parent().isValid()
-        || left.column() != right.column())
+    if (sortRole() != Qt::DisplayRole || left.column() != right.column()
+        || (!m_flatSource && (left.parent().isValid() || right.parent().isValid())))
         return QSortFilterProxyModel::lessThan(left, right);
-    // With the dynamic sort off, the register is being read in (the table's
-    // refresh), and the proxy sorts each batch of new rows on its own: the
-    // ranks of the whole register would be made anew for every batch. The
-    // full sort when the dynamic sort comes back on ranks once.
-    if (dynamicSortFilter()) {
-        const QVector<int> &rank = ranks(left.column());
-        if (left.row() < rank.size() && right.row() < rank.size())
-            return rank.at(left.row()) < rank.at(right.row());
-    }
+    const QVector<int> &rank
+        = left.column() == m_rankColumn && ranksMatchSort() ? m_ranks : ranks(left.column());
+    if (left.row() < rank.size() && right.row() < rank.size())
+        return rank.at(left.row()) < rank.at(right.row());
     const QVariant lv = cachedValue(left.row(), left.column());
     return variantLessThan(
         lv, cachedValue(right.row(), right.column()), sortCaseSensitivity(), isSortLocaleAware());

@@ -157,7 +157,7 @@ inline void chooseItem(QComboBox *combo, int index)
     QCoreApplication::processEvents();
     // Offscreen, the closed pop-up leaves no active window behind.
     combo->window()->activateWindow();
-    QTest::qWaitForWindowActive(combo->window());
+    (void)QTest::qWaitForWindowActive(combo->window());
 }
 
 } // namespace dialogtest

@@ -182,7 +182,7 @@ void DocumentsTableAbstract::onCopyRecordAction()
         return;
     }
     copyDocumentDetails(sourceId, newId);
-    updateData();
+    updateRecords({ newId });
     emit documentClicked(newId);
 }
 
@@ -200,7 +200,8 @@ void DocumentsTableAbstract::onDeleteAction()
     if (answer != QMessageBox::Ok)
         return;
     deleteDocuments(ids);
-    updateData();
+    // Re-read rather than dropped: a delete that failed leaves them shown.
+    updateRecords(ids);
     clearSelection();
     emit unselect();
 }
@@ -254,6 +255,31 @@ void DocumentsTableAbstract::updateData()
     while (sourceModel->canFetchMore())
         sourceModel->fetchMore();
     fetchAll();
+    proxyModel->setDynamicSortFilter(dynamic);
+    emit reselected();
+}
+
+void DocumentsTableAbstract::updateRecords(const QList<int> &sqlDocIds)
+{
+    if (!proxyModel || !sourceModel)
+        return;
+    const BusyCursor busy(false);
+    // The proxy places each changed row by itself, in its filter and order.
+    sourceModel->refreshRecords(sqlDocIds);
+    emit reselected();
+}
+
+void DocumentsTableAbstract::updateNewRecords()
+{
+    if (!proxyModel || !sourceModel)
+        return;
+    const BusyCursor busy(false);
+    // An import may add tens of thousands of rows: placed one run at a time
+    // into a sorted register they would cost far more than taking them
+    // unsorted and sorting once.
+    const bool dynamic = proxyModel->dynamicSortFilter();
+    proxyModel->setDynamicSortFilter(false);
+    sourceModel->selectNewRecords();
     proxyModel->setDynamicSortFilter(dynamic);
     emit reselected();
 }

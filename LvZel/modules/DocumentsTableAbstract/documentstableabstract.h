@@ -1,12 +1,12 @@
 #pragma once
 
 #include "filterlisttype.h"
+#include "registermodel.h"
 #include "reportlist.h"
 
 #include <QList>
 #include <QPointer>
 #include <QSortFilterProxyModel>
-#include <QSqlTableModel>
 #include <QTableView>
 
 class QAction;
@@ -46,7 +46,7 @@ public:
     FilterListType filterList() const { return currentFilterList; }
 
     QSortFilterProxyModel *proxy() const { return proxyModel.data(); }
-    QSqlTableModel *source() const { return sourceModel.data(); }
+    RegisterModel *source() const { return sourceModel.data(); }
     QMenu *menu() const { return contextMenu; }
 
     // Enables the menu entries for a right-click at pos (viewport
@@ -66,6 +66,13 @@ signals:
 public slots:
     // Re-reads the register (every row) and emits reselected().
     void updateData();
+    // After a change of a few records (a copy, a delete): re-reads only
+    // those, keeping the filter, the sort and the scroll position, and emits
+    // reselected(). The register then shows what updateData() would.
+    void updateRecords(const QList<int> &sqlDocIds);
+    // After an import: adds the records stored after the last one shown and
+    // emits reselected().
+    void updateNewRecords();
     virtual void onFiltersChanged(FilterListType filterList) = 0;
 
     // Called by the main window's own actions as well as by the menu.
@@ -102,7 +109,7 @@ protected:
     // Fetches every remaining row of the shown model.
     void fetchAll();
 
-    QPointer<QSqlTableModel> sourceModel;
+    QPointer<RegisterModel> sourceModel;
     QPointer<QSortFilterProxyModel> proxyModel;
     QMenu *contextMenu = nullptr;
     QAction *contextActionAddNew = nullptr;

@@ -1,0 +1,288 @@
+#include "registermodel.h"
+
+#include "database.h"
+#include "lvlog.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+const char *const kColumns[]
+    = { "zelId", "fio", "classNumber", "zelNumber", "issueDate", "isExcellent", "customComment" };
+constexpr int kColumnCount = int(sizeof(kColumns) / sizeof(kColumns[0]));
+// As many rows as the SQL table model reads before its first fetch.
+constexpr int kFirstBatch = 256;
+// Beyond this many separate runs of rows a removal is told to the views as
+// one reset instead of a signal per run.
+constexpr int kMaxRemovedRuns = 64;
+
+QString idList(const QList<int> &ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (int id : ids)
+        parts << QString::number(id);
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+const int RegisterModel::m_columnCount = kColumnCount;
+
+RegisterModel::RegisterModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_headers(kColumnCount)
+{
+}
+
+RegisterModel::~RegisterModel() = default;
+
+std::unique_ptr<QSqlQuery> RegisterModel::runSelect(const QString &tail) const
+{
+    QStringList columns;
+    for (const char *c : kColumns)
+        columns << QString::fromLatin1(c);
+    auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database());
+    // Forward only: the rows are copied out as they come, the driver keeps
+    // none of them.
+    query->setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT %1 FROM ViewZelDocuments %2")
+                            .arg(columns.join(QStringLiteral(", ")), tail);
+    if (!query->exec(sql)) {
+        LV_LOG << query->lastError().text() << sql;
+        return nullptr;
+    }
+    return query;
+}
+
+bool RegisterModel::readRows(
+    QSqlQuery &query, int limit, QVector<qint64> *ids, QVector<QVariant> *cells)
+{
+    for (int n = 0; limit < 0 || n < limit; ++n) {
+        if (!query.next())
+            return false;
+        ids->append(query.value(0).toLongLong());
+        for (int c = 0; c < kColumnCount; ++c)
+            cells->append(query.value(c));
+    }
+    return true;
+}
+
+bool RegisterModel::select()
+{
+    beginResetModel();
+    m_pending.reset();
+    m_ids.clear();
+    m_cells.clear();
+    // The view scans the records in id order; saying so costs nothing and
+    // fixes the order the row-by-row changes below keep.
+    std::unique_ptr<QSqlQuery> query = runSelect(QStringLiteral("ORDER BY zelId"));
+    bool ok = query != nullptr;
+    if (query && readRows(*query, kFirstBatch, &m_ids, &m_cells))
+        m_pending = std::move(query);
+    endResetModel();
+    return ok;
+}
+
+bool RegisterModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_pending != nullptr;
+}
+
+void RegisterModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !m_pending)
+        return;
+    // The rest in one step: the register is always shown whole, and one
+    // insertion costs the views far less than hundreds of small ones.
+    QVector<qint64> ids;
+    QVector<QVariant> cells;
+    readRows(*m_pending, -1, &ids, &cells);
+    m_pending.reset();
+    insertRows(m_ids.size(), ids, cells);
+}
+
+void RegisterModel::fetchAll()
+{
+    while (canFetchMore())
+        fetchMore();
+}
+
+void RegisterModel::insertRows(int row, const QVector<qint64> &ids, const QVector<QVariant> &cells)
+{
+    if (ids.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), row, row + ids.size() - 1);
+    if (row == m_ids.size()) {
+        m_ids += ids;
+        m_cells += cells;
+    } else {
+        m_ids.insert(row, ids.size(), 0);
+        std::copy(ids.cbegin(), ids.cend(), m_ids.begin() + row);
+        m_cells.insert(row * kColumnCount, cells.size(), QVariant());
+        std::copy(cells.cbegin(), cells.cend(), m_cells.begin() + row * kColumnCount);
+    }
+    endInsertRows();
+}
+
+void RegisterModel::removeRowRun(int first, int last)
+{
+    beginRemoveRows(QModelIndex(), first, last);
+    m_ids.remove(first, last - first + 1);
+    m_cells.remove(first * kColumnCount, (last - first + 1) * kColumnCount);
+    endRemoveRows();
+}
+
+int RegisterModel::rowOfId(int id) const
+{
+    const auto it = std::lower_bound(m_ids.cbegin(), m_ids.cend(), qint64(id));
+    return it != m_ids.cend() && *it == id ? int(it - m_ids.cbegin()) : -1;
+}
+
+bool RegisterModel::refreshRecords(const QList<int> &ids)
+{
+    if (ids.isEmpty())
+        return true;
+    fetchAll();
+    // Only integers go into the statement.
+    std::unique_ptr<QSqlQuery> query
+        = runSelect(QStringLiteral("WHERE zelId IN (%1) ORDER BY zelId").arg(idList(ids)));
+    if (!query)
+        return false;
+    QVector<qint64> readIds;
+    QVector<QVariant> readCells;
+    readRows(*query, -1, &readIds, &readCells);
+    query.reset();
+
+    for (int k = 0; k < readIds.size(); ++k) {
+        const auto it = std::lower_bound(m_ids.cbegin(), m_ids.cend(), readIds.at(k));
+        const int row = int(it - m_ids.cbegin());
+        const auto first = readCells.cbegin() + k * kColumnCount;
+        if (it != m_ids.cend() && *it == readIds.at(k)) {
+            std::copy(first, first + kColumnCount, m_cells.begin() + row * kColumnCount);
+            emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+        } else {
+            insertRows(row, { readIds.at(k) }, QVector<QVariant>(first, first + kColumnCount));
+        }
+    }
+    QList<int> gone;
+    for (int id : ids)
+        if (!std::binary_search(readIds.cbegin(), readIds.cend(), qint64(id)))
+            gone << id;
+    removeRecords(gone);
+    return true;
+}
+
+void RegisterModel::removeRecords(const QList<int> &ids)
+{
+    fetchAll();
+    QVector<int> rows;
+    for (int id : ids) {
+        const int row = rowOfId(id);
+        if (row >= 0)
+            rows << row;
+    }
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+
+    // Runs of neighbouring rows, last run first so the earlier rows keep
+    // their numbers.
+    QVector<QPair<int, int>> runs;
+    for (int row : qAsConst(rows)) {
+        if (!runs.isEmpty() && runs.last().second == row - 1)
+            runs.last().second = row;
+        else
+            runs.append(qMakePair(row, row));
+    }
+    if (runs.size() > kMaxRemovedRuns) {
+        beginResetModel();
+        for (int k = runs.size() - 1; k >= 0; --k) {
+            const int first = runs.at(k).first;
+            const int count = runs.at(k).second - first + 1;
+            m_ids.remove(first, count);
+            m_cells.remove(first * kColumnCount, count * kColumnCount);
+        }
+        endResetModel();
+        return;
+    }
+    for (int k = runs.size() - 1; k >= 0; --k)
+        removeRowRun(runs.at(k).first, runs.at(k).second);
+}
+
+int RegisterModel::selectNewRecords()
+{
+    fetchAll();
+    const qint64 last = m_ids.isEmpty() ? 0 : m_ids.last();
+    std::unique_ptr<QSqlQuery> query
+        = runSelect(QStringLiteral("WHERE zelId > %1 ORDER BY zelId").arg(last));
+    if (!query)
+        return -1;
+    QVector<qint64> ids;
+    QVector<QVariant> cells;
+    readRows(*query, -1, &ids, &cells);
+    query.reset();
+    insertRows(m_ids.size(), ids, cells);
+    return ids.size();
+}
+
+QModelIndex RegisterModel::index(int row, int column, const QModelIndex &parent) const
+{
+    // Without the base's virtual row and column counts: a sort asks for an
+    // index twice in every comparison.
+    if (parent.isValid() || row < 0 || row >= m_ids.size() || column < 0 || column >= kColumnCount)
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+int RegisterModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_ids.size();
+}
+
+int RegisterModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant RegisterModel::data(const QModelIndex &index, int role) const
+{
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid()
+        || index.model() != this)
+        return QVariant();
+    return m_cells.at(index.row() * kColumnCount + index.column());
+}
+
+QVariant RegisterModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < kColumnCount
+        && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        const QVariant &set = m_headers.at(section);
+        // Without a header of its own a column is headed by its name, as in
+        // the SQL models.
+        return set.isValid() ? set : QVariant(QString::fromLatin1(kColumns[section]));
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool RegisterModel::setHeaderData(
+    int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    m_headers[section] = value;
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+Qt::ItemFlags RegisterModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+class QSqlQuery;
+
+// The register's rows as the database view ViewZelDocuments gives them, in
+// record-id order, read-only: columns 0 zelId, 1 fio, 2 class label,
+// 3 zelNumber, 4 issueDate, 5 isExcellent, 6 customComment, each value as
+// the SQL driver returns it (the types a QSqlTableModel over the view shows).
+//
+// select() re-reads everything, as the SQL table model did. After a copy, a
+// delete or an import only the records concerned are read or dropped, so the
+// register follows a change of a few records without reading tens of
+// thousands again; the rows then equal what a fresh select() gives.
+class RegisterModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit RegisterModel(QObject *parent = nullptr);
+    ~RegisterModel() override;
+
+    // Re-reads the register: the first rows at once, the rest on fetchMore()
+    // (like the SQL table model, which also fetches in steps). False when the
+    // query failed; the model is then empty.
+    bool select();
+
+    // Re-reads the given records: one that is new to the model is inserted
+    // at its place, one that changed is updated, one that is gone (deleted,
+    // or now a record template) is removed. False when the query failed.
+    bool refreshRecords(const QList<int> &ids);
+    // Drops the rows of the given records (ids not shown are ignored).
+    void removeRecords(const QList<int> &ids);
+    // Appends the records stored after the last one the model holds (as an
+    // import adds them). Returns the number of rows added, -1 when the query
+    // failed.
+    int selectNewRecords();
+
+    // The row of a record id, -1 when the model does not hold it.
+    int rowOfId(int id) const;
+    // The value at (row, column) of a valid cell, without a model index:
+    // what data() gives for the display role.
+    const QVariant &cell(int row, int column) const
+    {
+        return m_cells.at(row * m_columnCount + column);
+    }
+
+    QModelIndex index(
+        int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(
+        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+        int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+
+private:
+    // Runs the view's select with the given tail (WHERE/ORDER BY).
+    std::unique_ptr<QSqlQuery> runSelect(const QString &tail) const;
+    // Appends up to limit rows (all when negative) of query to ids/cells;
+    // returns false when the query has no more rows.
+    static bool readRows(
+        QSqlQuery &query, int limit, QVector<qint64> *ids, QVector<QVariant> *cells);
+    // Reads the rest of an unfinished select, so that no row comes twice.
+    void fetchAll();
+    void insertRows(int row, const QVector<qint64> &ids, const QVector<QVariant> &cells);
+    void removeRowRun(int first, int last);
+
+    QVector<qint64> m_ids; // the record id of every row, ascending
+    QVector<QVariant> m_cells; // the values, row after row
+    QVector<QVariant> m_headers;
+    std::unique_ptr<QSqlQuery> m_pending; // the unfinished select
+    static const int m_columnCount;
+};
