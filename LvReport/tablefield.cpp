@@ -393,11 +393,31 @@ QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at
     return QPointF(at.x() + cell.width(), at.y());
 }
 
-std::unique_ptr<FieldText> TableField::cellText(
+// Subject names and marks repeat from record to record: a batch lays each
+// distinct cell out once. A layout depends on these inputs alone; the
+// layouts are kept for the process (bounded, and never torn down after the
+// application's fonts are gone).
+std::shared_ptr<FieldText> TableField::cellText(
     const QString &text, const QFont &cellFont, int align, double cellWidth) const
 {
-    return std::make_unique<FieldText>(
+    static auto *layouts = new QHash<QString, std::shared_ptr<FieldText>>;
+    constexpr int maxLayouts = 2048;
+    QString key = cellFont.key();
+    key += QLatin1Char('|') + QString::number(align) + QLatin1Char('|')
+        + QString::number(cellWidth, 'g', 17) + QLatin1Char(wordWrap ? 'w' : 'n')
+        + QLatin1Char(qEnvironmentVariableIsSet("LVREPORT_TEXT_DOCUMENT_ONLY") ? 'd' : 'l')
+        + QLatin1Char('|') + text;
+    const auto it = layouts->constFind(key);
+    if (it != layouts->constEnd()) {
+        it.value()->noteReuse();
+        return it.value();
+    }
+    if (layouts->size() >= maxLayouts)
+        layouts->clear();
+    auto layout = std::make_shared<FieldText>(
         cellOpenTag(text), text, cellFont, Qt::Alignment(align), wordWrap, cellWidth);
+    layouts->insert(key, layout);
+    return layout;
 }
 
 FieldText *TableField::laidOutCell(

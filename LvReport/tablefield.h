@@ -99,12 +99,12 @@ private:
         int align = 0;
         bool wrap = false;
         double width = 0;
-        std::unique_ptr<FieldText> layout;
+        std::shared_ptr<FieldText> layout;
     };
     std::vector<LaidOutCell> m_laidOutCells; // row-major, columnCount a row
-    std::unique_ptr<FieldText> m_spareCell; // the last cell painted outside that grid
+    std::shared_ptr<FieldText> m_spareCell; // the last cell painted outside that grid
 
-    std::unique_ptr<FieldText> cellText(
+    std::shared_ptr<FieldText> cellText(
         const QString &text, const QFont &font, int align, double width) const;
     FieldText *laidOutCell(
         int row, int column, const QString &text, const QFont &font, int align, double width);
