@@ -9,6 +9,7 @@
 
 #include "qrfield.h"
 #include "reportpage.h"
+#include "safetextdocument.h"
 #include "tablefield.h"
 #include "textfield.h"
 
@@ -20,6 +21,7 @@
 #include <QPrinter>
 #include <QRectF>
 #include <QString>
+#include <QTextDocumentFragment>
 #include <QVector>
 
 namespace lvbench {
@@ -59,8 +61,8 @@ struct PageFloor
                 const QRectF rect(
                     t->x * scale, t->y * scale - offset, t->width * scale, t->height * scale);
                 if (onPage(rect))
-                    texts << Text { rect, page.replaceFromVariables(t->id), t->flags(t->alignFlags),
-                        font };
+                    texts << Text { rect, shownText(page.replaceFromVariables(t->id, true)),
+                        t->flags(t->alignFlags), font };
             } else if (f->type() == 2) {
                 collectTable(static_cast<TableField *>(f), scale, offset, font);
             } else if (f->type() == 3) {
@@ -99,6 +101,15 @@ struct PageFloor
 
 private:
     double m_pageHeight = 0;
+
+    // A field's text as the page shows it: markup and entities (the
+    // loader's "&nbsp;") read as the text document reads them.
+    static QString shownText(const QString &content)
+    {
+        if (SafeTextDocument::isPlainRun(content))
+            return content;
+        return QTextDocumentFragment::fromHtml(content).toPlainText();
+    }
 
     bool onPage(const QRectF &rect) const { return rect.bottom() > 0 && rect.top() < m_pageHeight; }
 
