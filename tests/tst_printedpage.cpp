@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardItemModel>
@@ -67,6 +68,7 @@ private slots:
     void onlyThePagesOwnFieldsGoIntoItsJob();
     void tableCellsFollowChangesAfterMeasuring_data();
     void tableCellsFollowChangesAfterMeasuring();
+    void templateLoadedWithoutPictures();
 
 private:
     QTemporaryDir m_dir;
@@ -210,6 +212,40 @@ void TestPrintedPage::tableCellsFollowChangesAfterMeasuring()
         m_dir.setAutoRemove(false);
     }
     QVERIFY2(got == expected, qPrintable(m_dir.path()));
+}
+
+// A page that prints without its background may load its template without
+// decoding the pictures; everything else is read as usual.
+void TestPrintedPage::templateLoadedWithoutPictures()
+{
+    const QString path = m_dir.filePath(QStringLiteral("pictures.lvrpt"));
+    {
+        ReportPage page;
+        page.setPagesCount(2);
+        page.printBackgroundImage = true;
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        page.backgroundImage = QPixmap::fromImage(picture);
+        page.backgroundImage2 = page.backgroundImage;
+        auto *field = new TextField;
+        field->page = &page;
+        field->id = QStringLiteral("$V{last_name}");
+        page.fields << field;
+        QVERIFY(page.saveToFile(path));
+    }
+    ReportPage full;
+    QVERIFY(full.loadFromFile(path));
+    ReportPage bare;
+    QVERIFY(bare.loadFromFile(path, false));
+    QVERIFY(!full.backgroundImage.isNull() && !full.backgroundImage2.isNull());
+    QVERIFY(bare.backgroundImage.isNull() && bare.backgroundImage2.isNull());
+
+    QJsonObject a, b;
+    full.backgroundImage = full.backgroundImage2 = QPixmap();
+    full.writeJson(a);
+    bare.writeJson(b);
+    QCOMPARE(b, a);
+    QVERIFY(!bare.loadFromFile(m_dir.filePath(QStringLiteral("missing.lvrpt")), false));
 }
 
 LV_TEST_MAIN(TestPrintedPage)
