@@ -55,6 +55,16 @@ bool AbstractField::painterIsPrinter(QPainter &painter) const
     return device->devType() == QInternal::Printer;
 }
 
+bool AbstractField::outsidePrintedPage(QPainter &painter, const QRectF &rect) const
+{
+    if (!painterIsPrinter(painter))
+        return false;
+    // A pixel of slack on both edges for a pen on the boundary.
+    const QRectF placed = painter.worldTransform().mapRect(rect);
+    const QRect page = painter.window();
+    return placed.bottom() < page.top() - 1.0 || placed.top() > page.bottom() + 1.0;
+}
+
 int AbstractField::pixelSizeFor(const QFont &f, double scale)
 {
     double points = f.pointSizeF();

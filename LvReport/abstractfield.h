@@ -8,6 +8,7 @@
 class QDataStream;
 class QJsonObject;
 class QPainter;
+class QRectF;
 class ReportPage;
 
 // A printable element of a report template: a rectangle in millimetres on
@@ -68,6 +69,12 @@ signals:
     void fieldChanged();
 
 protected:
+    // Whether rect (device pixels, pen included) lies wholly above or below
+    // the page the painter prints: a print job shows only its own page, and
+    // whatever is drawn beyond it still costs layout and lands, invisible,
+    // in the job's file with its glyphs. Never true on a screen, where the
+    // stacked pages are shown together.
+    bool outsidePrintedPage(QPainter &painter, const QRectF &rect) const;
     // The page's scale when scale is negative (or below a tiny epsilon when
     // orBelowEpsilon), else scale.
     double effectiveScale(double scale, bool orBelowEpsilon = false) const;

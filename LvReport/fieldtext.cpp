@@ -115,6 +115,12 @@ int FieldText::lineLayoutCount()
     return g_lineLayouts;
 }
 
+void FieldText::noteReuse() const
+{
+    if (!m_document)
+        ++g_lineLayouts;
+}
+
 void FieldText::layoutDocument(const QString &openTag, const QString &content, const QFont &font,
                                Qt::Alignment alignment, bool wordWrap, double width)
 {

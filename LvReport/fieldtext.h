@@ -34,8 +34,11 @@ public:
     void draw(QPainter &painter, const QRectF &clip);
     bool usesDocument() const { return bool(m_document); }
 
-    // How many texts were laid out without a text document so far.
+    // How many texts were laid out without a text document so far (a kept
+    // layout counts again each time it is used for a further text).
     static int lineLayoutCount();
+    // Counts this layout, kept from an earlier text, used for a further one.
+    void noteReuse() const;
 
     // Set LVREPORT_TEXT_DOCUMENT_ONLY to lay out every text through the
     // text document (to compare both ways).

@@ -33,6 +33,8 @@ void QrField::paint(QPainter &painter, double scale, double yOffset)
 
     // The symbol encodes the raw text: no markup escaping here.
     const QString text = (page && page->replaceExpressions()) ? page->replaceFromVariables(id) : id;
+    if (outsidePrintedPage(painter, rect))
+        return; // on a later page
     if (!m_encoded || text != m_encodedText) {
         m_encodedText = text;
         m_encoded = true;

@@ -187,6 +187,11 @@ void ReportPage::clearDataManager()
 
 bool ReportPage::loadFromFile(const QString &fileName)
 {
+    return loadFromFile(fileName, true);
+}
+
+bool ReportPage::loadFromFile(const QString &fileName, bool withPictures)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning("Couldn't open save file.");
@@ -206,7 +211,12 @@ bool ReportPage::loadFromFile(const QString &fileName)
         LV_LOG << "template holds no JSON object:" << fileName;
         return false;
     }
-    readJson(doc.object());
+    QJsonObject json = doc.object();
+    if (!withPictures) {
+        json.remove(QLatin1String("backgroundImage"));
+        json.remove(QLatin1String("backgroundImage2"));
+    }
+    readJson(json);
     return true;
 }
 

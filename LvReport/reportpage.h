@@ -68,6 +68,10 @@ public:
 
     // Template files.
     bool loadFromFile(const QString &fileName);
+    // Without withPictures the background pictures are left undecoded (and
+    // the page has none): for printing that shows no background, where
+    // decoding them is most of the loading.
+    bool loadFromFile(const QString &fileName, bool withPictures);
     bool saveToFile(const QString &fileName);
     void readJson(const QJsonObject &json);
     void writeJson(QJsonObject &json) const;

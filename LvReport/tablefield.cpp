@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDataStream>
 #include <QFontMetrics>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
@@ -192,11 +193,18 @@ void TableField::calculateGeometry()
         fillModelData();
 
     {
-        const Qt::Alignment leftTop = Qt::AlignLeft | Qt::AlignTop;
-        std::unique_ptr<QTextDocument> two(
-            makeTextDoc(QStringLiteral("Щ\nЩ"), 100, leftTop));
-        std::unique_ptr<QTextDocument> one(makeTextDoc(QStringLiteral("Щ"), 100, leftTop));
-        cellPadding = (two->size().height() - one->size().height()) / (2 * scale);
+        // What a second line adds depends on the font and wrapping alone;
+        // measured once for each, not for every page of a batch.
+        static QHash<QString, double> lineSteps;
+        const QString key = getFont().key() + (wordWrap ? QLatin1Char('w') : QLatin1Char('n'));
+        auto it = lineSteps.constFind(key);
+        if (it == lineSteps.constEnd()) {
+            const Qt::Alignment leftTop = Qt::AlignLeft | Qt::AlignTop;
+            std::unique_ptr<QTextDocument> two(makeTextDoc(QStringLiteral("Щ\nЩ"), 100, leftTop));
+            std::unique_ptr<QTextDocument> one(makeTextDoc(QStringLiteral("Щ"), 100, leftTop));
+            it = lineSteps.insert(key, two->size().height() - one->size().height());
+        }
+        cellPadding = it.value() / (2 * scale);
     }
 
     updateRowsHeight(metrics);
@@ -237,8 +245,11 @@ void TableField::updateRowsHeight(const QFontMetrics &metrics)
 {
     if (!geometryCalculated || rowsHeight.size() != rowCount)
         rowsHeight = QVector<double>(rowCount, rowHeight);
+    m_laidOutCells.clear();
     if (!wordWrap)
         return;
+    m_laidOutCells.resize(size_t(std::max(0, rowCount)) * columnCount);
+    const QFont cellFont = getFont();
     for (int r = 0; r < rowCount; ++r) {
         bool allEmpty = true;
         for (int c = 0; c < columnCount; ++c) {
@@ -253,9 +264,16 @@ void TableField::updateRowsHeight(const QFontMetrics &metrics)
                 && metrics.boundingRect(QRect(0, 0, w, 1800), flags(0), s).width()
                     > columnWidth(c) * scale)
                 s.replace(kMarkWord, kMarkWordBroken);
-            std::unique_ptr<QTextDocument> doc(
-                makeTextDoc(s, columnWidth(c) * scale, Qt::Alignment(flags(columnAlign(c)))));
-            rowsHeight[r] = std::max(rowsHeight[r], doc->size().height() / scale);
+            // Laid out as the cell paints it (the same height as the cell's
+            // text document) and kept for painting.
+            LaidOutCell &cell = m_laidOutCells[size_t(r) * columnCount + c];
+            cell.text = s;
+            cell.font = cellFont;
+            cell.align = flags(quint16(columnAlign(c)));
+            cell.wrap = wordWrap;
+            cell.width = columnWidth(c) * scale;
+            cell.layout = cellText(s, cellFont, cell.align, cell.width);
+            rowsHeight[r] = std::max(rowsHeight[r], cell.layout->documentHeight() / scale);
         }
         if (allEmpty || columnCount == 0)
             rowsHeight[r] = 0.7 * rowHeight;
@@ -329,6 +347,8 @@ QPointF TableField::paintHeaderCell(QPainter &painter, int column, QPointF at)
     if (!headerIsVisible)
         return at;
     const QRectF cell(at, QSizeF(columnWidth(column) * scale, actualHeaderHeight * scale));
+    if (outsidePrintedPage(painter, cell))
+        return QPointF(at.x() + cell.width(), at.y());
     if (drawBorders || !painterIsPrinter(painter))
         painter.drawRect(cell);
     const double d = cellPadding * scale;
@@ -349,15 +369,17 @@ QPointF TableField::paintRow(QPainter &painter, int row, QPointF start)
 QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at)
 {
     const QRectF cell(at, QSizeF(columnWidth(column) * scale, rowsHeight.value(row, 0.0) * scale));
+    if (outsidePrintedPage(painter, cell))
+        return QPointF(at.x() + cell.width(), at.y());
     painter.save();
     if (drawBorders || !painterIsPrinter(painter))
         painter.drawRect(cell);
     const QString text = replaceExpressions
                              ? (row < modelData.size() ? modelData[row].value(column) : QString())
                              : columnText(columnIds, column);
-    FieldText doc(cellOpenTag(text), text, getFont(), Qt::Alignment(flags(quint16(columnAlign(column)))),
-                  wordWrap, cell.width());
-    const double docHeight = doc.documentHeight();
+    FieldText *doc = laidOutCell(
+        row, column, text, getFont(), flags(quint16(columnAlign(column))), cell.width());
+    const double docHeight = doc->documentHeight();
     const int f0 = flags(0);
     double offset = 0.0;
     if (f0 & Qt::AlignVCenter)
@@ -366,9 +388,59 @@ QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at
         offset = cell.height() - docHeight;
     offset = std::max(0.0, offset);
     painter.translate(cell.topLeft() + QPointF(0, offset));
-    doc.draw(painter, QRectF(0, 0, cell.width(), cell.height()));
+    doc->draw(painter, QRectF(0, 0, cell.width(), cell.height()));
     painter.restore();
     return QPointF(at.x() + cell.width(), at.y());
+}
+
+// Subject names and marks repeat from record to record: a batch lays each
+// distinct cell out once. A layout depends on these inputs alone; the
+// layouts are kept for the process (bounded, and never torn down after the
+// application's fonts are gone).
+std::shared_ptr<FieldText> TableField::cellText(
+    const QString &text, const QFont &cellFont, int align, double cellWidth) const
+{
+    static auto *layouts = new QHash<QString, std::shared_ptr<FieldText>>;
+    constexpr int maxLayouts = 2048;
+    QString key = cellFont.key();
+    key += QLatin1Char('|') + QString::number(align) + QLatin1Char('|')
+        + QString::number(cellWidth, 'g', 17) + QLatin1Char(wordWrap ? 'w' : 'n')
+        + QLatin1Char(qEnvironmentVariableIsSet("LVREPORT_TEXT_DOCUMENT_ONLY") ? 'd' : 'l')
+        + QLatin1Char('|') + text;
+    const auto it = layouts->constFind(key);
+    if (it != layouts->constEnd()) {
+        it.value()->noteReuse();
+        return it.value();
+    }
+    if (layouts->size() >= maxLayouts)
+        layouts->clear();
+    auto layout = std::make_shared<FieldText>(
+        cellOpenTag(text), text, cellFont, Qt::Alignment(align), wordWrap, cellWidth);
+    layouts->insert(key, layout);
+    return layout;
+}
+
+FieldText *TableField::laidOutCell(
+    int row, int column, const QString &text, const QFont &cellFont, int align, double cellWidth)
+{
+    const size_t i = size_t(row) * columnCount + column;
+    if (row >= 0 && column >= 0 && column < columnCount && i < m_laidOutCells.size()) {
+        LaidOutCell &cell = m_laidOutCells[i];
+        if (cell.layout && cell.wrap == wordWrap && cell.align == align && cell.width == cellWidth
+            && cell.text == text && cell.font == cellFont)
+            return cell.layout.get();
+        // Something changed since the row was measured: lay it out anew.
+        cell = LaidOutCell();
+        cell.text = text;
+        cell.font = cellFont;
+        cell.align = align;
+        cell.wrap = wordWrap;
+        cell.width = cellWidth;
+        cell.layout = cellText(text, cellFont, align, cellWidth);
+        return cell.layout.get();
+    }
+    m_spareCell = cellText(text, cellFont, align, cellWidth);
+    return m_spareCell.get();
 }
 
 // "<p>text</p>", with white space kept when the text begins with it; an

@@ -9,6 +9,10 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
+class FieldText;
 class QFontMetrics;
 class QTextDocument;
 
@@ -85,6 +89,25 @@ public:
     double cellPadding = 1.0;
 
 private:
+    // A cell's text as updateRowsHeight laid it out to measure its row,
+    // kept for painting the same text; used only while every input of the
+    // layout is still the same.
+    struct LaidOutCell
+    {
+        QString text;
+        QFont font;
+        int align = 0;
+        bool wrap = false;
+        double width = 0;
+        std::shared_ptr<FieldText> layout;
+    };
+    std::vector<LaidOutCell> m_laidOutCells; // row-major, columnCount a row
+    std::shared_ptr<FieldText> m_spareCell; // the last cell painted outside that grid
+
+    std::shared_ptr<FieldText> cellText(
+        const QString &text, const QFont &font, int align, double width) const;
+    FieldText *laidOutCell(
+        int row, int column, const QString &text, const QFont &font, int align, double width);
     static QString cellOpenTag(const QString &text);
     QFont measuringFont() const;
     double columnWidth(int column) const;

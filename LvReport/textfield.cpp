@@ -49,12 +49,6 @@ void TextField::paint(QPainter &painter, double scale, double yOffset)
     if (rect.top() + rect.height() <= 0)
         return; // on an earlier page
 
-    painter.save();
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-
-    const QString content =
-        (page && page->replaceExpressions()) ? page->replaceFromVariables(id, true) : id;
-
     QFont f = getFont();
     const int pixelSize = pixelSizeFor(f, scale);
     f.setPixelSize(std::max(1, pixelSize));
@@ -63,14 +57,28 @@ void TextField::paint(QPainter &painter, double scale, double yOffset)
     const int lineHeightPx = std::max(0, int(scale * lineHeight));
     const int indentPx = std::max(0, int(scale * indent));
 
-    FieldText text(paragraphOpenTag(lineHeightPx, indentPx), content, f, Qt::Alignment(alignFlags),
-                   wordWrap, rect.width());
-
+    // Everything below is drawn inside this rectangle (the text is clipped
+    // to it).
+    QRectF drawn = rect;
     if (lineHeightPx != 0) {
         const double d = pixelSize - lineHeightPx / 1.25;
-        rect.translate(0, d);
-        rect.setHeight(rect.height() - d);
+        drawn.translate(0, d);
+        drawn.setHeight(drawn.height() - d);
     }
+    // Substituted also for a field left out below: the page records every
+    // variable its fields name.
+    const QString content
+        = (page && page->replaceExpressions()) ? page->replaceFromVariables(id, true) : id;
+    if (outsidePrintedPage(painter, drawn))
+        return; // on a later page
+
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+    FieldText text(paragraphOpenTag(lineHeightPx, indentPx), content, f, Qt::Alignment(alignFlags),
+        wordWrap, rect.width());
+
+    rect = drawn;
     painter.translate(rect.topLeft());
 
     int contentHeight = lineHeightPx > pixelSize ? int(text.documentHeight()) : int(text.blocksHeight());

@@ -179,7 +179,9 @@ void Engine::onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
     setActivePage(nullptr);
     m_batchPrinter.reset(ReportPage::newPrinter());
     setActivePage(new ReportPage(this, m_batchPrinter.get()));
-    if (!activePage()->loadFromFile(path)) {
+    // Every page of the batch prints without its background when it is off
+    // (the preview too): its pictures need not be decoded.
+    if (!activePage()->loadFromFile(path, printBackground)) {
         reportBrokenTemplate(path);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "qrfield.h"
 #include "reportpage.h"
+#include "safetextdocument.h"
 #include "tablefield.h"
 #include "textfield.h"
 
@@ -20,6 +21,7 @@
 #include <QPrinter>
 #include <QRectF>
 #include <QString>
+#include <QTextDocumentFragment>
 #include <QVector>
 
 namespace lvbench {
@@ -39,12 +41,14 @@ struct PageFloor
     QPixmap picture;
 
     // Reads page pageIndex of the filled page: everything shifted up by the
-    // page offset, the page's background for that page when withBackground.
+    // page offset, only what lands on that page (as the program prints it),
+    // the page's background for that page when withBackground.
     void collect(ReportPage &page, int pageIndex, bool withBackground)
     {
         QPrinter *printer = page.printer();
         const double scale = page.scaleFromMM();
         const double offset = pageIndex * printer->pageRect(QPrinter::DevicePixel).height();
+        m_pageHeight = printer->height();
         if (withBackground)
             picture = pageIndex == 0 ? page.backgroundImage
                 : pageIndex == 1     ? page.backgroundImage2
@@ -56,9 +60,9 @@ struct PageFloor
                 auto *t = static_cast<TextField *>(f);
                 const QRectF rect(
                     t->x * scale, t->y * scale - offset, t->width * scale, t->height * scale);
-                if (rect.bottom() > 0)
-                    texts << Text { rect, page.replaceFromVariables(t->id), t->flags(t->alignFlags),
-                        font };
+                if (onPage(rect))
+                    texts << Text { rect, shownText(page.replaceFromVariables(t->id, true)),
+                        t->flags(t->alignFlags), font };
             } else if (f->type() == 2) {
                 collectTable(static_cast<TableField *>(f), scale, offset, font);
             } else if (f->type() == 3) {
@@ -96,6 +100,19 @@ struct PageFloor
     }
 
 private:
+    double m_pageHeight = 0;
+
+    // A field's text as the page shows it: markup and entities (the
+    // loader's "&nbsp;") read as the text document reads them.
+    static QString shownText(const QString &content)
+    {
+        if (SafeTextDocument::isPlainRun(content))
+            return content;
+        return QTextDocumentFragment::fromHtml(content).toPlainText();
+    }
+
+    bool onPage(const QRectF &rect) const { return rect.bottom() > 0 && rect.top() < m_pageHeight; }
+
     void collectTable(TableField *t, double scale, double offset, const QFont &font)
     {
         QAbstractItemModel *model = t->boundModel();
@@ -113,6 +130,9 @@ private:
             for (int col = 0; col < t->columnCount; ++col) {
                 const double w = t->columnsWidth.value(col, 30) * scale;
                 const QRectF cell(x, y, w, h);
+                x += w;
+                if (!onPage(cell))
+                    continue;
                 if (t->drawBorders)
                     lines << QLineF(cell.topLeft(), cell.topRight())
                           << QLineF(cell.topRight(), cell.bottomRight())
@@ -121,7 +141,6 @@ private:
                 texts << Text { cell,
                     r < 0 ? t->headerNames.value(col) : t->getModelCell(columns.value(col), r),
                     col ? int(Qt::AlignHCenter) : int(Qt::AlignLeft), font };
-                x += w;
             }
             y += h;
         }
@@ -153,6 +172,9 @@ private:
         const double probeCell = (end - start) / 7.0;
         const int n = int(big / probeCell + 0.5) - 8;
         const double cell = q->width * scale / (n + 8);
+        if (!onPage(
+                QRectF(q->x * scale, q->y * scale - offset, q->width * scale, q->height * scale)))
+            return;
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c)
                 if (qGray(img.pixel(int((c + 4.5) * probeCell), int((r + 4.5) * probeCell))) < 128)

@@ -483,7 +483,7 @@ void TestMainWindow::recordActionsFollowSelection()
     QFETCH(bool, editAndCopy);
     QFETCH(bool, removeAndPrint);
 
-    for (const QString &name : { "Алексеев", "Борисов", "Васильев" })
+    for (const char *name : { "Алексеев", "Борисов", "Васильев" })
         QVERIFY(insertRecord({ name, "11" }) > 0);
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
@@ -546,7 +546,7 @@ void TestMainWindow::emptyRegisterCountsNoSelection()
 
 void TestMainWindow::copyAndDeleteFromToolBar()
 {
-    for (const QString &name : { "Тимофеев", "Устинов", "Фёдоров" })
+    for (const char *name : { "Тимофеев", "Устинов", "Фёдоров" })
         QVERIFY(insertRecord({ name, "11" }) > 0);
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
@@ -1038,7 +1038,7 @@ void TestMainWindow::spreadsheetActions()
     QFETCH(QString, askSwitch);
     QFETCH(bool, namesOnSheet);
 
-    for (const QString &name : { "Орлов", "Павлов" }) {
+    for (const char *name : { "Орлов", "Павлов" }) {
         const int id = insertRecord({ name, "11" });
         QVERIFY(id > 0);
         QSqlQuery q(QSqlDatabase::database());

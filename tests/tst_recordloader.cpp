@@ -82,6 +82,9 @@ private slots:
     void modelsHoldTheRecordsRowsInKeyOrder();
     void failingModelQueryLeavesAnEmptyModel();
     void registryUsesTheLoader();
+    void officeSettingsReadAsOneByOne_data();
+    void officeSettingsReadAsOneByOne();
+    void subjectRowsFoundByIndex();
 };
 
 void TestRecordLoader::initTestCase()
@@ -409,6 +412,77 @@ void TestRecordLoader::registryUsesTheLoader()
         ReportPage page(nullptr);
         info->loadData(&page, id, true);
         QCOMPARE(page.variables.value("last_name").toString(), QStringLiteral("Иванов"));
+    }
+}
+
+void TestRecordLoader::officeSettingsReadAsOneByOne_data()
+{
+    QTest::addColumn<QStringList>("stored"); // name, value, name, value, ...
+    QTest::addColumn<QStringList>("expected"); // Boss, City, Region, OrgName_1, OrgName_2
+
+    QTest::newRow("exact names") << QStringList { "Boss", "Сидорова Анна Павловна", "City",
+        "г. Энск", "Region", "Энская обл.", "OrgName_1", "Школа", "OrgName_2", "Школе" }
+                                 << QStringList { "Сидорова Анна Павловна", "г. Энск",
+                                        "Энская обл.", "Школа", "Школе" };
+    QTest::newRow("other letter case") << QStringList { "boss", "Петров", "CITY", "Энск" }
+                                       << QStringList { "Петров", "Энск", "", "", "" };
+    QTest::newRow("underscore matches any letter")
+        << QStringList { "OrgNameX1", "Гимназия" } << QStringList { "", "", "", "Гимназия", "" };
+    QTest::newRow("nothing stored") << QStringList {} << QStringList { "", "", "", "", "" };
+}
+
+// The five office settings come out of one statement as Database::variable
+// reads each of them.
+void TestRecordLoader::officeSettingsReadAsOneByOne()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, expected);
+    QVERIFY(QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("DELETE FROM Variables")));
+    for (int i = 0; i + 1 < stored.size(); i += 2)
+        QVERIFY(insertRow(QStringLiteral("Variables"),
+                    { { "Name", stored.at(i) }, { "Value", stored.at(i + 1) } })
+            >= 0);
+    const int id = insertRow(QStringLiteral("ZelDocuments"), { { "fio1", "Иванов" } });
+
+    ReportPage page(nullptr);
+    recordLoader(&page, id, true);
+
+    const QStringList settings = { "Boss", "City", "Region", "OrgName_1", "OrgName_2" };
+    const QStringList variables = { "boss", "city", "region", "org_name", "org_name_2" };
+    for (int i = 0; i < settings.size(); ++i) {
+        const QString got = page.variables.value(variables.at(i)).toString();
+        QCOMPARE(got, expected.at(i));
+        QCOMPARE(got, Database::variable(settings.at(i)));
+    }
+}
+
+// A record's subject rows are looked up through an index, also in a file
+// written before the index existed (the views script adds it on opening).
+void TestRecordLoader::subjectRowsFoundByIndex()
+{
+    auto plan = [](const QString &view) {
+        QSqlQuery q(QSqlDatabase::database());
+        if (!q.exec(
+                QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM %1 WHERE zelId = 7").arg(view)))
+            return q.lastError().text();
+        QStringList steps;
+        while (q.next())
+            steps << q.value(3).toString();
+        return steps.join(QLatin1String("; "));
+    };
+    for (bool older : { false, true }) {
+        if (older) {
+            QSqlQuery q(QSqlDatabase::database());
+            QVERIFY(q.exec(QStringLiteral("DROP INDEX ZelDetailsByRecord")));
+            QVERIFY(q.exec(QStringLiteral("DROP INDEX ZelCertificatesByRecord")));
+            QVERIFY(plan(QStringLiteral("ViewZelDetails")).contains(QLatin1String("SCAN")));
+            QVERIFY(Database::createViews());
+        }
+        for (const QString &view : recordLoaderModelNames()) {
+            const QString steps = plan(view);
+            QVERIFY2(steps.contains(QLatin1String("USING INDEX")), qPrintable(view + ": " + steps));
+            QVERIFY2(!steps.contains(QLatin1String("SCAN")), qPrintable(view + ": " + steps));
+        }
     }
 }
 

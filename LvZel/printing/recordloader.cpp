@@ -59,6 +59,30 @@ QSqlQueryModel *viewModel(const QString &view, int recordId)
     return model;
 }
 
+// The values of the named settings in the Variables table, as
+// Database::variable reads each of them (the first row whose Name is LIKE
+// the name; empty when none), in one statement instead of one a name.
+QStringList variableValues(const QStringList &names)
+{
+    QStringList values;
+    for (int i = 0; i < names.size(); ++i)
+        values << QString();
+    if (names.isEmpty())
+        return values;
+    QStringList columns;
+    for (int i = 0; i < names.size(); ++i)
+        columns << QStringLiteral("(SELECT Value FROM Variables WHERE Name LIKE ?)");
+    QSqlQuery query(QSqlDatabase::database());
+    query.prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")));
+    for (const QString &name : names)
+        query.addBindValue(name);
+    if (!Database::exec(query) || !query.next())
+        return values;
+    for (int i = 0; i < names.size(); ++i)
+        values[i] = query.value(i).toString();
+    return values;
+}
+
 } // namespace
 
 QString monthNameGenitive(int month)
@@ -179,7 +203,9 @@ void recordLoader(ReportPage *page, int recordId, bool isRecord)
     int finishYear = columnText(r, "finishYear").trimmed().toInt(&yearOk);
     if (!yearOk)
         finishYear = 0;
-    const QString boss = Database::variable(QStringLiteral("Boss"));
+    const QStringList settings = variableValues({ QStringLiteral("Boss"), QStringLiteral("City"),
+        QStringLiteral("Region"), QStringLiteral("OrgName_1"), QStringLiteral("OrgName_2") });
+    const QString &boss = settings.at(0);
 
     const QString digits = QStringLiteral("dd.MM.yyyy");
     const QString values[] = {
@@ -221,10 +247,10 @@ void recordLoader(ReportPage *page, int recordId, bool isRecord)
         columnFlag(r, "isDuplicate") ? QStringLiteral("ДУБЛИКАТ") : QString(),
         shortFullName(boss),
         boss,
-        Database::variable(QStringLiteral("City")),
-        Database::variable(QStringLiteral("Region")),
-        Database::variable(QStringLiteral("OrgName_1")),
-        Database::variable(QStringLiteral("OrgName_2")),
+        settings.at(1),
+        settings.at(2),
+        settings.at(3),
+        settings.at(4),
     };
     const QStringList &names = recordLoaderVariableNames();
     static_assert(sizeof(values) / sizeof(values[0]) == 42, "the loader sets 42 variables");

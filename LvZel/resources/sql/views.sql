@@ -57,3 +57,10 @@ SELECT c.zelId AS zelId,
            AND o.certId <= c.certId) AS rowNumber
   FROM ZelCertificates c
  ORDER BY c.certId;
+
+-- A record's subject rows are read, copied and deleted by its zelId (for
+-- every printed page, dialog, copy, delete and import): without these each
+-- lookup reads the whole table, and a batch slows down with the register.
+CREATE INDEX IF NOT EXISTS ZelDetailsByRecord ON ZelDetails (zelId);
+
+CREATE INDEX IF NOT EXISTS ZelCertificatesByRecord ON ZelCertificates (zelId);
