@@ -284,10 +284,10 @@ private slots:
         QCOMPARE(reader.cell(2, 2).text, QStringLiteral("  и < & \" ' >"));
     }
 
-    // Large enough that the writer thread takes many batches while rows keep
-    // coming: a format first used, a height, a merge and a sheet added in the
-    // middle of the stream land where they were asked for. A workbook given
-    // up with rows still queued goes away without saving.
+    // Large enough that the rows reach the library in many batches: a format
+    // first used, a height, a merge and a sheet added in the middle of the
+    // stream land where they were asked for. A workbook given up with rows
+    // still pending goes away without saving.
     void streamingKeepsOrderAcrossBatches()
     {
         const CellFormat body = CellFormat().border().text();

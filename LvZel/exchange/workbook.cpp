@@ -10,14 +10,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 bool CellFormat::operator==(const CellFormat &o) const
 {
@@ -211,22 +206,14 @@ bool sheetNameShapeIsValid(const QString &name)
 } // namespace
 
 // The library's workbook of a streaming workbook, open from the start: its
-// sheets write their rows into temporary files as they come.
-//
-// The library's own work on a row (escaping, formatting, writing it out)
-// costs as much as reading the row from the register, so a thread of its
-// own does it while the next rows are read. Rows reach it in batches
-// through a short queue, in the order they were given, and nothing else
-// touches the library while it works: a new format or sheet, the column
-// widths and the close wait until it has written everything before. The
-// file is therefore the same as if every call were made in turn.
+// sheets write their rows into temporary files as they come. Everything
+// runs on the caller's thread, in the order the rows were given.
 struct Workbook::Stream
 {
     QByteArray tmpDir;
     lxw_workbook *wb = nullptr;
     std::vector<lxw_worksheet *> sheets;
     std::vector<lxw_format *> formats; // by format index; 0 is the default
-    // Written by the writer thread while it runs; read once it is idle.
     QString firstError;
     bool finished = false;
 
@@ -242,31 +229,19 @@ struct Workbook::Stream
         lxw_format *format;
         size_t text; // where the cell's zero-ended UTF-8 text starts in Batch::texts
     };
-    // The texts of a batch share one buffer: no allocation per cell, and
-    // nothing the caller allocated is freed cell by cell on the writer's
-    // side, where it would contend for the allocator with the caller.
+    // Cells are collected in batches whose texts share one buffer (no
+    // allocation per cell) and handed to the library a batch at a time.
     struct Batch
     {
         std::vector<Op> ops;
         std::string texts;
     };
-    // Enough cells to keep the writer busy between two hand-overs, few
-    // enough to keep memory flat and to leave little to wait for at the end.
     static constexpr size_t BatchOps = 2048;
-    static constexpr size_t QueuedBatches = 4;
 
-    Batch pending; // filled by the caller, handed over when full
-    std::thread writer;
-    bool writerFailed = false; // no thread: the caller writes itself
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Batch> queue;
-    bool writing = false; // the writer holds a batch
-    bool stopping = false;
+    Batch pending;
 
     ~Stream()
     {
-        stop();
         if (wb && !finished)
             lxw_workbook_free(wb);
     }
@@ -275,7 +250,7 @@ struct Workbook::Stream
     {
         pending.ops.push_back(op);
         if (pending.ops.size() >= BatchOps)
-            handOver();
+            drain();
     }
 
     void addText(
@@ -287,76 +262,13 @@ struct Workbook::Stream
         add({ Op::Text, ws, row, column, 0, 0, 0, format, at });
     }
 
-    void handOver()
-    {
-        if (pending.ops.empty())
-            return;
-        if (!writer.joinable() && !writerFailed) {
-            try {
-                writer = std::thread([this] { run(); });
-            } catch (const std::system_error &e) {
-                LV_LOG << "streaming workbook: no writer thread, writing in turn:" << e.what();
-                writerFailed = true;
-            }
-        }
-        if (writerFailed) {
-            apply(pending);
-            pending.ops.clear();
-            pending.texts.clear();
-            return;
-        }
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return queue.size() < QueuedBatches; });
-        queue.push_back(std::move(pending));
-        pending = Batch();
-        pending.ops.reserve(BatchOps);
-        pending.texts.reserve(BatchOps * 32);
-        changed.notify_all();
-    }
-
-    // Returns once everything given so far is in the library: the caller
-    // may then use the library itself.
+    // Hands everything given so far to the library: the caller may then use
+    // the library itself (a new format or sheet, column widths, the close).
     void drain()
     {
-        handOver();
-        if (!writer.joinable())
-            return;
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return queue.empty() && !writing; });
-    }
-
-    // Ends the writer thread; what it had not written yet is dropped.
-    void stop()
-    {
-        if (!writer.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-            queue.clear();
-        }
-        changed.notify_all();
-        writer.join();
-    }
-
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            changed.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (stopping)
-                return;
-            Batch batch = std::move(queue.front());
-            queue.pop_front();
-            writing = true;
-            changed.notify_all();
-            lock.unlock();
-            apply(batch);
-            batch = Batch();
-            lock.lock();
-            writing = false;
-            changed.notify_all();
-        }
+        apply(pending);
+        pending.ops.clear();
+        pending.texts.clear();
     }
 
     void apply(const Batch &batch)
@@ -751,9 +663,7 @@ bool Workbook::finishStream(const QString &path)
             flushStreamedRow(sheet, i, sheet.streamRow, true);
         flushStreamedRow(sheet, i, Workbook::MaxRow, false);
     }
-    // Everything is in the library now; the writer thread is no longer needed.
     m_stream->drain();
-    m_stream->stop();
     for (size_t i = 0; i < m_sheets.size(); ++i) {
         const Sheet &sheet = m_sheets[i];
         if (i < m_stream->sheets.size() && m_stream->sheets[i])
