@@ -22,6 +22,11 @@ QString ExportRecordSet::documentsQuery()
         .arg(QLatin1String(ClassLabel));
 }
 
+QString ExportRecordSet::classLabelColumn()
+{
+    return QLatin1String(ClassLabel);
+}
+
 QString ExportRecordSet::filterColumnsQuery(const FilterList &filterList)
 {
     if (FilterState::fromList(filterList).isNeutral())

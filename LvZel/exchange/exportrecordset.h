@@ -35,6 +35,9 @@ public:
     // issueDate, isExcellent; only zelId when it filters nothing) of the
     // same records, in no particular order.
     static QString filterColumnsQuery(const FilterList &filterList);
+    // The select-list term of the class label: "classNumber_", built from
+    // classNumber and classLetter.
+    static QString classLabelColumn();
 
     // Runs queryText at once on the default connection (through Database,
     // which logs a failure). The query must yield the columns zelId, fio1,

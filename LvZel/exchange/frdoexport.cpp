@@ -203,11 +203,15 @@ QString FrdoExport::recordQuery()
     QStringList frdo;
     for (const char *c : FrdoColumns)
         frdo << QStringLiteral("f.%1").arg(QLatin1String(c));
-    // The shared export query gives the documents, the class label and the
-    // template rule; the inner join keeps only records with FRDO data.
-    return QStringLiteral("SELECT d.*, %1 FROM (%2) AS d INNER JOIN ZelFrdo AS f"
+    // Only the document columns the sheet and the filters read: every
+    // column fetched is converted for every row, and the rest of a record
+    // would cost a large export a good part of its time. The inner join
+    // keeps only records with FRDO data.
+    return QStringLiteral("SELECT d.*, %1 FROM (SELECT zelId, fio1, fio2, fio3, birthDate,"
+                          " finishYear, regNumber, issueDate, isExcellent, %2"
+                          " FROM ZelDocuments WHERE isTemplate = 0) AS d INNER JOIN ZelFrdo AS f"
                           " ON f.zelId = d.zelId ORDER BY d.zelId")
-        .arg(frdo.join(QStringLiteral(", ")), ExportRecordSet::documentsQuery());
+        .arg(frdo.join(QStringLiteral(", ")), ExportRecordSet::classLabelColumn());
 }
 
 QStringList FrdoExport::rowValues(const QSqlRecord &r)

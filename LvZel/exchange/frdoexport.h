@@ -44,10 +44,11 @@ public:
     static bool writeFile(const QString &path, const FilterListType &filters,
                           QString *error = nullptr, int *written = nullptr);
 
-    // The record query: every column of ZelDocuments with the class label
-    // "classNumber_" and the columns of the record's ZelFrdo row (records
-    // without one are left out), templates excluded, ordered by zelId so two
-    // exports of one register are identical.
+    // The record query: the columns of ZelDocuments the sheet and the
+    // filters read, with the class label "classNumber_", and the columns of
+    // the record's ZelFrdo row (records without one are left out), templates
+    // excluded, ordered by zelId so two exports of one register are
+    // identical.
     static QString recordQuery();
 
     // Header text and width of a column (1..33); width -1: the default width.
