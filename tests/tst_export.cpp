@@ -4,6 +4,7 @@
 #include "controldraftexport.h"
 #include "data/xlsx/openpyxldump.h"
 #include "databasefixture.h"
+#include "exportrecordset.h"
 #include "exportsheets.h"
 #include "frdoexport.h"
 #include "modalanswerer.h"
@@ -220,6 +221,41 @@ private slots:
             QCOMPARE(SubjectTable(query, id).rows(id), expected.value(id));
         }
         QVERIFY(all.rows(4).isEmpty());
+    }
+
+    // A stored date becomes "dd.MM.yyyy" exactly as the date type reads and
+    // writes it; everything that is not a date of that form becomes "".
+    void exportDateAsTheDateTypeGivesIt_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("date") << QVariant(QStringLiteral("2021-03-07"));
+        QTest::newRow("leap day") << QVariant(QStringLiteral("2020-02-29"));
+        QTest::newRow("no leap day") << QVariant(QStringLiteral("2021-02-29"));
+        QTest::newRow("month 13") << QVariant(QStringLiteral("2021-13-01"));
+        QTest::newRow("day 0") << QVariant(QStringLiteral("2021-01-00"));
+        QTest::newRow("year 0") << QVariant(QStringLiteral("0000-01-01"));
+        QTest::newRow("year 1") << QVariant(QStringLiteral("0001-01-01"));
+        QTest::newRow("time after it") << QVariant(QStringLiteral("2021-03-07T10:00:00"));
+        QTest::newRow("slashes") << QVariant(QStringLiteral("2021/03/07"));
+        QTest::newRow("one-digit month") << QVariant(QStringLiteral("2021-3-07"));
+        QTest::newRow("blank before") << QVariant(QStringLiteral(" 2021-03-07"));
+        QTest::newRow("Arabic-Indic digits") << QVariant(QStringLiteral("٢٠٢١-٠٣-٠٧"));
+        QTest::newRow("dotted") << QVariant(QStringLiteral("07.03.2021"));
+        QTest::newRow("empty") << QVariant(QString(QLatin1String("")));
+        QTest::newRow("NULL") << QVariant(QVariant::String);
+        QTest::newRow("integer") << QVariant(qlonglong(20210307));
+        QTest::newRow("bytes") << QVariant(QByteArray("2021-03-07"));
+    }
+
+    void exportDateAsTheDateTypeGivesIt()
+    {
+        QFETCH(QVariant, stored);
+        const QDate d = QDate::fromString(stored.toString(), Qt::ISODate);
+        const QString expected
+            = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(QLatin1String(""));
+        const QString text = ExportRecordSet::exportDate(stored);
+        QCOMPARE(text, expected);
+        QVERIFY(!text.isNull());
     }
 
     void fullExportLayout()

@@ -149,6 +149,30 @@ QSqlRecord ExportRecordSet::record() const
 
 QString ExportRecordSet::exportDate(const QVariant &stored)
 {
+    // A stored date mostly has exactly the form "yyyy-MM-dd": its digits
+    // are moved into place instead of going through a date and a format
+    // string for each of the export's dates. Any other text takes the
+    // general way below.
+    if (stored.userType() == QMetaType::QString) {
+        const QString s = stored.toString();
+        const QChar *c = s.constData();
+        const auto digit
+            = [c](int i) { return c[i] >= QLatin1Char('0') && c[i] <= QLatin1Char('9'); };
+        if (s.size() == 10 && c[4] == QLatin1Char('-') && c[7] == QLatin1Char('-') && digit(0)
+            && digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+            const auto number = [c](int from, int n) {
+                int v = 0;
+                for (int i = from; i < from + n; ++i)
+                    v = v * 10 + (c[i].unicode() - '0');
+                return v;
+            };
+            if (QDate::isValid(number(0, 4), number(5, 2), number(8, 2))) {
+                const QChar out[10] = { c[8], c[9], QLatin1Char('.'), c[5], c[6], QLatin1Char('.'),
+                    c[0], c[1], c[2], c[3] };
+                return QString(out, 10);
+            }
+        }
+    }
     const QDate d = QDate::fromString(stored.toString(), Qt::ISODate);
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(QLatin1String(""));
 }
