@@ -239,6 +239,7 @@ struct Workbook::Stream
     static constexpr size_t BatchOps = 2048;
 
     Batch pending;
+    std::vector<int> rows; // flushStreamedRow's rows with a height or a merge
 
     ~Stream()
     {
@@ -589,7 +590,9 @@ void Workbook::flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withC
     lxw_worksheet *ws = index < m_stream->sheets.size() ? m_stream->sheets[index] : nullptr;
     if (!ws)
         return;
-    std::vector<int> rows;
+    // Kept between rows: a row of its own would cost an allocation a row.
+    std::vector<int> &rows = m_stream->rows;
+    rows.clear();
     for (auto h = sheet.rowHeights.constBegin();
          h != sheet.rowHeights.constEnd() && h.key() <= upTo; ++h)
         rows.push_back(h.key());
