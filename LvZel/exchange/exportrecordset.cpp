@@ -22,6 +22,21 @@ QString ExportRecordSet::documentsQuery()
         .arg(QLatin1String(ClassLabel));
 }
 
+QString ExportRecordSet::documentsQuery(const QStringList &columns)
+{
+    // Every column fetched is converted for every row: a large export
+    // reads only what it writes.
+    QStringList select = { QStringLiteral("zelId"), QStringLiteral("fio1"), QStringLiteral("fio2"),
+        QStringLiteral("fio3"), QStringLiteral("issueDate"), QStringLiteral("isExcellent") };
+    for (const QString &c : columns) {
+        if (!select.contains(c, Qt::CaseInsensitive))
+            select << c;
+    }
+    return QStringLiteral("SELECT %1, %2 FROM ZelDocuments WHERE isTemplate = 0 "
+                          "ORDER BY fio1, fio2, fio3, zelId")
+        .arg(select.join(QStringLiteral(", ")), QLatin1String(ClassLabel));
+}
+
 QString ExportRecordSet::classLabelColumn()
 {
     return QLatin1String(ClassLabel);

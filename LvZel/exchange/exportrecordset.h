@@ -31,6 +31,10 @@ public:
     // records that are no templates (isTemplate = 0), ordered by fio1, fio2,
     // fio3.
     static QString documentsQuery();
+    // The same records with only the given columns of ZelDocuments and the
+    // ones the filters read (zelId, fio1, fio2, fio3, issueDate,
+    // isExcellent, classNumber_).
+    static QString documentsQuery(const QStringList &columns);
     // The columns filterList reads (zelId, fio1, fio2, fio3, classNumber_,
     // issueDate, isExcellent; only zelId when it filters nothing) of the
     // same records, in no particular order.

@@ -26,9 +26,16 @@ CellFormat recordFormat()
     return CellFormat().font(TimesNewRoman, 9).border().wrapped().align(CellFormat::HAlignLeft).text();
 }
 
-void writeRecordSheet(
-    Workbook &document, ExportRecordSet &records, const SpreadsheetExport::FilterList &filters)
+const char *const RecordColumns[]
+    = { "fio1", "fio2", "fio3", "birthDate", "zelNumber", "finishYear", "issueDate", "classNumber",
+          "classLetter", "protocolDate", "protocolNumber", "regNumber", "addInfo" };
+
+int writeRecordSheet(Workbook &document, const SpreadsheetExport::FilterList &filters)
 {
+    QStringList columnNames;
+    for (const char *c : RecordColumns)
+        columnNames << QLatin1String(c);
+    ExportRecordSet records(filters, ExportRecordSet::documentsQuery(columnNames));
     const SubjectTable subjects(SubjectTable::detailsQuery());
     // The header (as many pairs as the longest record needs) comes first,
     // so that a streaming workbook gets its rows in order.
@@ -43,15 +50,11 @@ void writeRecordSheet(
     }
     ExportSheets::writeExportHeader(document, pairs);
     const CellFormat format = recordFormat();
-    static const char *const columns[] = {"fio1",     "fio2",        "fio3",        "birthDate",
-                                          "zelNumber", "finishYear", "issueDate",   "classNumber",
-                                          "classLetter", "protocolDate", "protocolNumber",
-                                          "regNumber", "addInfo"};
     static const bool isDate[] = {false, false, false, true,  false, false, true,
                                   false, false, true,  false, false, false};
     int positions[13];
     for (int c = 0; c < 13; ++c)
-        positions[c] = records.columnIndex(QLatin1String(columns[c]));
+        positions[c] = records.columnIndex(QLatin1String(RecordColumns[c]));
     const int idPosition = records.columnIndex(QStringLiteral("zelId"));
     int row = 1;
     while (records.next()) {
@@ -67,6 +70,7 @@ void writeRecordSheet(
             document.write(row, 15 + 2 * k, subjects.value(id, k, 1), format);
         }
     }
+    return records.passedCount();
 }
 
 void writeCertificateBook(Workbook &document, ExportRecordSet &records)
@@ -143,15 +147,18 @@ bool SpreadsheetExport::fill(Workbook &document, int mode, const FilterList &fil
     document.setColumnWidth(1, 4);
     document.setColumnWidth(2, 10, 20);
     document.setRowHeight(1, 70);
-    ExportRecordSet records(filters);
-    switch (mode) {
-    case Full:
-        writeRecordSheet(document, records, filters);
-        break;
-    case CertificateBook: writeCertificateBook(document, records); break;
-    default: writeRegisterBlocks(document, records, mode == RegisterCertificates); break;
+    int passed = 0;
+    if (mode == Full) {
+        passed = writeRecordSheet(document, filters);
+    } else {
+        ExportRecordSet records(filters);
+        if (mode == CertificateBook)
+            writeCertificateBook(document, records);
+        else
+            writeRegisterBlocks(document, records, mode == RegisterCertificates);
+        passed = records.passedCount();
     }
-    LV_LOG << "export mode" << mode << "records" << records.passedCount();
+    LV_LOG << "export mode" << mode << "records" << passed;
     return true;
 }
 
