@@ -496,6 +496,13 @@ void TestStartup::readOnlyRegisterIsReported()
     if (root) {
         if (QStandardPaths::findExecutable("setpriv").isEmpty())
             QSKIP("setpriv is not installed");
+        // A build inside a folder only root may enter (a clone under
+        // mktemp -d) leaves nobody without the program or its libraries.
+        const int reachable = QProcess::execute("setpriv",
+            { "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                "ldd \"$0\" >/dev/null 2>&1 && ! ldd \"$0\" | grep -q 'not found'", kProgram });
+        if (reachable != 0)
+            QSKIP("the built program cannot be run as nobody from where it lies");
         QProcess::execute("chown", { "-R", QString("%1:%1").arg(nobody), box.root() });
         QProcess::execute("chown", { "root:root", box.dataDir(), box.dbFile() });
         // nobody must reach the sandbox through the folders above it.
