@@ -36,13 +36,13 @@ trap lv_print_queue_stop EXIT
 
 status=0
 source "$root/scripts/ctest-run.sh"
-rc=0
-lv_ctest_run "$build" 1200 || rc=$?
-if [ "$rc" -eq 1 ]; then
+ctest_rc=0
+lv_ctest_run "$build" 1200 || ctest_rc=$?
+if [ "$ctest_rc" -eq 1 ]; then
   echo "sanitized: ctest did not finish"
   exit 1
 fi
-[ "$rc" -eq 0 ] || status=1
+[ "$ctest_rc" -eq 0 ] || status=1
 
 # A short fuzzing run per target, all at once; new inputs go to a scratch
 # folder so the kept corpus only changes by hand. A crash leaves its input
@@ -57,10 +57,11 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     scratch=$(mktemp -d)
     dict=(-dict="$root/tests/fuzz/xml.dict")
     [ "$area" = template ] && dict=(-dict="$root/tests/fuzz/json.dict")
-    (cd "$build" && QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 "$target" \
+    (rc=0
+     cd "$build" && QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 "$target" \
        -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=3072 -max_len=65536 \
        -artifact_prefix="$build/$name-" "${dict[@]}" "$scratch" "$root/tests/fuzz/corpus/$area" \
-       >"$build/$name.log" 2>&1 || rc=$?; rm -rf "$scratch"; exit "${rc:-0}") &
+       >"$build/$name.log" 2>&1 || rc=$?; rm -rf "$scratch"; exit "$rc") &
     pids+=($!)
     names+=("$name")
   done

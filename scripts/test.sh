@@ -19,12 +19,12 @@ if [ "${LV_SKIP_BENCH:-}" = "" ]; then
 fi
 
 source "$root/scripts/ctest-run.sh"
-rc=0
-lv_ctest_run "$build" 900 || rc=$?
-if [ "$rc" -eq 1 ]; then
+ctest_rc=0
+lv_ctest_run "$build" 900 || ctest_rc=$?
+if [ "$ctest_rc" -eq 1 ]; then
   echo "tests: ctest did not finish"
   exit 1
 fi
-[ "$rc" -eq 0 ] || status=1
+[ "$ctest_rc" -eq 0 ] || status=1
 echo "tests: $lv_ctest_passed passed, $lv_ctest_failed failed"
 exit $status
