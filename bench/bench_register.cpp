@@ -18,9 +18,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <cstdio>
@@ -60,32 +59,7 @@ double sqliteTime(const QString &sql, int *rows = nullptr)
 
 bool generate(int from, int to)
 {
-    const QStringList &surnames = lvtest::sampleSurnames();
-    const QStringList &names = lvtest::sampleNames();
-    QRandomGenerator rng(20261217);
-    return lvtest::insertSampleRecords(from, to, [&](int i) {
-        lvtest::SampleRecord r;
-        // One draw after another, in the same order on every run.
-        const bool eleven = rng.bounded(2) == 1;
-        r.document.insert(QStringLiteral("isTemplate"), 0);
-        r.document.insert(QStringLiteral("isExcellent"), rng.bounded(20) == 0 ? 1 : 0);
-        r.document.insert(QStringLiteral("fio1"), surnames.at(rng.bounded(15)));
-        r.document.insert(QStringLiteral("fio2"), names.at(rng.bounded(7)));
-        r.document.insert(QStringLiteral("fio3"), QStringLiteral("Отчество%1").arg(i));
-        r.document.insert(QStringLiteral("birthDate"),
-                          QDate(2003, 1, 1).addDays(rng.bounded(1500)).toString(Qt::ISODate));
-        r.document.insert(QStringLiteral("classNumber"),
-                          eleven ? QStringLiteral("11") : QStringLiteral("9"));
-        r.document.insert(QStringLiteral("classLetter"), QString(QChar(0x0410 + rng.bounded(4))));
-        r.document.insert(QStringLiteral("issueDate"),
-                          QDate(2017, 6, 1).addDays(rng.bounded(3000)).toString(Qt::ISODate));
-        r.document.insert(QStringLiteral("zelNumber"), QStringLiteral("%1").arg(100000 + i));
-        r.document.insert(QStringLiteral("customComment"),
-                          i % 7 == 0 ? QStringLiteral("заметка") : QString());
-        r.subjects = lvtest::sampleSubjects(
-            kSubjects, [&rng](int) { return QString::number(3 + rng.bounded(3)); });
-        return r;
-    });
+    return lvtest::insertEverydayRecords(from, to, kSubjects);
 }
 
 } // namespace

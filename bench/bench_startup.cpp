@@ -27,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QSharedMemory>
 #include <QSqlDatabase>
@@ -82,18 +81,7 @@ public:
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_root + "/home");
-        env.insert("XDG_CONFIG_HOME", m_root + "/config");
-        env.insert("XDG_DATA_HOME", m_root + "/data");
-        env.insert("XDG_CACHE_HOME", m_root + "/cache");
-        env.insert("XDG_CONFIG_DIRS", m_root + "/etc-xdg");
-        env.insert("XDG_RUNTIME_DIR", m_root + "/runtime");
-        env.insert("TMPDIR", m_root + "/tmp");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_FONT_DPI", "96");
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
+        QProcessEnvironment env = lvtest::programEnvironment(m_root);
         env.insert("LD_PRELOAD", binDir() + "/libstartprobe.so");
         return env;
     }
@@ -188,31 +176,7 @@ bool fillRegister(const QString &path)
         db.setDatabaseName(path);
         if (!db.open())
             return false;
-        const QStringList &surnames = lvtest::sampleSurnames();
-        const QStringList &names = lvtest::sampleNames();
-        QRandomGenerator rng(20261217);
-        ok = lvtest::insertSampleRecords(0, kRecords, [&](int i) {
-            lvtest::SampleRecord r;
-            r.document.insert(QStringLiteral("isTemplate"), 0);
-            r.document.insert(QStringLiteral("isExcellent"), rng.bounded(20) == 0 ? 1 : 0);
-            r.document.insert(QStringLiteral("fio1"), surnames.at(rng.bounded(15)));
-            r.document.insert(QStringLiteral("fio2"), names.at(rng.bounded(7)));
-            r.document.insert(QStringLiteral("fio3"), QStringLiteral("Отчество%1").arg(i));
-            r.document.insert(QStringLiteral("birthDate"),
-                QDate(2003, 1, 1).addDays(rng.bounded(1500)).toString(Qt::ISODate));
-            r.document.insert(
-                QStringLiteral("classNumber"), rng.bounded(2) ? QStringLiteral("11") : "9");
-            r.document.insert(
-                QStringLiteral("classLetter"), QString(QChar(0x0410 + rng.bounded(4))));
-            r.document.insert(QStringLiteral("issueDate"),
-                QDate(2017, 6, 1).addDays(rng.bounded(3000)).toString(Qt::ISODate));
-            r.document.insert(QStringLiteral("zelNumber"), QString::number(100000 + i));
-            r.document.insert(
-                QStringLiteral("customComment"), i % 7 == 0 ? QStringLiteral("заметка") : "");
-            r.subjects = lvtest::sampleSubjects(
-                kSubjects, [&rng](int) { return QString::number(3 + rng.bounded(3)); });
-            return r;
-        });
+        ok = lvtest::insertEverydayRecords(0, kRecords, kSubjects);
         db.close();
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);

@@ -86,23 +86,11 @@ public:
 
     QProcessEnvironment environment(const QString &display = QString()) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_root + "/home");
-        env.insert("XDG_CONFIG_HOME", m_root + "/config");
-        env.insert("XDG_DATA_HOME", m_root + "/data");
-        env.insert("XDG_CACHE_HOME", m_root + "/cache");
-        env.insert("XDG_CONFIG_DIRS", m_root + "/etc-xdg");
-        env.insert("XDG_RUNTIME_DIR", m_root + "/runtime");
-        env.insert("TMPDIR", m_root + "/tmp");
-        env.insert("QT_FONT_DPI", "96");
-        if (display.isEmpty()) {
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-            env.remove("DISPLAY");
-        } else {
+        QProcessEnvironment env = lvtest::programEnvironment(m_root);
+        if (!display.isEmpty()) {
             env.insert("QT_QPA_PLATFORM", "xcb");
             env.insert("DISPLAY", display);
         }
-        env.remove("WAYLAND_DISPLAY");
         return env;
     }
 

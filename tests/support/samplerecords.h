@@ -60,4 +60,11 @@ QList<QPair<QString, QString>> sampleSubjects(int count, const std::function<QSt
 bool insertSampleRecords(int from, int to, const std::function<SampleRecord(int)> &make,
                          QList<int> *ids = nullptr);
 
+// Inserts records from .. to-1 of an everyday register, as the benchmarks
+// generate it: surnames and names from the pools, dates spread over years,
+// two classes, every twentieth with honours, subjects rated 3 to 5 (the
+// first `subjects` of sampleSubjectNames()). The same range always gives
+// the same records.
+bool insertEverydayRecords(int from, int to, int subjects);
+
 } // namespace lvtest

@@ -29,6 +29,23 @@ QString makeDir(const QString &path, QFile::Permissions perms = QFile::Permissio
 }
 } // namespace
 
+QProcessEnvironment programEnvironment(const QString &root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", root + "/home");
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("XDG_CACHE_HOME", root + "/cache");
+    env.insert("XDG_CONFIG_DIRS", root + "/etc-xdg");
+    env.insert("XDG_RUNTIME_DIR", root + "/runtime");
+    env.insert("TMPDIR", root + "/tmp");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_FONT_DPI", "96");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    return env;
+}
+
 QString isolateEnvironment(const char *testName)
 {
     QByteArray base = qgetenv("LV_TEST_TMP_BASE");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 class QCoreApplication;
@@ -13,6 +14,11 @@ QString isolateEnvironment(const char *testName);
 
 // The isolated root of this process (empty before isolateEnvironment).
 QString isolatedRoot();
+
+// The environment for a program this process starts, isolated like a test
+// under root: HOME, XDG folders and TMPDIR in root's home, config, data,
+// cache, etc-xdg, runtime and tmp (not created here), headless at 96 dpi.
+QProcessEnvironment programEnvironment(const QString &root);
 
 // Removes the isolated root unless LV_KEEP_TEST_DIRS is set.
 void cleanupEnvironment();
