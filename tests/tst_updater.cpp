@@ -160,7 +160,10 @@ void TestUpdater::silentServerEndsInTimeout()
     const Outcome outcome = runCheck(Updater::transferTimeoutMs + 10000);
     QVERIFY(outcome.finished);
     QCOMPARE(outcome.errors, QStringList { "Не удалось подключиться к серверу обновлений" });
-    QVERIFY(clock.elapsed() >= Updater::transferTimeoutMs - 500);
+    // The reply's timeout is a coarse timer, which may fire up to 5% early;
+    // what matters is that the timeout ended the check, not a quick failure.
+    QVERIFY2(clock.elapsed() >= Updater::transferTimeoutMs * 9 / 10,
+        qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_http->requestCount("/po/last_version.xml"), 1);
 }
 
