@@ -67,6 +67,8 @@ private slots:
     void filters_data();
     void filters();
     void writeControlDraftById();
+    void storedSubjectValues_data();
+    void storedSubjectValues();
     void exportWithNotice();
     void noticeStandsAlone();
     void saveFailureIsReported();
@@ -351,6 +353,76 @@ void TestControlDraft::writeControlDraftById()
     QCOMPARE(missing.cellText(9, 1), QStringLiteral("Дополнительные сведения:"));
     QCOMPARE(missing.rowHeight(10), 480.0);
     QCOMPARE(missing.cellText(11, 1), QStringLiteral("Я, , подтверждаю вышеизложенные данные"));
+}
+
+void TestControlDraft::storedSubjectValues_data()
+{
+    QTest::addColumn<QVariant>("name");
+    QTest::addColumn<QVariant>("rate");
+    QTest::addColumn<QString>("shownName");
+    QTest::addColumn<QString>("shownRate");
+
+    QTest::newRow("mark with its word") << QVariant("Алгебра") << QVariant("3") << "Алгебра"
+                                        << "3 (удовл.)";
+    QTest::newRow("NULL name and mark") << QVariant() << QVariant() << ""
+                                        << "";
+    QTest::newRow("empty texts") << QVariant("") << QVariant("") << ""
+                                 << "";
+    QTest::newRow("mark stored as a number") << QVariant("Физика") << QVariant(4) << "Физика"
+                                             << "4 (хорошо)";
+    QTest::newRow("fraction") << QVariant("Химия") << QVariant(4.5) << "Химия"
+                              << "4.5";
+    QTest::newRow("bytes") << QVariant(QByteArray("Черчение")) << QVariant(QByteArray("5"))
+                           << "Черчение"
+                           << "5";
+    QTest::newRow("escape-like text")
+        << QVariant("_x0041_ и _") << QVariant(" зачтено ") << "_x0041_ и _"
+        << " зачтено ";
+}
+
+// The whole export reads every record's subjects at once; each sheet must
+// show them as the sheet of that one record does, in the view's order,
+// whatever was stored.
+void TestControlDraft::storedSubjectValues()
+{
+    QFETCH(QVariant, name);
+    QFETCH(QVariant, rate);
+    QFETCH(QString, shownName);
+    QFETCH(QString, shownRate);
+
+    const int first = insertRecord({ { "fio1", "Алексеев" }, { "fio2", "Алексей" } });
+    const int second = insertRecord({ { "fio1", "Борисов" }, { "fio2", "Борис" } });
+    const int none = insertRecord({ { "fio1", "Васильев" }, { "fio2", "Василий" } });
+    insertSubject(second, "Чужой", "2");
+    lvtest::insertRow("ZelDetails", { { "zelId", first }, { "name", name }, { "rate", rate } });
+    insertSubject(second, "Ещё чужой", "4");
+    insertSubject(first, "Последний", "5");
+
+    Workbook book;
+    QCOMPARE(ControlDraftExport::writeSheets(book, {}), 3);
+    const QStringList names = book.sheetNames();
+    const QVector<int> ids { first, second, none };
+    for (int i = 0; i < ids.size(); ++i) {
+        Workbook one;
+        writeControlDraft(one, ids.at(i));
+        QVERIFY(book.selectSheet(names.at(i + 1)));
+        QCOMPARE(book.lastRow(), one.lastRow());
+        for (int r = 1; r <= one.lastRow(); ++r) {
+            QCOMPARE(book.rowHeight(r), one.rowHeight(r));
+            for (int c = 1; c <= 9; ++c) {
+                QCOMPARE(book.hasCell(r, c), one.hasCell(r, c));
+                QCOMPARE(book.cellText(r, c), one.cellText(r, c));
+                QVERIFY(book.cellFormat(r, c) == one.cellFormat(r, c));
+            }
+        }
+    }
+    QVERIFY(book.selectSheet(names.at(1)));
+    QCOMPARE(book.cellText(9, 1), shownName);
+    QCOMPARE(book.cellText(9, 7), shownRate);
+    QCOMPARE(book.cellText(10, 1), QStringLiteral("Последний"));
+    QCOMPARE(book.cellText(11, 1), QStringLiteral("Дополнительные сведения:"));
+    QVERIFY(book.selectSheet(names.at(3)));
+    QCOMPARE(book.cellText(9, 1), QStringLiteral("Дополнительные сведения:"));
 }
 
 // The notice (no title) with its check box, the proposed name, the written

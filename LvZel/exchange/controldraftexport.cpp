@@ -8,6 +8,7 @@
 #include "messagebox.h"
 #include "sheetname.h"
 #include "spreadsheetexport.h"
+#include "subjecttable.h"
 #include "workbook.h"
 
 #include <QSqlDatabase>
@@ -126,19 +127,14 @@ ControlDraftExport::Record ControlDraftExport::loadRecord(int zelId)
     return record;
 }
 
-QHash<int, QVector<ControlDraftExport::Subject>> ControlDraftExport::loadAllSubjects()
+QVector<ControlDraftExport::Subject> ControlDraftExport::subjectsOf(
+    const SubjectTable &table, int zelId)
 {
-    QHash<int, QVector<Subject>> subjects;
-    // One pass over the view keeps its order within every record and spares
-    // a scan of the subjects per sheet; forward only, so the driver keeps no
-    // copy of the rows already read.
-    QSqlQuery q(QSqlDatabase::database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT zelId, name, rate FROM ViewZelDetails"));
-    if (Database::exec(q)) {
-        while (q.next())
-            subjects[q.value(0).toInt()].append({q.value(1).toString(), q.value(2).toString()});
-    }
+    QVector<Subject> subjects;
+    const int count = table.count(zelId);
+    subjects.reserve(count);
+    for (int row = 0; row < count; ++row)
+        subjects.append({ table.value(zelId, row, 0), table.value(zelId, row, 1) });
     return subjects;
 }
 
@@ -152,7 +148,11 @@ void writeControlDraft(Workbook &book, int zelId)
 int ControlDraftExport::writeSheets(Workbook &book, const FilterListType &filters)
 {
     ExportRecordSet records(filters);
-    const QHash<int, QVector<Subject>> subjects = loadAllSubjects();
+    // The subjects of every record in one pass over the view, which keeps
+    // its order within every record and spares a scan per sheet; read
+    // straight from SQLite, without a value object for every column of the
+    // register's subject rows.
+    const SubjectTable subjects(SubjectTable::detailsViewQuery());
     const QString orgName = Database::variable(QStringLiteral("OrgName_1"));
     const QString director = Database::variable(QStringLiteral("Boss"));
 
@@ -168,7 +168,7 @@ int ControlDraftExport::writeSheets(Workbook &book, const FilterListType &filter
         record.birthDate = records.date(QStringLiteral("birthDate"));
         record.zelNumber = records.text(QStringLiteral("zelNumber"));
         record.addInfo = records.text(QStringLiteral("addInfo"));
-        record.subjects = subjects.value(records.zelId());
+        record.subjects = subjectsOf(subjects, records.zelId());
 
         QString name = names.take(record.fullName);
         for (int attempt = 0; !book.addSheet(name) && attempt < 1000; ++attempt) {

@@ -2,12 +2,12 @@
 
 #include "filterlisttype.h"
 
-#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QVector>
 
 class QWidget;
+class SubjectTable;
 class Workbook;
 
 // The control draft: a title sheet, then one sheet per record that passes
@@ -62,8 +62,9 @@ public:
 
     // Reads a record and its subjects (ZelDocuments, ViewZelDetails).
     static Record loadRecord(int zelId);
-    // The subjects of every record, each list in the view's order.
-    static QHash<int, QVector<Subject>> loadAllSubjects();
+    // The record's subjects out of table (SubjectTable::detailsViewQuery()
+    // of many records), in the view's order.
+    static QVector<Subject> subjectsOf(const SubjectTable &table, int zelId);
 
     // Layout: the first subject row; the row of "Дополнительные сведения:"
     // (f = 9 + subjects); the height in points of the additional-information
