@@ -26,6 +26,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -224,10 +225,22 @@ int main(int argc, char **argv)
             t.restart();
             addRecords(kDraftRecords, records);
             std::printf("register filled up to %d records in %.0f ms\n", records, ms(t));
+        } else {
+            // Both timed drafts follow a draft in this process: the larger
+            // one follows the smaller, so the smaller follows one untimed.
+            t.restart();
+            saved = ControlDraftExport::writeFile(
+                        root + QStringLiteral("/tmp/bench-control-draft-warm-up.xlsx"), {}, &error)
+                && saved;
+            std::printf("control draft, %d records, untimed warm-up: %.0f ms\n", records, ms(t));
         }
         const QString draft
             = root + QStringLiteral("/tmp/bench-control-draft-%1.xlsx").arg(records);
         int sheets = 0;
+        // Both timed drafts start with the freed memory handed back to the
+        // system, so each faults in all it needs, as a first draft does;
+        // otherwise the smaller one would find it ready from the warm-up.
+        malloc_trim(0);
         lvtest::resetPeakRss();
         const double before = lvtest::peakRssSinceResetMiB();
         t.restart();
