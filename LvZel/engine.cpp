@@ -190,11 +190,15 @@ void Engine::onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
         return;
     // Read, parsed and decoded once; every record below gets a fresh page.
     const TemplateCache cache(*activePage());
+    // One loader for the batch: what it prepares serves every record.
+    const ReportInfo *info = ReportList::reportInfo(type);
+    const ReportInfo::LoadData load
+        = info->newBatchLoader ? info->newBatchLoader() : info->loadData;
 
     for (int pass = 0; pass < pages; ++pass) {
         for (int id : qAsConst(sqlDocIds)) {
             setActivePage(cache.newPage(this, m_batchPrinter.get()));
-            fillReportVariables(type, id, true);
+            load(activePage(), id, true);
             if (!runPreview(printBackground, showPreview, pass))
                 return; // a failed job stops the batch
         }

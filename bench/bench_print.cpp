@@ -194,6 +194,8 @@ int main(int argc, char **argv)
         ReportPage first(nullptr);
         first.loadFromFile(path);
         const TemplateCache cache(first);
+        // The batch's loader, which keeps its statements from page to page.
+        const ReportInfo::LoadData loadData = ReportList::reportInfo(kind)->newBatchLoader();
         const std::unique_ptr<QPrinter> printer(ReportPage::newPrinter());
         constexpr int n = 200;
         qint64 stamp = 0, load = 0, print = 0;
@@ -203,7 +205,7 @@ int main(int argc, char **argv)
             std::unique_ptr<ReportPage> page(cache.newPage(nullptr, printer.get()));
             stamp += t.nsecsElapsed();
             t.start();
-            ReportList::reportInfo(kind)->loadData(page.get(), ids.at(i), true);
+            loadData(page.get(), ids.at(i), true);
             load += t.nsecsElapsed();
             t.start();
             toPdf(page->printer());

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QtTest>
 
 namespace {
@@ -54,6 +55,74 @@ QStringList modelColumn(QAbstractItemModel *model, int column)
     return out;
 }
 
+// Everything a model answers through the item model interface about its
+// cells and headers, with the types of the values.
+QStringList modelAnswers(const QAbstractItemModel *model)
+{
+    auto describe = [](const QVariant &v) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(QString::fromLatin1(v.typeName()))
+            .arg(v.isNull() ? QStringLiteral("null") : QStringLiteral("set"))
+            .arg(v.toString());
+    };
+    const int roles[] = { Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::UserRole };
+    QStringList out;
+    out << QStringLiteral("rows %1 columns %2").arg(model->rowCount()).arg(model->columnCount());
+    const QModelIndex first = model->index(0, 0);
+    out << QStringLiteral("under a cell: rows %1 columns %2")
+               .arg(model->rowCount(first))
+               .arg(model->columnCount(first));
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            for (int role : roles)
+                out << QStringLiteral("%1,%2 %3 %4 flags %5")
+                           .arg(r)
+                           .arg(c)
+                           .arg(role)
+                           .arg(describe(model->index(r, c).data(role)))
+                           .arg(int(model->flags(model->index(r, c))));
+    for (Qt::Orientation o : { Qt::Horizontal, Qt::Vertical })
+        for (int section = -1; section <= model->columnCount() + 1; ++section)
+            for (int role : roles)
+                out << QStringLiteral("header %1 %2 %3 %4")
+                           .arg(int(o))
+                           .arg(section)
+                           .arg(role)
+                           .arg(describe(model->headerData(section, o, role)));
+    return out;
+}
+
+// The rows of one record's view as a query model over a query of its own
+// shows them (how the page got them before).
+QStringList queryModelAnswers(const QString &view, int recordId)
+{
+    QSqlQueryModel model;
+    QSqlQuery query(QSqlDatabase::database());
+    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE zelId = ?").arg(view));
+    query.addBindValue(recordId);
+    if (query.exec()) {
+        model.setQuery(query);
+        while (model.canFetchMore())
+            model.fetchMore();
+    }
+    return modelAnswers(&model);
+}
+
+// Variables and models of a filled page, as text.
+QStringList pageAnswers(const ReportPage &page)
+{
+    QStringList out;
+    for (auto it = page.variables.cbegin(); it != page.variables.cend(); ++it)
+        out << it.key() + QLatin1Char('=') + QString::fromLatin1(it.value().typeName())
+                + QLatin1Char(':') + it.value().toString();
+    for (auto it = page.models.cbegin(); it != page.models.cend(); ++it) {
+        out << QStringLiteral("model ") + it.key();
+        if (it.value())
+            out << modelAnswers(it.value());
+    }
+    return out;
+}
+
 int columnOf(QAbstractItemModel *model, const QString &name)
 {
     for (int c = 0; c < model->columnCount(); ++c)
@@ -85,6 +154,9 @@ private slots:
     void officeSettingsReadAsOneByOne_data();
     void officeSettingsReadAsOneByOne();
     void subjectRowsFoundByIndex();
+    void viewRowsAnswerAsAQueryModel_data();
+    void viewRowsAnswerAsAQueryModel();
+    void batchLoaderFillsAsTheLoader();
 };
 
 void TestRecordLoader::initTestCase()
@@ -484,6 +556,119 @@ void TestRecordLoader::subjectRowsFoundByIndex()
             QVERIFY2(!steps.contains(QLatin1String("SCAN")), qPrintable(view + ": " + steps));
         }
     }
+}
+
+void TestRecordLoader::viewRowsAnswerAsAQueryModel_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<int>("rows"); // subject rows of the record
+    QTest::addColumn<bool>("dropped"); // the view is gone: its query fails
+
+    for (const QString &view : recordLoaderModelNames()) {
+        QTest::newRow(qPrintable(view + " no rows")) << view << 0 << false;
+        QTest::newRow(qPrintable(view + " one row")) << view << 1 << false;
+        QTest::newRow(qPrintable(view + " mixed values")) << view << 5 << false;
+        QTest::newRow(qPrintable(view + " failing")) << view << 2 << true;
+    }
+}
+
+// The page's view models answer exactly as the query models they replace:
+// values with their types (nulls, numbers, texts), headers, roles, flags.
+void TestRecordLoader::viewRowsAnswerAsAQueryModel()
+{
+    QFETCH(QString, view);
+    QFETCH(int, rows);
+    QFETCH(bool, dropped);
+    const int id = insertRow(QStringLiteral("ZelDocuments"), { { "fio1", "Иванов" } });
+    insertRow(QStringLiteral("ZelDetails"), { { "zelId", id + 1 }, { "name", "Чужой" } });
+    const QVariantList rates = { "5", QVariant(), 4, "", 2.5 };
+    for (int i = 0; i < rows; ++i) {
+        const QVariant rate = rates.at(i);
+        insertRow(QStringLiteral("ZelDetails"),
+            { { "zelId", id },
+                { "name", i == 1 ? QVariant() : QVariant("Предмет " + QString::number(i)) },
+                { "rate", rate } });
+        insertRow(QStringLiteral("ZelCertificates"),
+            { { "zelId", id }, { "name", "Предмет " + QString::number(i) }, { "yearRate", rate },
+                { "finalRate", i }, { "gosRate", i % 2 ? QVariant("3") : QVariant() } });
+    }
+    if (dropped)
+        QVERIFY(QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("DROP VIEW ") + view));
+
+    const QStringList expected = queryModelAnswers(view, id);
+    QCOMPARE(expected.first(),
+        QStringLiteral("rows %1 columns %2")
+            .arg(dropped ? 0 : rows)
+            .arg(dropped                                      ? 0
+                    : view == QLatin1String("ViewZelDetails") ? 3
+                                                              : 6));
+    RecordLoader loader;
+    for (int pass = 0; pass < 2; ++pass) { // a kept statement runs again
+        ReportPage page(nullptr);
+        loader.load(&page, id, true);
+        QCOMPARE(modelAnswers(page.getModel(view)), expected);
+    }
+    ReportPage single(nullptr);
+    recordLoader(&single, id, true);
+    QCOMPARE(modelAnswers(single.getModel(view)), expected);
+}
+
+// One loader kept over many records fills every page as a loader of its own
+// would, also when the connection is opened anew or a view is gone between
+// two records, and when a record is missing.
+void TestRecordLoader::batchLoaderFillsAsTheLoader()
+{
+    Database::setVariable(QStringLiteral("Boss"), QStringLiteral("Сидорова Анна Павловна"));
+    QList<int> ids;
+    for (int i = 0; i < 3; ++i) {
+        ids << insertRow(QStringLiteral("ZelDocuments"),
+            { { "fio1", "Ученик" + QString::number(i) }, { "fio2", "Иван" },
+                { "birthDate", QStringLiteral("2006-04-0%1").arg(i + 1) },
+                { "isExcellent", i % 2 } });
+        for (int s = 0; s <= i; ++s) {
+            insertRow(QStringLiteral("ZelDetails"),
+                { { "zelId", ids.last() }, { "name", "Предмет" + QString::number(s) },
+                    { "rate", QString::number(3 + s) } });
+            insertRow(QStringLiteral("ZelCertificates"),
+                { { "zelId", ids.last() }, { "name", "Экзамен" + QString::number(s) },
+                    { "yearRate", QString::number(5 - s) } });
+        }
+    }
+    auto fresh = [](int id) {
+        ReportPage page(nullptr);
+        recordLoader(&page, id, true);
+        return pageAnswers(page);
+    };
+    const ReportInfo::LoadData batch
+        = ReportList::reportInfo(ReportList::BasicSupplement)->newBatchLoader();
+    QVERIFY(batch);
+    auto batched = [&batch](int id) {
+        ReportPage page(nullptr);
+        batch(&page, id, true);
+        return pageAnswers(page);
+    };
+
+    QCOMPARE(batched(ids.at(0)), fresh(ids.at(0)));
+    QCOMPARE(batched(ids.at(1)), fresh(ids.at(1)));
+    QCOMPARE(batched(4242), fresh(4242)); // missing: nothing set
+    QVERIFY(batched(4242).isEmpty());
+    QCOMPARE(batched(ids.at(2)), fresh(ids.at(2)));
+
+    // The register opened anew on a new connection.
+    Database::destroyInstance();
+    QVERIFY(Database::createInstance());
+    QVERIFY(Database::isOpen());
+    const QStringList reopened = batched(ids.at(1));
+    QCOMPARE(reopened, fresh(ids.at(1)));
+    QVERIFY(reopened.contains(QStringLiteral("last_name=QString:Ученик1")));
+
+    // A view dropped between two records, then made again.
+    QVERIFY(QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("DROP VIEW ViewZelDetails")));
+    QCOMPARE(batched(ids.at(2)), fresh(ids.at(2)));
+    QVERIFY(Database::createViews());
+    const QStringList restored = batched(ids.at(2));
+    QCOMPARE(restored, fresh(ids.at(2)));
+    QVERIFY(restored.contains(QStringLiteral("rows 3 columns 3")));
 }
 
 LV_TEST_MAIN(TestRecordLoader)

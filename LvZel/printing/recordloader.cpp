@@ -2,11 +2,13 @@
 
 #include "database.h"
 #include "lvlog.h"
+#include "recordrowsmodel.h"
 #include "reportpage.h"
 
 #include <QSettings>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
@@ -43,47 +45,97 @@ bool columnFlag(const QSqlRecord &record, const char *column)
     return index >= 0 && record.value(index).toBool();
 }
 
-// A read-only model over one of the two views, rows of one record in the
-// view's order. A failing query leaves the model empty.
-QSqlQueryModel *viewModel(const QString &view, int recordId)
+// One statement of the loader, prepared on first use and kept while it
+// prepares without error; a failed one is tried again on the next use.
+class Statement
 {
-    auto *model = new QSqlQueryModel;
-    QSqlQuery query(QSqlDatabase::database());
-    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE zelId = ?").arg(view));
-    query.addBindValue(recordId);
-    if (Database::exec(query)) {
-        model->setQuery(query);
-        while (model->canFetchMore())
-            model->fetchMore();
+public:
+    explicit Statement(const QString &sql)
+        : m_sql(sql)
+    {
     }
-    return model;
+
+    // The prepared statement with values bound, executed; null on failure
+    // (logged as Database::exec logs it).
+    QSqlQuery *run(const QVariantList &values)
+    {
+        // A kept statement that no longer runs (its connection was closed
+        // under it) is prepared once more before the failure counts.
+        if (m_query && bindAndExec(values, false))
+            return m_query.get();
+        m_query.reset(new QSqlQuery(QSqlDatabase::database()));
+        m_query->setForwardOnly(true);
+        if (!m_query->prepare(m_sql)) {
+            LV_LOG << m_query->lastError().text() << m_sql;
+            m_query.reset();
+            return nullptr;
+        }
+        return bindAndExec(values, true) ? m_query.get() : nullptr;
+    }
+
+private:
+    bool bindAndExec(const QVariantList &values, bool logFailure)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            m_query->bindValue(i, values.at(i));
+        return logFailure ? Database::exec(*m_query) : m_query->exec();
+    }
+
+    QString m_sql;
+    std::unique_ptr<QSqlQuery> m_query;
+};
+
+QString viewStatement(const QString &view)
+{
+    return QStringLiteral("SELECT * FROM %1 WHERE zelId = ?").arg(view);
 }
 
-// The values of the named settings in the Variables table, as
-// Database::variable reads each of them (the first row whose Name is LIKE
-// the name; empty when none), in one statement instead of one a name.
-QStringList variableValues(const QStringList &names)
+const QStringList &settingNames()
 {
-    QStringList values;
-    for (int i = 0; i < names.size(); ++i)
-        values << QString();
-    if (names.isEmpty())
-        return values;
+    static const QStringList names = { QStringLiteral("Boss"), QStringLiteral("City"),
+        QStringLiteral("Region"), QStringLiteral("OrgName_1"), QStringLiteral("OrgName_2") };
+    return names;
+}
+
+// The values of the settings in the Variables table, as Database::variable
+// reads each of them (the first row whose Name is LIKE the name; empty when
+// none), in one statement instead of one a name. The names are the
+// program's own and stand in the statement as quoted literals: a LIKE
+// pattern bound as a value makes SQLite prepare the statement again every
+// time it is bound.
+QString settingsStatement(const QStringList &names)
+{
     QStringList columns;
-    for (int i = 0; i < names.size(); ++i)
-        columns << QStringLiteral("(SELECT Value FROM Variables WHERE Name LIKE ?)");
-    QSqlQuery query(QSqlDatabase::database());
-    query.prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")));
-    for (const QString &name : names)
-        query.addBindValue(name);
-    if (!Database::exec(query) || !query.next())
-        return values;
-    for (int i = 0; i < names.size(); ++i)
-        values[i] = query.value(i).toString();
-    return values;
+    for (QString name : names) {
+        name.replace(QLatin1Char('\''), QLatin1String("''"));
+        columns << QStringLiteral("(SELECT Value FROM Variables WHERE Name LIKE '%1')").arg(name);
+    }
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "));
+}
+
+// What identifies the open default connection: its driver and the driver's
+// handle of the database (a pointer for every Qt driver).
+std::pair<const void *, const void *> connectionIdentity()
+{
+    const QSqlDatabase db = QSqlDatabase::database();
+    const QSqlDriver *driver = db.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    const void *pointer = handle.isValid() && handle.constData()
+        ? *static_cast<void *const *>(handle.constData())
+        : nullptr;
+    return { driver, db.isOpen() ? pointer : nullptr };
 }
 
 } // namespace
+
+struct RecordLoader::Statements
+{
+    std::pair<const void *, const void *> connection = connectionIdentity();
+    Statement record { QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId = ?") };
+    Statement settings { settingsStatement(settingNames()) };
+    Statement details { viewStatement(recordLoaderModelNames().at(0)) };
+    Statement certificates { viewStatement(recordLoaderModelNames().at(1)) };
+};
 
 QString monthNameGenitive(int month)
 {
@@ -171,22 +223,38 @@ const QStringList &recordLoaderModelNames()
 
 void recordLoader(ReportPage *page, int recordId, bool isRecord)
 {
+    RecordLoader().load(page, recordId, isRecord);
+}
+
+RecordLoader::RecordLoader() = default;
+
+RecordLoader::~RecordLoader() = default;
+
+void RecordLoader::load(ReportPage *page, int recordId, bool isRecord)
+{
     if (!page)
         return;
+    if (!m_statements || m_statements->connection != connectionIdentity())
+        m_statements.reset(new Statements);
+    Statements &statements = *m_statements;
 
-    std::unique_ptr<QSqlQuery> query;
+    QSqlRecord r;
     if (isRecord) {
-        query.reset(new QSqlQuery(QSqlDatabase::database()));
-        query->prepare(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId = ?"));
-        query->addBindValue(recordId);
-        if (!Database::exec(*query) || !query->next())
+        QSqlQuery *query = statements.record.run({ recordId });
+        const bool found = query && query->next();
+        if (found)
+            r = query->record();
+        if (query)
+            query->finish(); // releases the statement until the next record
+        if (!found)
             return; // no such record: the page stays as it was
     } else {
-        query.reset(Database::query(QStringLiteral("SELECT * FROM ZelDocuments LIMIT 1")));
-        if (!query->next())
-            query->clear(); // an empty register: every column reads as null
+        const std::unique_ptr<QSqlQuery> query(
+            Database::query(QStringLiteral("SELECT * FROM ZelDocuments LIMIT 1")));
+        // An empty register: every column reads as null.
+        if (query->next())
+            r = query->record();
     }
-    const QSqlRecord r = query->isValid() ? query->record() : QSqlRecord();
 
     const QString fio1 = columnText(r, "fio1");
     const QString fio2 = columnText(r, "fio2");
@@ -203,8 +271,16 @@ void recordLoader(ReportPage *page, int recordId, bool isRecord)
     int finishYear = columnText(r, "finishYear").trimmed().toInt(&yearOk);
     if (!yearOk)
         finishYear = 0;
-    const QStringList settings = variableValues({ QStringLiteral("Boss"), QStringLiteral("City"),
-        QStringLiteral("Region"), QStringLiteral("OrgName_1"), QStringLiteral("OrgName_2") });
+    QStringList settings;
+    for (int i = 0; i < settingNames().size(); ++i)
+        settings << QString();
+    if (QSqlQuery *query = statements.settings.run({})) {
+        if (query->next()) {
+            for (int i = 0; i < settings.size(); ++i)
+                settings[i] = query->value(i).toString();
+        }
+        query->finish();
+    }
     const QString &boss = settings.at(0);
 
     const QString digits = QStringLiteral("dd.MM.yyyy");
@@ -257,6 +333,14 @@ void recordLoader(ReportPage *page, int recordId, bool isRecord)
     for (int i = 0; i < names.size(); ++i)
         page->setReportVariable(names.at(i), QVariant(values[i]));
 
-    for (const QString &view : recordLoaderModelNames())
-        page->addModel(view, viewModel(view, recordId), true);
+    // Each view's rows of the record; a failing query leaves its model empty.
+    Statement *views[] = { &statements.details, &statements.certificates };
+    for (int i = 0; i < 2; ++i) {
+        auto *model = new RecordRowsModel;
+        if (QSqlQuery *query = views[i]->run({ recordId })) {
+            model->readRows(*query);
+            query->finish();
+        }
+        page->addModel(recordLoaderModelNames().at(i), model, true);
+    }
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class ReportPage;
 
 // Fills a report page with the report variables and the two table models of
@@ -12,6 +14,26 @@ class ReportPage;
 // isRecord false the first row of ZelDocuments gives sample values. The page
 // takes ownership of the two models.
 void recordLoader(ReportPage *page, int recordId, bool isRecord);
+
+// The same loader for many records in a row, as a batch print fills a page
+// for every record: its statements are prepared once and run again for each
+// record (preparing them, the views' above all, took longer than running
+// them). They are prepared anew when the default connection is another one.
+class RecordLoader
+{
+public:
+    RecordLoader();
+    ~RecordLoader();
+    RecordLoader(const RecordLoader &) = delete;
+    RecordLoader &operator=(const RecordLoader &) = delete;
+
+    // As recordLoader(page, recordId, isRecord).
+    void load(ReportPage *page, int recordId, bool isRecord);
+
+private:
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;
+};
 
 // Text helpers of the loader, free functions so tests can call them.
 QString monthNameGenitive(int month);

@@ -21,4 +21,8 @@ struct ReportInfo
     QString templateName;
     QString description;
     LoadData loadData = [](ReportPage *, int, bool) {};
+    // Makes a loader for many records in a row (a batch print), which may
+    // keep what it prepares from one record to the next for as long as it
+    // lives; it fills pages as loadData does. Empty: loadData serves.
+    std::function<LoadData()> newBatchLoader;
 };

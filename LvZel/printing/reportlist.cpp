@@ -2,6 +2,8 @@
 
 #include "recordloader.h"
 
+#include <memory>
+
 QList<ReportInfo *> ReportList::reports;
 QMap<int, ReportInfo *> ReportList::reportsByType;
 
@@ -58,6 +60,12 @@ void ReportList::init()
     }
     for (ReportInfo *info : qAsConst(reports)) {
         info->loadData = recordLoader;
+        info->newBatchLoader = [] {
+            const auto loader = std::make_shared<RecordLoader>();
+            return ReportInfo::LoadData([loader](ReportPage *page, int recordId, bool isRecord) {
+                loader->load(page, recordId, isRecord);
+            });
+        };
         reportsByType.insert(int(info->type), info);
     }
 }
