@@ -1,10 +1,14 @@
 #include "fieldtext.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -107,7 +111,36 @@ FieldText::FieldText(const QString &openTag, const QString &rawContent, const QF
     ++g_lineLayouts;
     const double lineHeight = toFixed(line.height());
     m_documentHeight = lineHeight + tag->extraHeight;
-    m_blocksHeight = m_layout->boundingRect().height();
+    const QRectF box = m_layout->boundingRect();
+    m_blocksHeight = box.height();
+    // Glyphs may reach past their advances (an italic f): the line's box
+    // widened by the font's largest overhangs holds them.
+    const QFontMetricsF metrics(font);
+    m_overhangBox = box.adjusted(std::min<qreal>(0, metrics.minLeftBearing()), 0,
+        -std::min<qreal>(0, metrics.minRightBearing()), 0);
+}
+
+// Where the widened box passes the clip (by the 1/64 pixel a width is
+// rounded to, or by overhangs no glyph of this text has), the glyphs
+// themselves decide. The font engine's box of a glyph is its outline's box
+// rounded outwards to whole pixels: a clip that holds every glyph's box cuts
+// nothing of any outline.
+bool FieldText::glyphsInside(const QRectF &clip)
+{
+    if (clip.contains(m_overhangBox))
+        return true;
+    if (!m_reachKnown) {
+        m_reachKnown = true;
+        const QList<QGlyphRun> runs = m_layout->glyphRuns();
+        for (const QGlyphRun &run : runs) {
+            const QRawFont font = run.rawFont();
+            const QVector<quint32> glyphs = run.glyphIndexes();
+            const QVector<QPointF> positions = run.positions();
+            for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                m_reach |= font.boundingRect(glyphs.at(i)).translated(positions.at(i));
+        }
+    }
+    return m_reach.isNull() || clip.contains(m_reach);
 }
 
 int FieldText::lineLayoutCount()
@@ -156,8 +189,7 @@ void FieldText::draw(QPainter &painter, const QRectF &clip)
     // graphics state of its own.
     static const QColor textColour =
         QAbstractTextDocumentLayout::PaintContext().palette.color(QPalette::Text);
-    const QRectF bounds = m_layout->boundingRect();
-    const bool cuts = !clip.contains(bounds) || painter.hasClipping();
+    const bool cuts = painter.hasClipping() || !glyphsInside(clip);
     const bool recolour = painter.pen().color() != textColour;
     if (cuts || recolour) {
         painter.save();

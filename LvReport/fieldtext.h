@@ -50,4 +50,9 @@ private:
     std::unique_ptr<QTextLayout> m_layout;
     double m_documentHeight = 0;
     double m_blocksHeight = 0;
+    // Whether the line layout's glyphs lie wholly inside clip.
+    bool glyphsInside(const QRectF &clip);
+    QRectF m_overhangBox; // the line's box widened by the font's overhangs
+    bool m_reachKnown = false;
+    QRectF m_reach; // the glyphs' outlines (null without glyphs), once asked for
 };

@@ -371,7 +371,10 @@ QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at
     const QRectF cell(at, QSizeF(columnWidth(column) * scale, rowsHeight.value(row, 0.0) * scale));
     if (outsidePrintedPage(painter, cell))
         return QPointF(at.x() + cell.width(), at.y());
-    painter.save();
+    // Only the placement changes below (the text restores what it changes):
+    // putting the transform back spares saving the whole painter state for
+    // every cell.
+    const QTransform placed = painter.worldTransform();
     if (drawBorders || !painterIsPrinter(painter))
         painter.drawRect(cell);
     const QString text = replaceExpressions
@@ -389,7 +392,7 @@ QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at
     offset = std::max(0.0, offset);
     painter.translate(cell.topLeft() + QPointF(0, offset));
     doc->draw(painter, QRectF(0, 0, cell.width(), cell.height()));
-    painter.restore();
+    painter.setWorldTransform(placed);
     return QPointF(at.x() + cell.width(), at.y());
 }
 

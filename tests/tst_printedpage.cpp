@@ -1,6 +1,7 @@
 // What one page's print job carries: only the fields that land on that
 // page, and table cells painted from the layout that measured their rows
 // only while that layout still fits the cell.
+#include "fieldtext.h"
 #include "reportpage.h"
 #include "tablefield.h"
 #include "testenvironment.h"
@@ -69,6 +70,8 @@ private slots:
     void tableCellsFollowChangesAfterMeasuring_data();
     void tableCellsFollowChangesAfterMeasuring();
     void templateLoadedWithoutPictures();
+    void clipLeftOutOnlyWhereItCutsNothing_data();
+    void clipLeftOutOnlyWhereItCutsNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -246,6 +249,70 @@ void TestPrintedPage::templateLoadedWithoutPictures()
     bare.writeJson(b);
     QCOMPARE(b, a);
     QVERIFY(!bare.loadFromFile(m_dir.filePath(QStringLiteral("missing.lvrpt")), false));
+}
+
+void TestPrintedPage::clipLeftOutOnlyWhereItCutsNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("font"); // QFont::toString
+    QTest::addColumn<int>("align");
+    QTest::addColumn<double>("width"); // of the text and its clip
+    QTest::addColumn<double>("height"); // of the clip
+
+    const QString serif = QStringLiteral("Times New Roman,12,-1,5,50,0,0,0,0,0");
+    const QString italic = QStringLiteral("Times New Roman,12,-1,5,50,1,0,0,0,0");
+    const int left = Qt::AlignLeft;
+    const int right = Qt::AlignRight;
+    const int centre = Qt::AlignHCenter;
+    // Text at the cell's left edge, as subject names stand in their column.
+    QTest::newRow("left edge") << "Русский язык" << serif << left << 200.0 << 30.0;
+    // Width not a multiple of 1/64 pixel: the line box passes the clip.
+    QTest::newRow("odd width, centred") << "2022" << serif << centre << 75.5907 << 26.4568;
+    // Glyphs that overhang their advance, and the line's box, at either edge.
+    QTest::newRow("italic f at the left edge") << "fjord" << italic << left << 200.0 << 30.0;
+    QTest::newRow("italic f at the right edge") << "elf" << italic << right << 100.0 << 30.0;
+    QTest::newRow("italic f with room") << "elf" << italic << centre << 100.0 << 30.0;
+    // More text than width, and a clip lower than the line.
+    QTest::newRow("wider than the clip") << "Физическая культура" << serif << left << 60.0 << 30.0;
+    QTest::newRow("lower than the line") << "Алгебра" << serif << left << 200.0 << 9.0;
+    QTest::newRow("descenders cut") << "рук уф" << serif << left << 200.0 << 17.0;
+    QTest::newRow("no text") << "" << serif << left << 50.0 << 20.0;
+}
+
+// A line drawn without its clip, where the clip would cut nothing, looks
+// exactly as it does clipped; where a glyph crosses the clip, it is clipped.
+// (The raster engine rounds a clip to whole pixels, so the clips' edges lie
+// on pixel edges wherever glyphs come near them.)
+void TestPrintedPage::clipLeftOutOnlyWhereItCutsNothing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, font);
+    QFETCH(int, align);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFont f;
+    QVERIFY(f.fromString(font));
+    f.setPixelSize(16);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    FieldText line(QStringLiteral("<p>"), text, f, Qt::Alignment(align), false, width);
+    QVERIFY(!line.usesDocument());
+
+    auto render = [&](bool clippedBefore) {
+        QImage image(320, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.translate(40, 10);
+        // A clip holding everything drawn: the line then always clips itself.
+        if (clippedBefore)
+            p.setClipRect(QRectF(-40, -10, 320, 60));
+        line.draw(p, QRectF(0, 0, width, height));
+        return image;
+    };
+    const QImage drawn = render(false);
+    QCOMPARE(drawn, render(true));
+    QImage blank(drawn.size(), drawn.format());
+    blank.fill(Qt::white);
+    QCOMPARE(drawn == blank, text.isEmpty());
 }
 
 LV_TEST_MAIN(TestPrintedPage)
