@@ -143,6 +143,35 @@ bool FieldText::glyphsInside(const QRectF &clip)
     return m_reach.isNull() || clip.contains(m_reach);
 }
 
+std::shared_ptr<FieldText> FieldText::shared(const QString &openTag, const QString &content,
+    const QFont &font, Qt::Alignment alignment, bool wordWrap, double width)
+{
+    // The font's key leaves out some of what it lays out by (spacing,
+    // hinting): a kept layout serves only an equal font.
+    struct Kept
+    {
+        QFont font;
+        std::shared_ptr<FieldText> layout;
+    };
+    static auto *layouts = new QHash<QString, Kept>;
+    constexpr int maxLayouts = 2048;
+    QString key = font.key();
+    key += QLatin1Char('|') + QString::number(int(alignment)) + QLatin1Char('|')
+        + QString::number(width, 'g', 17) + QLatin1Char(wordWrap ? 'w' : 'n')
+        + QLatin1Char(qEnvironmentVariableIsSet("LVREPORT_TEXT_DOCUMENT_ONLY") ? 'd' : 'l')
+        + QLatin1Char('|') + openTag + QLatin1Char('|') + content;
+    const auto it = layouts->find(key);
+    if (it != layouts->end() && it->font == font) {
+        it->layout->noteReuse();
+        return it->layout;
+    }
+    if (layouts->size() >= maxLayouts)
+        layouts->clear();
+    auto layout = std::make_shared<FieldText>(openTag, content, font, alignment, wordWrap, width);
+    layouts->insert(key, Kept { font, layout });
+    return layout;
+}
+
 int FieldText::lineLayoutCount()
 {
     return g_lineLayouts;

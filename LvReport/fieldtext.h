@@ -25,6 +25,13 @@ public:
     FieldText(const QString &openTag, const QString &content, const QFont &font,
               Qt::Alignment alignment, bool wordWrap, double width);
 
+    // A layout of these inputs, kept for the process and shared: a batch
+    // prints the same labels, subject names and marks on every record's
+    // page. Bounded in number, and never torn down after the application's
+    // fonts are gone.
+    static std::shared_ptr<FieldText> shared(const QString &openTag, const QString &content,
+        const QFont &font, Qt::Alignment alignment, bool wordWrap, double width);
+
     // Height of the laid-out document.
     double documentHeight() const { return m_documentHeight; }
     // Height of the union of the blocks' bounding rectangles.

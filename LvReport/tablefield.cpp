@@ -397,30 +397,12 @@ QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at
 }
 
 // Subject names and marks repeat from record to record: a batch lays each
-// distinct cell out once. A layout depends on these inputs alone; the
-// layouts are kept for the process (bounded, and never torn down after the
-// application's fonts are gone).
+// distinct cell out once.
 std::shared_ptr<FieldText> TableField::cellText(
     const QString &text, const QFont &cellFont, int align, double cellWidth) const
 {
-    static auto *layouts = new QHash<QString, std::shared_ptr<FieldText>>;
-    constexpr int maxLayouts = 2048;
-    QString key = cellFont.key();
-    key += QLatin1Char('|') + QString::number(align) + QLatin1Char('|')
-        + QString::number(cellWidth, 'g', 17) + QLatin1Char(wordWrap ? 'w' : 'n')
-        + QLatin1Char(qEnvironmentVariableIsSet("LVREPORT_TEXT_DOCUMENT_ONLY") ? 'd' : 'l')
-        + QLatin1Char('|') + text;
-    const auto it = layouts->constFind(key);
-    if (it != layouts->constEnd()) {
-        it.value()->noteReuse();
-        return it.value();
-    }
-    if (layouts->size() >= maxLayouts)
-        layouts->clear();
-    auto layout = std::make_shared<FieldText>(
+    return FieldText::shared(
         cellOpenTag(text), text, cellFont, Qt::Alignment(align), wordWrap, cellWidth);
-    layouts->insert(key, layout);
-    return layout;
 }
 
 FieldText *TableField::laidOutCell(

@@ -75,8 +75,11 @@ void TextField::paint(QPainter &painter, double scale, double yOffset)
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 
-    FieldText text(paragraphOpenTag(lineHeightPx, indentPx), content, f, Qt::Alignment(alignFlags),
-        wordWrap, rect.width());
+    // Labels, dates and the school's names repeat from page to page.
+    const std::shared_ptr<FieldText> shared
+        = FieldText::shared(paragraphOpenTag(lineHeightPx, indentPx), content, f,
+            Qt::Alignment(alignFlags), wordWrap, rect.width());
+    FieldText &text = *shared;
 
     rect = drawn;
     painter.translate(rect.topLeft());

@@ -70,6 +70,7 @@ private slots:
     void tableCellsFollowChangesAfterMeasuring_data();
     void tableCellsFollowChangesAfterMeasuring();
     void templateLoadedWithoutPictures();
+    void keptTextLayoutsFollowTheFont();
     void clipLeftOutOnlyWhereItCutsNothing_data();
     void clipLeftOutOnlyWhereItCutsNothing();
 
@@ -249,6 +250,39 @@ void TestPrintedPage::templateLoadedWithoutPictures()
     bare.writeJson(b);
     QCOMPARE(b, a);
     QVERIFY(!bare.loadFromFile(m_dir.filePath(QStringLiteral("missing.lvrpt")), false));
+}
+
+// Text layouts are kept from page to page by their inputs; a font that
+// differs only in what its key leaves out (letter spacing, stretch) still
+// gets a layout of its own.
+void TestPrintedPage::keptTextLayoutsFollowTheFont()
+{
+    TextField field;
+    field.id = QStringLiteral("Аттестат");
+    field.width = 80;
+    field.height = 10;
+    auto render = [&field] {
+        QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        field.paint(p, 96 / 25.4, 0);
+        return image;
+    };
+    field.font = QFont(QStringLiteral("Times New Roman"), 12);
+    const QImage plain = render();
+    QCOMPARE(render(), plain);
+    QFont spaced = field.font;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    QCOMPARE(spaced.key(), field.font.key());
+    field.font = spaced;
+    const QImage wide = render();
+    QVERIFY(wide != plain);
+    QFont stretched = spaced;
+    stretched.setStretch(QFont::Condensed);
+    field.font = stretched;
+    QVERIFY(render() != wide);
+    field.font = QFont(QStringLiteral("Times New Roman"), 12);
+    QCOMPARE(render(), plain);
 }
 
 void TestPrintedPage::clipLeftOutOnlyWhereItCutsNothing_data()
