@@ -18,6 +18,8 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 struct Pupil {
@@ -78,6 +80,8 @@ private slots:
     void honoursRowsAreGold();
     void modelStaysConsistent();
     void exportRulesMatchModel();
+    void honoursFlagOfAStoredValue_data();
+    void honoursFlagOfAStoredValue();
     void followsSourceChanges();
     void sortMatchesTheProxysOwnComparison_data();
     void sortMatchesTheProxysOwnComparison();
@@ -229,6 +233,58 @@ void TestFilterModel::exportRulesMatchModel()
         }
         std::sort(accepted.begin(), accepted.end());
         QCOMPARE(accepted, shownIds(filter));
+    }
+}
+
+void TestFilterModel::honoursFlagOfAStoredValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("expected");
+    const qlonglong intMax = std::numeric_limits<int>::max();
+    const qlonglong intMin = std::numeric_limits<int>::min();
+    QTest::newRow("int 1") << QVariant(1) << 1;
+    QTest::newRow("int 0") << QVariant(0) << 0;
+    QTest::newRow("int -1") << QVariant(-1) << -1;
+    QTest::newRow("int max") << QVariant(int(intMax)) << int(intMax);
+    QTest::newRow("int min") << QVariant(int(intMin)) << int(intMin);
+    QTest::newRow("null int") << QVariant(QVariant::Int) << 0;
+    QTest::newRow("long long 1") << QVariant(qlonglong(1)) << 1;
+    QTest::newRow("long long int max") << QVariant(intMax) << int(intMax);
+    QTest::newRow("long long int min") << QVariant(intMin) << int(intMin);
+    QTest::newRow("long long above int") << QVariant(intMax + 1) << 0;
+    QTest::newRow("long long below int") << QVariant(intMin - 1) << 0;
+    QTest::newRow("long long 2^32 + 1") << QVariant(qlonglong(1) << 32 | 1) << 0;
+    QTest::newRow("text 1 with spaces") << QVariant(QStringLiteral(" 1 ")) << 1;
+    QTest::newRow("text 01") << QVariant(QStringLiteral("01")) << 1;
+    QTest::newRow("text 1.0") << QVariant(QStringLiteral("1.0")) << 0;
+    QTest::newRow("text yes") << QVariant(QStringLiteral("yes")) << 0;
+    QTest::newRow("empty text") << QVariant(QString()) << 0;
+    QTest::newRow("no value") << QVariant() << 0;
+    QTest::newRow("double 1.0") << QVariant(1.0) << 1;
+    QTest::newRow("double 1.5") << QVariant(1.5) << 0;
+    QTest::newRow("bool true") << QVariant(true) << 0;
+    QTest::newRow("unsigned 1") << QVariant(1u) << 1;
+    QTest::newRow("unsigned long long huge") << QVariant(~qulonglong(0)) << 0;
+}
+
+void TestFilterModel::honoursFlagOfAStoredValue()
+{
+    // The filter reads the stored value without writing it out as text; it
+    // must judge exactly as the text rule the exports use.
+    QFETCH(QVariant, value);
+    QFETCH(int, expected);
+    QCOMPARE(FilterState::honoursFlag(value.toString()), expected);
+    QCOMPARE(FilterState::honoursFlag(value), expected);
+
+    // And through the model: a record shows under the filter for its flag.
+    QStandardItemModel source(1, 7);
+    source.setData(source.index(0, MyFilterModel::ColumnId), 1);
+    source.setData(source.index(0, MyFilterModel::ColumnExcellent), value);
+    MyFilterModel model;
+    model.setSourceModel(&source);
+    for (int flag : { 0, 1, expected }) {
+        model.setFilterList(list({ entry("isExcellent", flag) }));
+        QCOMPARE(model.rowCount(), flag == expected ? 1 : 0);
     }
 }
 

@@ -1,5 +1,9 @@
 #include "filterstate.h"
 
+#include <QVariant>
+
+#include <limits>
+
 FilterState FilterState::fromList(const FilterListType &list)
 {
     FilterState state;
@@ -24,8 +28,38 @@ bool FilterState::isNeutral() const
         && isExcellent < 0;
 }
 
+int FilterState::honoursFlag(const QString &isExcellentText)
+{
+    return isExcellentText.trimmed().toInt();
+}
+
+int FilterState::honoursFlag(const QVariant &isExcellent)
+{
+    // The register stores the flag as an integer: its text is its digits,
+    // which read back as the same number as long as it fits an int.
+    switch (isExcellent.userType()) {
+    case QMetaType::Int:
+        return isExcellent.toInt();
+    case QMetaType::LongLong: {
+        const qlonglong value = isExcellent.toLongLong();
+        return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()
+            ? int(value)
+            : 0;
+    }
+    default:
+        return honoursFlag(isExcellent.toString());
+    }
+}
+
 bool FilterState::accepts(const QString &fioText, const QString &classLabel,
                           const QString &issueDateIso, const QString &isExcellentText) const
+{
+    return accepts(
+        fioText, classLabel, issueDateIso, isExcellent >= 0 ? honoursFlag(isExcellentText) : 0);
+}
+
+bool FilterState::accepts(const QString &fioText, const QString &classLabel,
+    const QString &issueDateIso, int honours) const
 {
     if (!fio.isEmpty() && !fioText.contains(fio, Qt::CaseInsensitive))
         return false;
@@ -38,7 +72,7 @@ bool FilterState::accepts(const QString &fioText, const QString &classLabel,
         if (!issued.isValid() || issued < dateFrom || issued > dateTo)
             return false;
     }
-    if (isExcellent >= 0 && isExcellentText.trimmed().toInt() != isExcellent)
+    if (isExcellent >= 0 && honours != isExcellent)
         return false;
     return true;
 }

@@ -28,6 +28,17 @@ struct FilterState
     // text (not a number counts as 0).
     bool accepts(const QString &fio, const QString &classLabel, const QString &issueDateIso,
                  const QString &isExcellentText) const;
+    // The same with the honours column already read as a number by
+    // honoursFlag() (unused when isExcellent is negative).
+    bool accepts(const QString &fio, const QString &classLabel, const QString &issueDateIso,
+        int honours) const;
+
+    // The honours column as accepts() compares it: the text trimmed, read as
+    // an integer, 0 when it is none.
+    static int honoursFlag(const QString &isExcellentText);
+    // The same for the stored value itself: what honoursFlag() gives for its
+    // text, without writing an integer out as text and reading it back.
+    static int honoursFlag(const QVariant &isExcellent);
 
     bool operator==(const FilterState &other) const;
     bool operator!=(const FilterState &other) const { return !(*this == other); }

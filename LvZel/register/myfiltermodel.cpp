@@ -143,7 +143,9 @@ bool MyFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     return m_criteria.accepts(text(!m_criteria.fio.isEmpty(), ColumnFio),
         text(!m_criteria.classNumber.isEmpty(), ColumnClass),
         text(m_criteria.dateFrom.isValid() && m_criteria.dateTo.isValid(), ColumnIssueDate),
-        text(m_criteria.isExcellent >= 0, ColumnExcellent));
+        m_criteria.isExcellent >= 0
+            ? FilterState::honoursFlag(cachedValue(sourceRow, ColumnExcellent))
+            : 0);
 }
 
 namespace {
