@@ -14,6 +14,7 @@
 #include "myfiltermodel.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
+#include "registermodel.h"
 #include "reportlist.h"
 #include "transaction.h"
 
@@ -133,6 +134,8 @@ private slots:
     void headerClickReappliesFilter();
     void updateDataSeesNewRecords();
     void registerModelShowsWhatTheSqlModelShows();
+    void registerModelReadsStoredValuesAsTheDriver_data();
+    void registerModelReadsStoredValuesAsTheDriver();
     void refreshOfChangedRecordsEqualsAFreshRead_data();
     void refreshOfChangedRecordsEqualsAFreshRead();
     void copyRecordWithDependentRows();
@@ -346,6 +349,107 @@ void TestRegister::registerModelShowsWhatTheSqlModelShows()
             QVERIFY2(shown.userType() == expected.userType(), where.constData());
             QVERIFY2(shown == expected && shown.isNull() == expected.isNull(), where.constData());
         }
+    }
+}
+
+void TestRegister::registerModelReadsStoredValuesAsTheDriver_data()
+{
+    // A value of every storage class SQLite keeps, in the view's columns
+    // that pass it through unchanged (TEXT columns turn numbers into text,
+    // the honours column keeps a real).
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("integer flag") << "isExcellent"
+                                  << "1";
+    QTest::newRow("largest integer") << "isExcellent"
+                                     << "9223372036854775807";
+    QTest::newRow("smallest integer") << "isExcellent"
+                                      << "-9223372036854775808";
+    QTest::newRow("real flag") << "isExcellent"
+                               << "1.5";
+    QTest::newRow("huge real") << "isExcellent"
+                               << "1e300";
+    QTest::newRow("text flag") << "isExcellent"
+                               << "'да'";
+    QTest::newRow("null flag") << "isExcellent"
+                               << "NULL";
+    QTest::newRow("blob flag") << "isExcellent"
+                               << "X'0001FF'";
+    QTest::newRow("empty blob") << "customComment"
+                                << "X''";
+    QTest::newRow("empty text") << "customComment"
+                                << "''";
+    QTest::newRow("null comment") << "customComment"
+                                  << "NULL";
+    QTest::newRow("text beyond the BMP") << "customComment"
+                                         << "'к😀' || char(0x10FFFF)";
+    QTest::newRow("text with a NUL") << "customComment"
+                                     << "'a' || char(0) || 'b'";
+    QTest::newRow("blob number") << "zelNumber"
+                                 << "X'3132'";
+    QTest::newRow("null class") << "classNumber"
+                                << "NULL";
+    QTest::newRow("null surname") << "fio1"
+                                  << "NULL";
+    QTest::newRow("null date") << "issueDate"
+                               << "NULL";
+}
+
+void TestRegister::registerModelReadsStoredValuesAsTheDriver()
+{
+    // The register reads the view on the connection's own handle; every cell
+    // must be what the connection's query object gives for it (type, value,
+    // null or not), whether read whole or first rows then the rest.
+    QFETCH(QString, column);
+    QFETCH(QString, literal);
+    QSqlDatabase::database().transaction();
+    for (int i = 0; i < 300; ++i)
+        insertRecord(QStringLiteral("Ученик%1").arg(i));
+    const int id = insertRecord(QStringLiteral("Особый"));
+    QSqlDatabase::database().commit();
+    QSqlQuery update;
+    QVERIFY2(update.exec(QStringLiteral("UPDATE ZelDocuments SET %1 = %2 WHERE zelId = %3")
+                             .arg(column, literal)
+                             .arg(id)),
+        qPrintable(update.lastError().text()));
+
+    QSqlQuery query;
+    QVERIFY(query.exec(QStringLiteral("SELECT zelId, fio, classNumber, zelNumber, issueDate, "
+                                      "isExcellent, customComment FROM ViewZelDocuments "
+                                      "ORDER BY zelId")));
+    QVector<QVector<QVariant>> expected;
+    while (query.next()) {
+        QVector<QVariant> row;
+        for (int c = 0; c < 7; ++c)
+            row << query.value(c);
+        expected << row;
+    }
+    QCOMPARE(expected.size(), 301);
+
+    for (const bool whole : { true, false }) {
+        RegisterModel model;
+        if (whole) {
+            QVERIFY(model.selectAll());
+            QVERIFY(!model.canFetchMore());
+        } else {
+            QVERIFY(model.select());
+            QVERIFY(model.canFetchMore());
+            QVERIFY(model.rowCount() < expected.size());
+            model.fetchMore();
+            QVERIFY(!model.canFetchMore());
+        }
+        QCOMPARE(model.rowCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r) {
+            for (int c = 0; c < 7; ++c) {
+                const QVariant &want = expected.at(r).at(c);
+                const QVariant shown = model.index(r, c).data();
+                const QByteArray where = QByteArray(whole ? "whole " : "in steps ")
+                    + QByteArray::number(r) + "," + QByteArray::number(c);
+                QVERIFY2(shown.userType() == want.userType(), where.constData());
+                QVERIFY2(shown == want && shown.isNull() == want.isNull(), where.constData());
+            }
+        }
+        QCOMPARE(model.rowOfId(id), expected.size() - 1);
     }
 }
 

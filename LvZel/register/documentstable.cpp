@@ -30,9 +30,7 @@ void DocumentsTable::initTable()
     // A child of the proxy, so that it goes after the proxy has let go of it.
     auto *registerModel = new RegisterModel(filterModel);
     sourceModel = registerModel;
-    registerModel->select();
-    while (registerModel->canFetchMore())
-        registerModel->fetchMore();
+    registerModel->selectAll();
     filterModel->setSourceModel(sourceModel);
 
     static const char *const headers[] = {"docID",       "ФИО",      "Класс",     "Номер бланка",

@@ -3,10 +3,13 @@
 #include "database.h"
 #include "lvlog.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -40,75 +43,169 @@ RegisterModel::RegisterModel(QObject *parent)
 
 RegisterModel::~RegisterModel() = default;
 
-std::unique_ptr<QSqlQuery> RegisterModel::runSelect(const QString &tail) const
+namespace {
+
+// The connection's own SQLite handle, or null when its driver is not
+// SQLite's.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// A column of the current row as Qt's SQLite driver gives it to a query
+// of the connection (same types, NULL as a null text).
+QVariant columnValue(sqlite3_stmt *stmt, int column, QSql::NumericalPrecisionPolicy precision)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        switch (precision) {
+        case QSql::LowPrecisionInt32:
+            return QVariant(sqlite3_column_int(stmt, column));
+        case QSql::LowPrecisionInt64:
+            return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+        default:
+            return QVariant(sqlite3_column_double(stmt, column));
+        }
+    case SQLITE_NULL:
+        return QVariant(QVariant::String);
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt, column)));
+    }
+    default: {
+        // The text first, then its length in that encoding.
+        const auto *units = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
+        const int size = sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar));
+        return QVariant(QString(units, size));
+    }
+    }
+}
+
+} // namespace
+
+QString RegisterModel::selectStatement(const QString &tail)
 {
     QStringList columns;
     for (const char *c : kColumns)
         columns << QString::fromLatin1(c);
-    auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database());
-    // Forward only: the rows are copied out as they come, the driver keeps
-    // none of them.
-    query->setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT %1 FROM ViewZelDocuments %2")
-                            .arg(columns.join(QStringLiteral(", ")), tail);
-    if (!query->exec(sql)) {
-        LV_LOG << query->lastError().text() << sql;
-        return nullptr;
-    }
-    return query;
+    return QStringLiteral("SELECT %1 FROM ViewZelDocuments %2")
+        .arg(columns.join(QStringLiteral(", ")), tail);
 }
 
-bool RegisterModel::readRows(
-    QSqlQuery &query, int limit, QVector<qint64> *ids, QVector<QVariant> *cells)
+bool RegisterModel::readView(const QString &tail, QVector<qint64> *ids, QVector<QVariant> *cells)
 {
-    for (int n = 0; limit < 0 || n < limit; ++n) {
-        if (!query.next())
+    const QString statement = selectStatement(tail);
+    const QSqlDatabase db = QSqlDatabase::database();
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle) {
+        // Another driver: through a query object, as Qt converts the values.
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(statement)) {
+            LV_LOG << query.lastError().text() << statement;
             return false;
-        ids->append(query.value(0).toLongLong());
-        for (int c = 0; c < kColumnCount; ++c)
-            cells->append(query.value(c));
+        }
+        while (query.next()) {
+            ids->append(query.value(0).toLongLong());
+            for (int c = 0; c < kColumnCount; ++c)
+                cells->append(query.value(c));
+        }
+        return true;
     }
-    return true;
+    // The statement straight on the connection's handle: the register is
+    // read whole, and the query object's per-row cache of every value would
+    // be one more copy of all of it.
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), sql.size(), &stmt, nullptr) != SQLITE_OK) {
+        LV_LOG << QString::fromUtf8(sqlite3_errmsg(handle)) << statement;
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const QSql::NumericalPrecisionPolicy precision = db.numericalPrecisionPolicy();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const int first = cells->size();
+        for (int c = 0; c < kColumnCount; ++c)
+            cells->append(columnValue(stmt, c, precision));
+        ids->append(cells->at(first).toLongLong());
+    }
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        LV_LOG << QString::fromUtf8(sqlite3_errmsg(handle)) << statement;
+    sqlite3_finalize(stmt);
+    return ok;
 }
 
 bool RegisterModel::select()
 {
+    return reset(kFirstBatch);
+}
+
+bool RegisterModel::selectAll()
+{
+    return reset(-1);
+}
+
+bool RegisterModel::reset(int limit)
+{
     beginResetModel();
-    m_pending.reset();
     m_ids.clear();
     m_cells.clear();
+    m_more = false;
     // The view scans the records in id order; saying so costs nothing and
     // fixes the order the row-by-row changes below keep.
-    std::unique_ptr<QSqlQuery> query = runSelect(QStringLiteral("ORDER BY zelId"));
-    bool ok = query != nullptr;
-    if (query && readRows(*query, kFirstBatch, &m_ids, &m_cells))
-        m_pending = std::move(query);
+    QString tail = QStringLiteral("ORDER BY zelId");
+    if (limit >= 0)
+        tail += QStringLiteral(" LIMIT %1").arg(limit);
+    const bool ok = readView(tail, &m_ids, &m_cells);
+    if (ok) {
+        m_more = limit >= 0 && m_ids.size() == limit;
+    } else {
+        m_ids.clear();
+        m_cells.clear();
+    }
     endResetModel();
     return ok;
 }
 
 bool RegisterModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_pending != nullptr;
+    return !parent.isValid() && m_more;
 }
 
 void RegisterModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !m_pending)
+    if (parent.isValid() || !m_more)
         return;
     // The rest in one step: the register is always shown whole, and one
-    // insertion costs the views far less than hundreds of small ones.
-    QVector<qint64> ids;
-    QVector<QVariant> cells;
-    readRows(*m_pending, -1, &ids, &cells);
-    m_pending.reset();
-    insertRows(m_ids.size(), ids, cells);
+    // insertion costs the views far less than hundreds of small ones. Read
+    // anew after the last record held, so no statement stays open between
+    // the calls.
+    m_more = false;
+    appendNewRecords();
 }
 
 void RegisterModel::fetchAll()
 {
     while (canFetchMore())
         fetchMore();
+}
+
+int RegisterModel::appendNewRecords()
+{
+    const qint64 last = m_ids.isEmpty() ? 0 : m_ids.last();
+    QVector<qint64> ids;
+    QVector<QVariant> cells;
+    if (!readView(QStringLiteral("WHERE zelId > %1 ORDER BY zelId").arg(last), &ids, &cells))
+        return -1;
+    insertRows(m_ids.size(), ids, cells);
+    return ids.size();
 }
 
 void RegisterModel::insertRows(int row, const QVector<qint64> &ids, const QVector<QVariant> &cells)
@@ -147,15 +244,12 @@ bool RegisterModel::refreshRecords(const QList<int> &ids)
     if (ids.isEmpty())
         return true;
     fetchAll();
-    // Only integers go into the statement.
-    std::unique_ptr<QSqlQuery> query
-        = runSelect(QStringLiteral("WHERE zelId IN (%1) ORDER BY zelId").arg(idList(ids)));
-    if (!query)
-        return false;
     QVector<qint64> readIds;
     QVector<QVariant> readCells;
-    readRows(*query, -1, &readIds, &readCells);
-    query.reset();
+    // Only integers go into the statement.
+    if (!readView(QStringLiteral("WHERE zelId IN (%1) ORDER BY zelId").arg(idList(ids)), &readIds,
+            &readCells))
+        return false;
 
     for (int k = 0; k < readIds.size(); ++k) {
         const auto it = std::lower_bound(m_ids.cbegin(), m_ids.cend(), readIds.at(k));
@@ -217,17 +311,7 @@ void RegisterModel::removeRecords(const QList<int> &ids)
 int RegisterModel::selectNewRecords()
 {
     fetchAll();
-    const qint64 last = m_ids.isEmpty() ? 0 : m_ids.last();
-    std::unique_ptr<QSqlQuery> query
-        = runSelect(QStringLiteral("WHERE zelId > %1 ORDER BY zelId").arg(last));
-    if (!query)
-        return -1;
-    QVector<qint64> ids;
-    QVector<QVariant> cells;
-    readRows(*query, -1, &ids, &cells);
-    query.reset();
-    insertRows(m_ids.size(), ids, cells);
-    return ids.size();
+    return appendNewRecords();
 }
 
 QModelIndex RegisterModel::index(int row, int column, const QModelIndex &parent) const

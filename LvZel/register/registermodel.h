@@ -5,10 +5,6 @@
 #include <QVariant>
 #include <QVector>
 
-#include <memory>
-
-class QSqlQuery;
-
 // The register's rows as the database view ViewZelDocuments gives them, in
 // record-id order, read-only: columns 0 zelId, 1 fio, 2 class label,
 // 3 zelNumber, 4 issueDate, 5 isExcellent, 6 customComment, each value as
@@ -29,6 +25,9 @@ public:
     // (like the SQL table model, which also fetches in steps). False when the
     // query failed; the model is then empty.
     bool select();
+    // Re-reads the whole register in one pass, as a table that shows it all
+    // needs it.
+    bool selectAll();
 
     // Re-reads the given records: one that is new to the model is inserted
     // at its place, one that changed is updated, one that is gone (deleted,
@@ -64,13 +63,18 @@ public:
     void fetchMore(const QModelIndex &parent = QModelIndex()) override;
 
 private:
-    // Runs the view's select with the given tail (WHERE/ORDER BY).
-    std::unique_ptr<QSqlQuery> runSelect(const QString &tail) const;
-    // Appends up to limit rows (all when negative) of query to ids/cells;
-    // returns false when the query has no more rows.
-    static bool readRows(
-        QSqlQuery &query, int limit, QVector<qint64> *ids, QVector<QVariant> *cells);
-    // Reads the rest of an unfinished select, so that no row comes twice.
+    // The view's select with the given tail (WHERE/ORDER BY).
+    static QString selectStatement(const QString &tail);
+    // Appends every row of the view's select with the given tail to
+    // ids/cells; false when the statement failed (the rows read before the
+    // failure stay appended).
+    static bool readView(const QString &tail, QVector<qint64> *ids, QVector<QVariant> *cells);
+    // A reset to the first limit rows (all when negative).
+    bool reset(int limit);
+    // Appends the records after the last one held; their number, -1 when
+    // the query failed.
+    int appendNewRecords();
+    // Reads the rest of a select() that stopped after its first rows.
     void fetchAll();
     void insertRows(int row, const QVector<qint64> &ids, const QVector<QVariant> &cells);
     void removeRowRun(int first, int last);
@@ -78,6 +82,6 @@ private:
     QVector<qint64> m_ids; // the record id of every row, ascending
     QVector<QVariant> m_cells; // the values, row after row
     QVector<QVariant> m_headers;
-    std::unique_ptr<QSqlQuery> m_pending; // the unfinished select
+    bool m_more = false; // select() stopped after its first rows
     static const int m_columnCount;
 };

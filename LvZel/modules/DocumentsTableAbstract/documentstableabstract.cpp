@@ -247,13 +247,11 @@ void DocumentsTableAbstract::updateData()
     // Only the pointer: a refresh runs inside other work, where repainting
     // the window could let queued work run in between.
     const BusyCursor busy(false);
-    // The rows arrive in batches; the proxy takes them unsorted and sorts the
-    // whole register once at the end instead of placing every batch.
+    // The proxy takes the rows unsorted and sorts the whole register once at
+    // the end.
     const bool dynamic = proxyModel->dynamicSortFilter();
     proxyModel->setDynamicSortFilter(false);
-    sourceModel->select();
-    while (sourceModel->canFetchMore())
-        sourceModel->fetchMore();
+    sourceModel->selectAll();
     fetchAll();
     proxyModel->setDynamicSortFilter(dynamic);
     emit reselected();
