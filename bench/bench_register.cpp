@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QSplashScreen>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -57,6 +58,19 @@ double sqliteTime(const QString &sql, int *rows = nullptr)
     return elapsed;
 }
 
+// Counts the paint events of a widget.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 bool generate(int from, int to)
 {
     return lvtest::insertEverydayRecords(from, to, kSubjects);
@@ -79,6 +93,23 @@ void BenchRegister::run()
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    {
+        // The program shows its splash, with a message, before the main
+        // window and its register: the process's first window sets up the
+        // font system (fontconfig's configuration, the first font and the
+        // first shaped text) there. Timed and shown here, so the register's
+        // first screen below is charged with the register's own work, as in
+        // the program; start-up as a whole is bench_startup's figure.
+        QElapsedTimer t;
+        t.start();
+        QPixmap picture(400, 250);
+        picture.fill(Qt::white);
+        QSplashScreen splash(picture);
+        splash.show();
+        splash.showMessage(QStringLiteral("Загрузка реестра..."), Qt::AlignBottom | Qt::AlignLeft);
+        QCoreApplication::processEvents();
+        std::printf("the process's first window (a splash with a message): %.1f ms\n", ms(t));
+    }
     int have = 0;
     for (int records : { 10000, 50000 }) {
         QElapsedTimer t;
@@ -106,10 +137,15 @@ void BenchRegister::runSize(int records)
     t.restart();
     DocumentsTable table;
     table.resize(1000, 700);
+    PaintCounter painted(table.viewport());
     table.show();
     QCoreApplication::processEvents();
-    table.viewport()->repaint();
+    // Painted once, as the program's window is: the events above paint the
+    // exposed window; only if they did not is the table painted here.
+    if (painted.count == 0)
+        table.viewport()->repaint();
     const double firstScreen = ms(t);
+    QVERIFY(painted.count > 0);
     QCOMPARE(table.proxy()->rowCount(), rows);
     line("first screen (construct, read all, paint)", firstScreen, sqlAll, "400 ms");
 
