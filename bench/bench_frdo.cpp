@@ -22,9 +22,11 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVector>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 
@@ -237,22 +239,38 @@ int main(int argc, char **argv)
         const QString draft
             = root + QStringLiteral("/tmp/bench-control-draft-%1.xlsx").arg(records);
         int sheets = 0;
-        // Both timed drafts start with the freed memory handed back to the
-        // system, so each faults in all it needs, as a first draft does;
-        // otherwise the smaller one would find it ready from the warm-up.
-        malloc_trim(0);
-        lvtest::resetPeakRss();
-        const double before = lvtest::peakRssSinceResetMiB();
-        t.restart();
-        const bool draftSaved = ControlDraftExport::writeFile(draft, {}, &error, &sheets);
-        const double draftMs = ms(t);
+        // One draft's time moves by several percent from run to run on a busy
+        // machine, and the 1,000-record one decides the ratio; each size is
+        // therefore timed three times and its median taken.
+        QVector<double> times;
+        double peak = 0;
+        double before = 0;
+        bool draftSaved = true;
+        for (int run = 0; run < 3; ++run) {
+            // Every timed draft starts with the freed memory handed back to
+            // the system, so each faults in all it needs, as a first draft
+            // does; otherwise one would find it ready from the draft before.
+            malloc_trim(0);
+            lvtest::resetPeakRss();
+            const double start = lvtest::peakRssSinceResetMiB();
+            t.restart();
+            draftSaved = ControlDraftExport::writeFile(draft, {}, &error, &sheets) && draftSaved;
+            times.append(ms(t));
+            if (run == 0) {
+                before = start;
+                peak = lvtest::peakRssSinceResetMiB() - start;
+            }
+        }
+        std::sort(times.begin(), times.end());
+        const double draftMs = times.at(1);
         saved = saved && draftSaved;
         if (records == kDraftRecords)
             draftSmall = draftMs;
-        std::printf("control draft, %d records (%d sheets): %.0f ms, %s, %.1f MiB file, peak +%.1f "
-                    "MiB over %.0f MiB%s\n",
-            sheets, sheets + 1, draftMs, draftSaved ? "saved" : qPrintable("NOT SAVED: " + error),
-            QFileInfo(draft).size() / 1048576.0, lvtest::peakRssSinceResetMiB() - before, before,
+        std::printf("control draft, %d records (%d sheets): median of 3 %.0f ms (%.0f-%.0f), %s, "
+                    "%.1f MiB file, peak +%.1f MiB over %.0f MiB%s\n",
+            sheets, sheets + 1, draftMs, times.first(), times.last(),
+            draftSaved ? "saved" : qPrintable("NOT SAVED: " + error),
+            QFileInfo(draft).size() / 1048576.0, peak, before,
             records > kDraftRecords
                 ? qPrintable(QStringLiteral("; %1x the 1,000-record time (target <= 10x)")
                                  .arg(draftMs / draftSmall, 0, 'f', 1))
