@@ -223,6 +223,113 @@ private slots:
         QVERIFY(all.rows(4).isEmpty());
     }
 
+    // The export's records are read straight from SQLite: every value, its
+    // text and date, must be what the SQL module's query gives, whatever
+    // SQLite stored. UTF-8 bytes are handed out only where they equal that
+    // text, and for the plain texts and dates of a register they are.
+    void recordSetReadsAsTheQuery_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("plainText"); // read as UTF-8 bytes
+        QTest::addColumn<bool>("plainDate"); // read as a date in bytes
+        QTest::newRow("text") << "'Русский язык'" << true << false;
+        QTest::newRow("empty text") << "''" << true << false;
+        QTest::newRow("NULL") << "NULL" << true << false;
+        QTest::newRow("integer") << "5" << false << false;
+        QTest::newRow("64-bit integer") << "9007199254740993" << false << false;
+        QTest::newRow("real") << "0.1 + 0.2" << false << false;
+        QTest::newRow("small real") << "-2.5e-7" << false << false;
+        QTest::newRow("blob of UTF-8") << "x'd0a0d183d181'" << false << false;
+        QTest::newRow("blob of a date") << "x'323032312d30332d3037'" << false << false;
+        QTest::newRow("text outside the BMP") << "char(128512) || ' музыка'" << true << false;
+        QTest::newRow("escape pattern") << "'a_x0041_b'" << true << false;
+        QTest::newRow("U+FFFE and U+FFFF") << "char(65534) || 'x' || char(65535)" << false << false;
+        QTest::newRow("byte-order mark") << "char(65279) || 'abc'" << false << false;
+        QTest::newRow("bad UTF-8") << "CAST(x'ff41c3' AS TEXT)" << false << false;
+        QTest::newRow("stray continuation") << "CAST(x'4180bf' AS TEXT)" << false << false;
+        QTest::newRow("overlong") << "CAST(x'c0af' AS TEXT)" << false << false;
+        QTest::newRow("encoded surrogate") << "CAST(x'eda080' AS TEXT)" << false << false;
+        QTest::newRow("zero inside") << "CAST(x'610062' AS TEXT)" << false << false;
+        QTest::newRow("date") << "'2021-03-07'" << true << true;
+        QTest::newRow("leap day") << "'2020-02-29'" << true << true;
+        QTest::newRow("no such day") << "'2021-02-29'" << true << false;
+        QTest::newRow("date and time") << "'2021-03-07T10:00:00'" << true << false;
+        QTest::newRow("date of wide digits") << "'٢٠٢١-٠٣-٠٧'" << true << false;
+    }
+
+    void recordSetReadsAsTheQuery()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, plainText);
+        QFETCH(bool, plainDate);
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("CREATE TEMP TABLE probe (zelId INTEGER, a, b)")));
+        for (const QString &row : { QStringLiteral("1, %1, 'x'"), QStringLiteral("2, NULL, %1") })
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO probe VALUES (%1)").arg(row.arg(stored))),
+                qPrintable(q.lastError().text()));
+        const QString query = QStringLiteral("SELECT zelId, a, b FROM probe ORDER BY zelId");
+        QVERIFY(q.exec(query));
+        ExportRecordSet records({}, query);
+        QVERIFY(records.isActive());
+        QCOMPARE(records.columnIndex(QStringLiteral("B")), 2);
+        int row = 0;
+        while (q.next()) {
+            ++row;
+            QVERIFY(records.next());
+            // Bytes first, as the exports ask for them: reading a text as a
+            // string makes SQLite keep it converted.
+            bool gotBytes[3];
+            QByteArray utf8[3];
+            bool gotDate[3];
+            QByteArray dated[3];
+            for (int i = 0; i < 3; ++i) {
+                const char *bytes = nullptr;
+                int size = -1;
+                gotBytes[i] = records.utf8Text(i, &bytes, &size);
+                if (gotBytes[i])
+                    utf8[i] = QByteArray(bytes, size);
+                char date[10];
+                gotDate[i] = records.dateUtf8(i, date);
+                if (gotDate[i])
+                    dated[i] = QByteArray(date, 10);
+            }
+            // The stored value: a in the first row, b in the second.
+            QCOMPARE(gotBytes[row], plainText);
+            QCOMPARE(gotDate[row], plainDate);
+            const QSqlRecord expectedRecord = q.record();
+            const QSqlRecord record = records.record();
+            QCOMPARE(record.count(), 3);
+            for (int i = 0; i < 3; ++i) {
+                const QVariant expected = q.value(i);
+                const QVariant value = records.value(i);
+                QCOMPARE(value.userType(), expected.userType());
+                QCOMPARE(value.isNull(), expected.isNull());
+                QCOMPARE(value, expected);
+                QCOMPARE(record.fieldName(i), expectedRecord.fieldName(i));
+                QCOMPARE(record.value(i), expected);
+                const QString text
+                    = expected.isNull() ? QString(QLatin1String("")) : expected.toString();
+                QCOMPARE(records.text(i), text);
+                const QString date = ExportRecordSet::exportDate(expected);
+                QCOMPARE(records.date(i), date);
+                if (gotBytes[i])
+                    QCOMPARE(utf8[i], text.toUtf8());
+                else
+                    QVERIFY(!expected.isNull()); // NULL always reads as bytes
+                if (gotDate[i])
+                    QCOMPARE(dated[i], date.toUtf8());
+            }
+            QCOMPARE(records.value(3), QVariant());
+            QCOMPARE(records.text(-1), QString(QLatin1String("")));
+        }
+        QCOMPARE(row, 2);
+        // At the end it stays there: the statement is not run again.
+        QVERIFY(!records.next());
+        QVERIFY(!records.next());
+        QCOMPARE(records.passedCount(), 2);
+        QCOMPARE(records.value(1), QVariant());
+    }
+
     // A stored date becomes "dd.MM.yyyy" exactly as the date type reads and
     // writes it; everything that is not a date of that form becomes "".
     void exportDateAsTheDateTypeGivesIt_data()

@@ -2,16 +2,32 @@
 
 #include "database.h"
 #include "filterstate.h"
+#include "lvlog.h"
+#include "sqlitecolumn.h"
+#include "utf8text.h"
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QSqlField>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
 const char *const ClassLabel = "CASE WHEN classLetter IS NULL OR TRIM(classLetter) = '' "
                                "THEN classNumber ELSE classNumber || '-' || classLetter END "
                                "AS classNumber_";
+
+QStringList fieldNames(const QSqlRecord &record)
+{
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
 
 } // namespace
 
@@ -52,9 +68,23 @@ QString ExportRecordSet::filterColumnsQuery(const FilterList &filterList)
 }
 
 ExportRecordSet::ExportRecordSet(const FilterList &filterList, const QString &queryText)
-    : m_query(new QSqlQuery(QSqlDatabase::database())),
-      m_filter(new FilterState(FilterState::fromList(filterList)))
+    : m_filter(new FilterState(FilterState::fromList(filterList)))
 {
+    if (sqlite3 *db = defaultSqliteHandle()) {
+        const QByteArray sql = queryText.toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &m_stmt, nullptr) != SQLITE_OK) {
+            LV_LOG << QString::fromUtf8(sqlite3_errmsg(db)) << queryText;
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            m_done = true;
+            return;
+        }
+        const int columns = sqlite3_column_count(m_stmt);
+        for (int i = 0; i < columns; ++i)
+            m_names << QString::fromUtf8(sqlite3_column_name(m_stmt, i)).remove(QLatin1Char('"'));
+        return;
+    }
+    m_query.reset(new QSqlQuery(QSqlDatabase::database()));
     // Forward only: the driver then keeps no copy of the rows already read.
     m_query->setForwardOnly(true);
     // A statement that fails to prepare fails in exec as well, which logs it.
@@ -62,21 +92,38 @@ ExportRecordSet::ExportRecordSet(const FilterList &filterList, const QString &qu
     Database::exec(*m_query);
 }
 
-ExportRecordSet::~ExportRecordSet() = default;
+ExportRecordSet::~ExportRecordSet()
+{
+    sqlite3_finalize(m_stmt);
+}
 
 bool ExportRecordSet::isActive() const
 {
-    return m_query->isActive();
+    return m_stmt ? true : m_query && m_query->isActive();
 }
 
 bool ExportRecordSet::next()
 {
     m_onRow = false;
-    if (!m_query->isActive())
+    if (!isActive())
         return false;
     // Without a filter every record passes: no name or label is built.
     const bool all = m_filter->isNeutral();
-    while (m_query->next()) {
+    while (true) {
+        if (m_stmt) {
+            if (m_done)
+                return false;
+            const int rc = sqlite3_step(m_stmt);
+            if (rc != SQLITE_ROW) {
+                if (rc != SQLITE_DONE)
+                    LV_LOG << QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)))
+                           << QString::fromUtf8(sqlite3_sql(m_stmt));
+                m_done = true;
+                return false;
+            }
+        } else if (!m_query->next()) {
+            return false;
+        }
         m_onRow = true;
         if (all
             || m_filter->accepts(fullName(), classLabel(), text(QStringLiteral("issueDate")),
@@ -84,9 +131,8 @@ bool ExportRecordSet::next()
             ++m_passed;
             return true;
         }
+        m_onRow = false;
     }
-    m_onRow = false;
-    return false;
 }
 
 // Values are read from the query by position: a record of every column for
@@ -95,11 +141,11 @@ bool ExportRecordSet::next()
 int ExportRecordSet::columnIndex(const QString &column) const
 {
     if (m_columns.isEmpty()) {
-        const QSqlRecord names = m_query->record();
-        for (int i = 0; i < names.count(); ++i) {
+        const QStringList names = m_stmt ? m_names : fieldNames(m_query->record());
+        for (int i = 0; i < names.size(); ++i) {
             // The first of equal names wins, as in QSqlRecord; names compare
             // without regard to case there too.
-            const QString key = names.fieldName(i).toLower();
+            const QString key = names.at(i).toLower();
             if (!m_columns.contains(key))
                 m_columns.insert(key, i);
         }
@@ -117,13 +163,42 @@ int ExportRecordSet::zelId() const
 
 QVariant ExportRecordSet::value(int position) const
 {
-    return m_onRow && position >= 0 ? m_query->value(position) : QVariant();
+    if (!m_onRow || position < 0)
+        return QVariant();
+    if (!m_stmt)
+        return m_query->value(position);
+    return position < m_names.size() ? sqliteColumnValue(m_stmt, position) : QVariant();
 }
 
 QString ExportRecordSet::text(int position) const
 {
+    if (m_stmt && m_onRow && position >= 0 && position < m_names.size())
+        return sqliteColumnText(m_stmt, position);
     const QVariant v = value(position);
     return v.isNull() ? QString(QLatin1String("")) : v.toString();
+}
+
+bool ExportRecordSet::utf8Text(int position, const char **bytes, int *size) const
+{
+    if (!m_stmt || !m_onRow || position < 0 || position >= m_names.size())
+        return false;
+    switch (sqlite3_column_type(m_stmt, position)) {
+    case SQLITE_NULL:
+        *bytes = "";
+        *size = 0;
+        return true;
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, position));
+        const int n = sqlite3_column_bytes(m_stmt, position);
+        if (!isPlainUtf8(text, size_t(n)))
+            return false;
+        *bytes = text;
+        *size = n;
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 QString ExportRecordSet::date(int position) const
@@ -159,7 +234,67 @@ QString ExportRecordSet::classLabel() const
 
 QSqlRecord ExportRecordSet::record() const
 {
-    return m_onRow ? m_query->record() : QSqlRecord();
+    if (!m_onRow)
+        return QSqlRecord();
+    if (!m_stmt)
+        return m_query->record();
+    QSqlRecord r;
+    for (int i = 0; i < m_names.size(); ++i) {
+        QSqlField field(m_names.at(i));
+        field.setValue(sqliteColumnValue(m_stmt, i));
+        r.append(field);
+    }
+    return r;
+}
+
+namespace {
+
+int codeOf(QChar c)
+{
+    return c.unicode();
+}
+
+int codeOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+// Whether s (10 characters) has the form "dddd-dd-dd" with ASCII digits and
+// names a valid date: the dates a register mostly stores.
+template <class Char> bool isPlainIsoDate(const Char *s)
+{
+    const auto digit = [s](int i) { return codeOf(s[i]) >= '0' && codeOf(s[i]) <= '9'; };
+    if (codeOf(s[4]) != '-' || codeOf(s[7]) != '-' || !digit(0) || !digit(1) || !digit(2)
+        || !digit(3) || !digit(5) || !digit(6) || !digit(8) || !digit(9))
+        return false;
+    const auto number = [s](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i)
+            v = v * 10 + (codeOf(s[i]) - '0');
+        return v;
+    };
+    return QDate::isValid(number(0, 4), number(5, 2), number(8, 2));
+}
+
+// "dd.MM.yyyy" of a plain ISO date s, by moving its characters.
+template <class Char> void rearrangeIsoDate(const Char *s, Char *out)
+{
+    const Char moved[10] = { s[8], s[9], Char('.'), s[5], s[6], Char('.'), s[0], s[1], s[2], s[3] };
+    std::copy(moved, moved + 10, out);
+}
+
+} // namespace
+
+bool ExportRecordSet::dateUtf8(int position, char out[10]) const
+{
+    if (!m_stmt || !m_onRow || position < 0 || position >= m_names.size()
+        || sqlite3_column_type(m_stmt, position) != SQLITE_TEXT)
+        return false;
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, position));
+    if (sqlite3_column_bytes(m_stmt, position) != 10 || !isPlainIsoDate(text))
+        return false;
+    rearrangeIsoDate(text, out);
+    return true;
 }
 
 QString ExportRecordSet::exportDate(const QVariant &stored)
@@ -170,22 +305,10 @@ QString ExportRecordSet::exportDate(const QVariant &stored)
     // general way below.
     if (stored.userType() == QMetaType::QString) {
         const QString s = stored.toString();
-        const QChar *c = s.constData();
-        const auto digit
-            = [c](int i) { return c[i] >= QLatin1Char('0') && c[i] <= QLatin1Char('9'); };
-        if (s.size() == 10 && c[4] == QLatin1Char('-') && c[7] == QLatin1Char('-') && digit(0)
-            && digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
-            const auto number = [c](int from, int n) {
-                int v = 0;
-                for (int i = from; i < from + n; ++i)
-                    v = v * 10 + (c[i].unicode() - '0');
-                return v;
-            };
-            if (QDate::isValid(number(0, 4), number(5, 2), number(8, 2))) {
-                const QChar out[10] = { c[8], c[9], QLatin1Char('.'), c[5], c[6], QLatin1Char('.'),
-                    c[0], c[1], c[2], c[3] };
-                return QString(out, 10);
-            }
+        if (s.size() == 10 && isPlainIsoDate(s.constData())) {
+            QChar out[10];
+            rearrangeIsoDate(s.constData(), out);
+            return QString(out, 10);
         }
     }
     const QDate d = QDate::fromString(stored.toString(), Qt::ISODate);

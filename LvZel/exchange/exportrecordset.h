@@ -11,6 +11,7 @@
 
 class QSqlQuery;
 struct FilterState;
+struct sqlite3_stmt;
 
 // The records a spreadsheet export writes: the rows of a record query that
 // pass the filter panel's current filter list, under the register's own
@@ -43,8 +44,8 @@ public:
     // classNumber and classLetter.
     static QString classLabelColumn();
 
-    // Runs queryText at once on the default connection (through Database,
-    // which logs a failure). The query must yield the columns zelId, fio1,
+    // Runs queryText at once on the default connection (a failure is
+    // logged). The query must yield the columns zelId, fio1,
     // fio2, fio3, classNumber_, issueDate and isExcellent, which the filters
     // read.
     explicit ExportRecordSet(const FilterList &filterList,
@@ -68,6 +69,15 @@ public:
     QVariant value(int position) const; // invalid for -1 or off a record
     QString text(int position) const; // NULL gives ""
     QString date(int position) const; // "dd.MM.yyyy", "" when not a date
+    // The value's text as UTF-8 bytes, valid until the next record, without
+    // making a string of it: true when the value is NULL (no bytes) or a
+    // text whose stored bytes satisfy isPlainUtf8(); they then equal
+    // text(position).toUtf8(). False for anything else, which text() gives.
+    bool utf8Text(int position, const char **bytes, int *size) const;
+    // date(position) as UTF-8 into out without making a string of it: true
+    // when the value is a text "yyyy-MM-dd" of a valid date, false (out
+    // untouched) for anything else, which date() gives.
+    bool dateUtf8(int position, char out[10]) const;
 
     // Values of the current record.
     int zelId() const;
@@ -86,6 +96,12 @@ public:
     static QString joinName(const QVariant &fio1, const QVariant &fio2, const QVariant &fio3);
 
 private:
+    // A SQLite connection is read through its own handle (m_stmt): a query
+    // object makes a value of every column of every row, which cost a large
+    // export more than writing them. Other drivers go through m_query.
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_done = false; // m_stmt has given its last row (stepping again would rerun it)
+    QStringList m_names; // m_stmt's column names
     std::unique_ptr<QSqlQuery> m_query;
     std::unique_ptr<FilterState> m_filter;
     mutable QHash<QString, int> m_columns; // lower-cased name -> position

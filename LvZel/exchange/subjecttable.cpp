@@ -2,9 +2,9 @@
 
 #include "database.h"
 #include "lvlog.h"
+#include "sqlitecolumn.h"
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -31,47 +31,13 @@ QString SubjectTable::certificatesViewQuery()
     return QStringLiteral("SELECT zelId, name, yearRate, finalRate, gosRate FROM ViewZelCertificates");
 }
 
-namespace {
-
-// The connection's own SQLite handle, or null when the default connection
-// is not SQLite.
-sqlite3 *sqliteHandle()
-{
-    const QVariant handle = QSqlDatabase::database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-// A value as the SQL module would give it, made text (NULL gives "").
-QString valueText(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return QString(QLatin1String(""));
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, column))).toString();
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column)).toString();
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
-                            sqlite3_column_bytes(stmt, column)))
-            .toString();
-    default:
-        return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
-            sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar)));
-    }
-}
-
-} // namespace
-
 SubjectTable::SubjectTable(const QString &query, int zelId)
 {
     // The record id enters the statement as an integer only.
     const QString statement = zelId >= 0
         ? QStringLiteral("SELECT * FROM (%1) WHERE zelId = %2").arg(query).arg(zelId)
         : query;
-    sqlite3 *db = sqliteHandle();
+    sqlite3 *db = defaultSqliteHandle();
     if (!db) {
         readThroughQuery(statement);
         return;
@@ -100,7 +66,7 @@ SubjectTable::SubjectTable(const QString &query, int zelId)
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const int id = sqlite3_column_type(stmt, 0) == SQLITE_INTEGER
             ? int(sqlite3_column_int64(stmt, 0))
-            : valueText(stmt, 0).toInt();
+            : sqliteColumnText(stmt, 0).toInt();
         // A record's rows mostly follow each other.
         if (!row || id != lastId) {
             row = &m_rows[id];
@@ -108,7 +74,7 @@ SubjectTable::SubjectTable(const QString &query, int zelId)
         }
         for (int i = 1; i < columns; ++i) {
             if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
-                row->append(indexOf(valueText(stmt, i), known));
+                row->append(indexOf(sqliteColumnText(stmt, i), known));
                 continue;
             }
             const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
@@ -116,7 +82,8 @@ SubjectTable::SubjectTable(const QString &query, int zelId)
             auto it = knownBytes.find(key);
             if (it == knownBytes.end()) {
                 keptBytes.emplace_back(key);
-                it = knownBytes.emplace(keptBytes.back(), indexOf(valueText(stmt, i), known)).first;
+                it = knownBytes.emplace(keptBytes.back(), indexOf(sqliteColumnText(stmt, i), known))
+                         .first;
             }
             row->append(it->second);
         }
