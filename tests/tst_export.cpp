@@ -15,6 +15,7 @@
 #include "subjecttable.h"
 #include "testenvironment.h"
 #include "workbook.h"
+#include "zippart.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -328,6 +329,72 @@ private slots:
         QVERIFY(!records.next());
         QCOMPARE(records.passedCount(), 2);
         QCOMPARE(records.value(1), QVariant());
+    }
+
+    // The FRDO sheet, its texts read as bytes from the register, is byte for
+    // byte the sheet written from the record query's own rows, odd stored
+    // values included.
+    void frdoSheetAsTheQueryRows()
+    {
+        const QStringList odd = { QStringLiteral("CAST(x'ff41c3' AS TEXT)"),
+            QStringLiteral("'a_x0041_b'"), QStringLiteral("char(65534) || 'x' || char(65535)"),
+            QStringLiteral("char(128512) || ' музыка'"), QStringLiteral("''"),
+            QStringLiteral("NULL"), QStringLiteral("42"), QStringLiteral("2.5"),
+            QStringLiteral("x'd0a0d183'"), QStringLiteral("'<&> \t'"),
+            QStringLiteral("CAST(x'eda080' AS TEXT)"), QStringLiteral("'2021-02-29'"),
+            QStringLiteral("'Иванова'") };
+        const QStringList documentColumns
+            = { "fio1", "fio2", "fio3", "birthDate", "finishYear", "regNumber", "issueDate" };
+        const QStringList frdoColumns = { "snils", "docName", "docType", "docNumber", "fio1orig",
+            "issueDateOrig", "changingNumber", "studyForm" };
+        QSqlQuery q(QSqlDatabase::database());
+        for (int k = 0; k < odd.size(); ++k) {
+            const int id = lvtest::insertRow(QStringLiteral("ZelDocuments"),
+                { { "isTemplate", 0 }, { "fio1", "Петров" }, { "fio2", "Пётр" },
+                    { "birthDate", "2004-05-06" }, { "issueDate", "2021-06-30" },
+                    { "regNumber", QString::number(k) } });
+            QVERIFY(id > 0);
+            QVERIFY(lvtest::insertRow(QStringLiteral("ZelFrdo"),
+                        { { "zelId", id }, { "StateDuplicate", k % 2 }, { "sexIsMale", 1 },
+                            { "docName", "Аттестат" }, { "issueDateOrig", "2019-06-20" },
+                            { "confirmation1", 1 } })
+                > 0);
+            // Each record stores its odd value in a few columns of each table.
+            const QString value = odd.at(k);
+            for (int c = 0; c < 3; ++c) {
+                const QString doc = documentColumns.at((k + c) % documentColumns.size());
+                const QString frdo = frdoColumns.at((k + c) % frdoColumns.size());
+                QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET %1 = %2 WHERE zelId = %3")
+                                   .arg(doc, value)
+                                   .arg(id)));
+                QVERIFY(q.exec(QStringLiteral("UPDATE ZelFrdo SET %1 = %2 WHERE zelId = %3")
+                                   .arg(frdo, value)
+                                   .arg(id)));
+            }
+        }
+        const QString exported = m_dir.filePath(QStringLiteral("frdo-bytes.xlsx"));
+        int written = 0;
+        QVERIFY(FrdoExport::writeFile(exported, {}, nullptr, &written));
+        QCOMPARE(written, odd.size());
+
+        Workbook book(Workbook::Streaming);
+        writeFrdoHeader(book);
+        QVERIFY(q.exec(FrdoExport::recordQuery()));
+        int row = 1;
+        while (q.next()) {
+            ++row;
+            const QStringList values = FrdoExport::rowValues(q.record());
+            for (int c = 0; c < values.size(); ++c)
+                book.write(row, c + 1, values.at(c), CellFormat().border());
+            book.setRowHeight(row, FrdoExport::DataRowHeight);
+        }
+        const QString fromRows = m_dir.filePath(QStringLiteral("frdo-strings.xlsx"));
+        QVERIFY(book.saveAs(fromRows));
+        const QByteArray sheet = lvtest::zipPart(exported, "xl/worksheets/sheet1.xml");
+        QVERIFY(sheet.contains("_x005F_x0041_b"));
+        QCOMPARE(sheet, lvtest::zipPart(fromRows, "xl/worksheets/sheet1.xml"));
+        QCOMPARE(
+            lvtest::zipPart(exported, "xl/styles.xml"), lvtest::zipPart(fromRows, "xl/styles.xml"));
     }
 
     // A stored date becomes "dd.MM.yyyy" exactly as the date type reads and

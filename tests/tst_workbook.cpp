@@ -4,6 +4,7 @@
 #include "testenvironment.h"
 #include "workbook.h"
 #include "workbookreader.h"
+#include "zippart.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -472,6 +473,80 @@ private slots:
         QCOMPARE(reader.cell(1, 3).text, QStringLiteral("после"));
         if (!written.contains(QChar(0xD800)))
             QCOMPARE(expected, written);
+    }
+
+    // Texts handed over as UTF-8 bytes give a streamed sheet exactly the
+    // bytes their strings give it: plain ones pass as they stand, the rest
+    // (escapes, characters XML cannot carry, malformed bytes) take the
+    // string's way. A cell given as bytes is replaced by a later write and
+    // replaces an earlier one, and reads back as its string.
+    void utf8TextsAsTheirStrings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ASCII") << QByteArray("Grade 5, room 12");
+        QTest::newRow("two-byte letters") << QByteArray("Щёлоков Ёж");
+        QTest::newRow("three-byte signs") << QByteArray("№ 5 € ✓ 漢字");
+        QTest::newRow("four-byte characters") << QByteArray("музыка 😀 𝄞 \xf4\x8f\xbf\xbf");
+        QTest::newRow("XML specials") << QByteArray("<a & \"b\" 'c'>");
+        QTest::newRow("control characters") << QByteArray("a\x01"
+                                                          "b\tc\nd\x1f");
+        QTest::newRow("escape pattern") << QByteArray("a_x0041_b");
+        QTest::newRow("lone underscore") << QByteArray("_");
+        QTest::newRow("U+FFFE") << QByteArray("a\xef\xbf\xbe"
+                                              "b");
+        QTest::newRow("U+FFFF") << QByteArray("\xef\xbf\xbf");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf"
+                                                       "abc");
+        QTest::newRow("bad byte") << QByteArray("\xff"
+                                                "A\xc3");
+        QTest::newRow("stray continuation") << QByteArray("a\x80\xbf");
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf");
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80\xed\xb0\x80");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+        QTest::newRow("cut short") << QByteArray("\xe2\x82");
+        QTest::newRow("zero inside") << QByteArray("a\0b", 3);
+        QTest::newRow("empty") << QByteArray("");
+    }
+
+    void utf8TextsAsTheirStrings()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+        const CellFormat bold = CellFormat().setBold();
+        Workbook viaBytes(Workbook::Streaming);
+        Workbook viaStrings(Workbook::Streaming);
+        for (int row = 1; row <= 3; ++row) {
+            viaBytes.write(row, 1, QStringLiteral("до"));
+            QVERIFY(viaBytes.writeUtf8(row, 2, bytes.constData(), bytes.size(), bold));
+            viaBytes.write(row, 4, QStringLiteral("прежде"));
+            viaBytes.writeUtf8(row, 4, bytes.constData(), bytes.size());
+            viaBytes.writeUtf8(row, 5, bytes.constData(), bytes.size());
+            viaBytes.write(row, 5, QStringLiteral("позже"));
+            viaBytes.writeUtf8(row, 3, bytes.constData(), bytes.size()); // out of column order
+            QCOMPARE(viaBytes.cellText(row, 2), text);
+            QCOMPARE(viaBytes.cellText(row, 4), text);
+            QCOMPARE(viaBytes.cellText(row, 5), QStringLiteral("позже"));
+
+            viaStrings.write(row, 1, QStringLiteral("до"));
+            viaStrings.write(row, 2, text, bold);
+            viaStrings.write(row, 4, text);
+            viaStrings.write(row, 5, QStringLiteral("позже"));
+            viaStrings.write(row, 3, text);
+        }
+        QVERIFY(!viaBytes.writeUtf8(2, 1, bytes.constData(), bytes.size())); // behind the stream
+        const QString a = m_dir.filePath(QStringLiteral("utf8-bytes.xlsx"));
+        const QString b = m_dir.filePath(QStringLiteral("utf8-strings.xlsx"));
+        QVERIFY2(viaBytes.saveAs(a), qPrintable(viaBytes.errorString()));
+        QVERIFY2(viaStrings.saveAs(b), qPrintable(viaStrings.errorString()));
+        const QByteArray sheet = lvtest::zipPart(a, "xl/worksheets/sheet1.xml");
+        QVERIFY(sheet.contains("позже"));
+        QCOMPARE(sheet, lvtest::zipPart(b, "xl/worksheets/sheet1.xml"));
+        QCOMPARE(lvtest::zipPart(a, "xl/styles.xml"), lvtest::zipPart(b, "xl/styles.xml"));
+
+        // A workbook in memory keeps the string.
+        Workbook inMemory;
+        QVERIFY(inMemory.writeUtf8(1, 1, bytes.constData(), bytes.size()));
+        QCOMPARE(inMemory.cellText(1, 1), text);
     }
 
     void positionsOutsideTheSheetAreRefused()

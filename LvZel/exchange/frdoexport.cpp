@@ -138,36 +138,80 @@ const char *const Fields[FieldCount] = {
     "changingNumber",
 };
 
+// The 33 cells of a record whose values value(Field) gives, in column
+// order: sink.field(f) for a cell that is the stored text of f (NULL giving
+// an empty text), sink.text(t) for any other.
+template <class Value, class Sink> void cellsOf(const Value &value, Sink &sink)
+{
+    const bool duplicate = value(StateDuplicate).toInt() > 0;
+    const auto confirmed = [&](Field f) {
+        sink.text(duplicate && value(f).toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"));
+    };
+    // The fields of the replaced document belong to duplicates only.
+    const auto original = [&](Field f) {
+        if (duplicate)
+            sink.field(f);
+        else
+            sink.text(QString());
+    };
+    const auto date = [&](Field f) { sink.date(f); };
+
+    sink.field(DocName);
+    sink.field(DocType);
+    sink.text(duplicate ? QStringLiteral("Дубликат") : QStringLiteral("Оригинал"));
+    confirmed(Confirmation1);
+    confirmed(Confirmation2);
+    confirmed(Confirmation3);
+    sink.field(EducationLevel);
+    sink.field(DocSerial);
+    sink.field(DocNumber);
+    date(IssueDate);
+    sink.field(RegNumber);
+    sink.field(YearElistment);
+    sink.field(FinishYear);
+    sink.field(StudyPeriod);
+    sink.field(Fio1);
+    sink.field(Fio2);
+    sink.field(Fio3);
+    date(BirthDate);
+    sink.field(Snils);
+    sink.field(Citizenship);
+    sink.field(StudyForm2);
+    sink.text(value(SexIsMale).toInt() > 0 ? QStringLiteral("Муж") : QStringLiteral("Жен"));
+    sink.field(PaySource);
+    sink.field(StudyForm);
+    original(DocNameOrig);
+    original(DocSerialOrig);
+    original(DocNumberOrig);
+    original(RegNumberOrig);
+    if (duplicate)
+        date(IssueDateOrig);
+    else
+        sink.text(QString());
+    original(Fio1orig);
+    original(Fio2orig);
+    original(Fio3orig);
+    original(ChangingNumber);
+}
+
 // The 33 cell texts of a record whose values value(Field) gives.
 template <class Value> QStringList valuesOf(const Value &value)
 {
-    const auto text = [&](Field f) {
-        const QVariant v = value(f);
-        return v.isNull() ? QString() : v.toString();
-    };
-    const bool duplicate = value(StateDuplicate).toInt() > 0;
-    const auto confirmed = [&](Field f) {
-        return duplicate && value(f).toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
-    };
-    // The fields of the replaced document belong to duplicates only.
-    const auto original = [&](Field f) { return duplicate ? text(f) : QString(); };
-    const auto date = [&](Field f) { return ExportRecordSet::exportDate(value(f)); };
-
-    QStringList v;
-    v.reserve(FrdoExport::ColumnCount);
-    v << text(DocName) << text(DocType)
-      << (duplicate ? QStringLiteral("Дубликат") : QStringLiteral("Оригинал"))
-      << confirmed(Confirmation1) << confirmed(Confirmation2) << confirmed(Confirmation3)
-      << text(EducationLevel) << text(DocSerial) << text(DocNumber) << date(IssueDate)
-      << text(RegNumber) << text(YearElistment) << text(FinishYear) << text(StudyPeriod)
-      << text(Fio1) << text(Fio2) << text(Fio3) << date(BirthDate) << text(Snils)
-      << text(Citizenship) << text(StudyForm2)
-      << (value(SexIsMale).toInt() > 0 ? QStringLiteral("Муж") : QStringLiteral("Жен"))
-      << text(PaySource) << text(StudyForm) << original(DocNameOrig) << original(DocSerialOrig)
-      << original(DocNumberOrig) << original(RegNumberOrig)
-      << (duplicate ? date(IssueDateOrig) : QString()) << original(Fio1orig) << original(Fio2orig)
-      << original(Fio3orig) << original(ChangingNumber);
-    return v;
+    struct Texts
+    {
+        const Value &value;
+        QStringList out;
+        void field(Field f)
+        {
+            const QVariant v = value(f);
+            out << (v.isNull() ? QString() : v.toString());
+        }
+        void date(Field f) { out << ExportRecordSet::exportDate(value(f)); }
+        void text(const QString &t) { out << t; }
+    } texts { value, {} };
+    texts.out.reserve(FrdoExport::ColumnCount);
+    cellsOf(value, texts);
+    return texts.out;
 }
 
 CellFormat headerFormat()
@@ -240,12 +284,41 @@ int FrdoExport::writeSheet(Workbook &book, const FilterListType &filters)
     for (int f = 0; f < FieldCount; ++f)
         positions[f] = records.columnIndex(QLatin1String(Fields[f]));
     const auto value = [&](Field f) { return records.value(positions[f]); };
+    // Stored texts and dates go to the sheet as the register's UTF-8 bytes
+    // where they need no conversion; the rest as strings.
+    struct Cells
+    {
+        Workbook &book;
+        const ExportRecordSet &records;
+        const int *positions;
+        const CellFormat &format;
+        int row = 0;
+        int column = 0;
+        void field(Field f)
+        {
+            const char *bytes;
+            int size;
+            if (records.utf8Text(positions[f], &bytes, &size))
+                book.writeUtf8(row, ++column, bytes, size, format);
+            else
+                book.write(row, ++column, records.text(positions[f]), format);
+        }
+        void date(Field f)
+        {
+            char bytes[10];
+            if (records.dateUtf8(positions[f], bytes))
+                book.writeUtf8(row, ++column, bytes, 10, format);
+            else
+                book.write(row, ++column, records.date(positions[f]), format);
+        }
+        void text(const QString &t) { book.write(row, ++column, t, format); }
+    } cells { book, records, positions, format };
     int row = 1;
     while (records.next()) {
         ++row;
-        const QStringList values = valuesOf(value);
-        for (int c = 0; c < values.size(); ++c)
-            book.write(row, c + 1, values.at(c), format);
+        cells.row = row;
+        cells.column = 0;
+        cellsOf(value, cells);
         book.setRowHeight(row, DataRowHeight);
     }
     return row - 1;

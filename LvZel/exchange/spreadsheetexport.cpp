@@ -59,9 +59,20 @@ int writeRecordSheet(Workbook &document, const SpreadsheetExport::FilterList &fi
     int row = 1;
     while (records.next()) {
         ++row;
+        // Stored texts and dates go to the sheet as the register's UTF-8
+        // bytes where they need no conversion; the rest as strings.
         for (int c = 0; c < 13; ++c) {
-            document.write(row, c + 1,
-                isDate[c] ? records.date(positions[c]) : records.text(positions[c]), format);
+            const char *bytes;
+            int size;
+            char date[10];
+            if (isDate[c] && records.dateUtf8(positions[c], date))
+                document.writeUtf8(row, c + 1, date, 10, format);
+            else if (isDate[c])
+                document.write(row, c + 1, records.date(positions[c]), format);
+            else if (records.utf8Text(positions[c], &bytes, &size))
+                document.writeUtf8(row, c + 1, bytes, size, format);
+            else
+                document.write(row, c + 1, records.text(positions[c]), format);
         }
         const int id = records.value(idPosition).toInt();
         const int count = subjects.count(id);

@@ -2,6 +2,7 @@
 
 #include "lvlog.h"
 #include "stagedfile.h"
+#include "utf8text.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,6 +264,16 @@ struct Workbook::Stream
         add({ Op::Text, ws, row, column, 0, 0, 0, format, at });
     }
 
+    // A text that needs no escaping, as it stands.
+    void addBytes(lxw_worksheet *ws, lxw_row_t row, lxw_col_t column, lxw_format *format,
+        const char *bytes, size_t size)
+    {
+        const size_t at = pending.texts.size();
+        pending.texts.append(bytes, size);
+        pending.texts.push_back('\0');
+        add({ Op::Text, ws, row, column, 0, 0, 0, format, at });
+    }
+
     // Hands everything given so far to the library: the caller may then use
     // the library itself (a new format or sheet, column widths, the close).
     void drain()
@@ -412,6 +423,12 @@ void Workbook::placeCell(std::vector<Cell> &cells, int column, int format, const
     cell.column = column;
     cell.format = format;
     cell.text = text;
+    placeCell(cells, std::move(cell));
+}
+
+void Workbook::placeCell(std::vector<Cell> &cells, Cell &&cell)
+{
+    const int column = cell.column;
     // Cells mostly arrive column after column: append without searching.
     if (cells.empty() || cells.back().column < column) {
         cells.push_back(std::move(cell));
@@ -435,6 +452,30 @@ bool Workbook::write(int row, int column, const QString &text, const CellFormat 
     if (int(sheet.rows.size()) < row)
         sheet.rows.resize(size_t(row));
     placeCell(sheet.rows[size_t(row - 1)], column, formatIndex(format), text);
+    sheet.lastColumn = std::max(sheet.lastColumn, column);
+    return true;
+}
+
+bool Workbook::writeUtf8(int row, int column, const char *bytes, int size, const CellFormat &format)
+{
+    if (!m_stream || size < 0 || std::memchr(bytes, '_', size_t(size))
+        || !isPlainUtf8(bytes, size_t(size)))
+        return write(row, column, QString::fromUtf8(bytes, size), format);
+    if (!inSheet(row, column))
+        return false;
+    // The format first, as write() takes it: a new one goes to the library
+    // before the row before is handed on.
+    const int id = formatIndex(format);
+    if (!streamTo(row))
+        return false;
+    Sheet &sheet = current();
+    Cell cell;
+    cell.column = column;
+    cell.format = id;
+    cell.bytes = int(sheet.streamBytes.size());
+    cell.byteCount = size;
+    sheet.streamBytes.append(bytes, size_t(size));
+    placeCell(sheet.streamCells, std::move(cell));
     sheet.lastColumn = std::max(sheet.lastColumn, column);
     return true;
 }
@@ -508,6 +549,8 @@ const Workbook::Cell *Workbook::findCell(int row, int column) const
 QString Workbook::cellText(int row, int column) const
 {
     const Cell *c = findCell(row, column);
+    if (c && c->bytes >= 0)
+        return QString::fromUtf8(current().streamBytes.data() + c->bytes, c->byteCount);
     return c ? c->text : QString();
 }
 
@@ -564,7 +607,9 @@ QString Workbook::errorString() const
     return m_error;
 }
 
-bool Workbook::writeStreamed(int row, int column, const QString &text, int format)
+// Moves the current sheet's stream on to row, handing the row before on to
+// the library; false for a row behind it.
+bool Workbook::streamTo(int row)
 {
     Sheet &sheet = current();
     if (m_stream->finished || row < sheet.streamRow) {
@@ -576,6 +621,14 @@ bool Workbook::writeStreamed(int row, int column, const QString &text, int forma
             flushStreamedRow(sheet, size_t(m_current), sheet.streamRow, true);
         sheet.streamRow = row;
     }
+    return true;
+}
+
+bool Workbook::writeStreamed(int row, int column, const QString &text, int format)
+{
+    if (!streamTo(row))
+        return false;
+    Sheet &sheet = current();
     placeCell(sheet.streamCells, column, format, text);
     sheet.lastColumn = std::max(sheet.lastColumn, column);
     return true;
@@ -622,10 +675,16 @@ void Workbook::flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withC
     if (!withCells)
         return;
     for (const Cell &c : sheet.streamCells) {
-        m_stream->addText(ws, lxw_row_t(upTo - 1), lxw_col_t(c.column - 1),
-            m_stream->formats[size_t(c.format)], c.text);
+        if (c.bytes >= 0)
+            m_stream->addBytes(ws, lxw_row_t(upTo - 1), lxw_col_t(c.column - 1),
+                m_stream->formats[size_t(c.format)], sheet.streamBytes.data() + c.bytes,
+                size_t(c.byteCount));
+        else
+            m_stream->addText(ws, lxw_row_t(upTo - 1), lxw_col_t(c.column - 1),
+                m_stream->formats[size_t(c.format)], c.text);
     }
     sheet.streamCells.clear();
+    sheet.streamBytes.clear();
 }
 
 // Columns: one run per stretch of adjacent columns of equal width, each

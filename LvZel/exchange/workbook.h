@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // How a written cell looks. A default-constructed format is the workbook's
@@ -135,6 +136,12 @@ public:
     // Writes a text cell on the current sheet. Returns false for a position
     // outside the sheet. A later write to the same cell replaces it.
     bool write(int row, int column, const QString &text, const CellFormat &format = CellFormat());
+    // The same as write(row, column, QString::fromUtf8(bytes, size), format).
+    // A streaming workbook hands a text that needs no escaping (isPlainUtf8
+    // and no "_") on to the file as it stands, without making a string of it:
+    // the way of a large export's texts read from the register.
+    bool writeUtf8(
+        int row, int column, const char *bytes, int size, const CellFormat &format = CellFormat());
     // Merges the range into one cell carrying format; text goes into its
     // first cell. Returns false for an invalid or single-cell range.
     bool mergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn,
@@ -166,6 +173,10 @@ private:
         int column = 0;
         int format = 0; // index into m_formats; 0 is the default format
         QString text;
+        // Streaming: where the cell's UTF-8 text starts in Sheet::streamBytes
+        // when it was given as bytes (text is then unused), -1 otherwise.
+        int bytes = -1;
+        int byteCount = 0;
     };
     struct Merge
     {
@@ -183,12 +194,15 @@ private:
         // Streaming: the row being filled (0 before the first) and its cells.
         int streamRow = 0;
         std::vector<Cell> streamCells;
+        std::string streamBytes; // texts of streamCells given as bytes
         std::vector<Merge> streamMerges; // merges not given on yet
     };
 
     struct Stream;
 
     static void placeCell(std::vector<Cell> &cells, int column, int format, const QString &text);
+    static void placeCell(std::vector<Cell> &cells, Cell &&cell);
+    bool streamTo(int row);
     int formatIndex(const CellFormat &format);
     bool writeStreamed(int row, int column, const QString &text, int format);
     void flushStreamedRow(Sheet &sheet, size_t index, int upTo, bool withCells);
