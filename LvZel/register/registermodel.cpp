@@ -2,8 +2,8 @@
 
 #include "database.h"
 #include "lvlog.h"
+#include "sqlitecolumn.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -42,51 +42,6 @@ RegisterModel::RegisterModel(QObject *parent)
 }
 
 RegisterModel::~RegisterModel() = default;
-
-namespace {
-
-// The connection's own SQLite handle, or null when its driver is not
-// SQLite's.
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-// A column of the current row as Qt's SQLite driver gives it to a query
-// of the connection (same types, NULL as a null text).
-QVariant columnValue(sqlite3_stmt *stmt, int column, QSql::NumericalPrecisionPolicy precision)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        switch (precision) {
-        case QSql::LowPrecisionInt32:
-            return QVariant(sqlite3_column_int(stmt, column));
-        case QSql::LowPrecisionInt64:
-            return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-        default:
-            return QVariant(sqlite3_column_double(stmt, column));
-        }
-    case SQLITE_NULL:
-        return QVariant(QVariant::String);
-    case SQLITE_BLOB: {
-        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt, column)));
-    }
-    default: {
-        // The text first, then its length in that encoding.
-        const auto *units = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
-        const int size = sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar));
-        return QVariant(QString(units, size));
-    }
-    }
-}
-
-} // namespace
 
 QString RegisterModel::selectStatement(const QString &tail)
 {
@@ -132,7 +87,7 @@ bool RegisterModel::readView(const QString &tail, QVector<qint64> *ids, QVector<
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const int first = cells->size();
         for (int c = 0; c < kColumnCount; ++c)
-            cells->append(columnValue(stmt, c, precision));
+            cells->append(sqliteColumnValue(stmt, c, precision));
         ids->append(cells->at(first).toLongLong());
     }
     const bool ok = rc == SQLITE_DONE;

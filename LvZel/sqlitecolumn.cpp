@@ -6,12 +6,17 @@
 
 #include <sqlite3.h>
 
-sqlite3 *defaultSqliteHandle()
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
-    const QVariant handle = QSqlDatabase::database().driver()->handle();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+sqlite3 *defaultSqliteHandle()
+{
+    return sqliteHandle(QSqlDatabase::database());
 }
 
 namespace {
@@ -26,7 +31,7 @@ QString columnText16(sqlite3_stmt *stmt, int column)
 
 } // namespace
 
-QVariant sqliteColumnValue(sqlite3_stmt *stmt, int column)
+QVariant sqliteColumnValue(sqlite3_stmt *stmt, int column, QSql::NumericalPrecisionPolicy precision)
 {
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_NULL:
@@ -34,7 +39,14 @@ QVariant sqliteColumnValue(sqlite3_stmt *stmt, int column)
     case SQLITE_INTEGER:
         return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
+        switch (precision) {
+        case QSql::LowPrecisionInt32:
+            return QVariant(sqlite3_column_int(stmt, column));
+        case QSql::LowPrecisionInt64:
+            return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+        default:
+            return QVariant(sqlite3_column_double(stmt, column));
+        }
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
             sqlite3_column_bytes(stmt, column)));

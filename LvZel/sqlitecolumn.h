@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QtSql/qtsqlglobal.h>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -11,13 +13,19 @@ struct sqlite3_stmt;
 // object's value of every column of every row costs more than the rest of
 // their work. The values come out as Qt's SQLite driver gives them.
 
+// The connection's own SQLite handle, or null when its driver is not
+// SQLite's.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
+
 // The default connection's SQLite handle, or null when it is not SQLite.
 sqlite3 *defaultSqliteHandle();
 
 // Column `column` of the statement's current row as the driver's query
 // gives it: NULL a null string, integers qlonglong, reals double, blobs
-// QByteArray, texts the string SQLite makes of them in UTF-16.
-QVariant sqliteColumnValue(sqlite3_stmt *stmt, int column);
+// QByteArray, texts the string SQLite makes of them in UTF-16; reals as the
+// connection's numerical precision policy asks.
+QVariant sqliteColumnValue(
+    sqlite3_stmt *stmt, int column, QSql::NumericalPrecisionPolicy precision = QSql::HighPrecision);
 
 // The same value as text; NULL gives "".
 QString sqliteColumnText(sqlite3_stmt *stmt, int column);
