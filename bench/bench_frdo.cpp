@@ -13,12 +13,18 @@
 
 #include "controldraftexport.h"
 #include "database.h"
+#include "exportrecordset.h"
 #include "frdoexport.h"
 #include "producttypeinfo.h"
+#include "sheetname.h"
+#include "subjecttable.h"
+#include "workbook.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -95,6 +101,121 @@ void addRecords(int from, int to)
                   {"confirmation3", 1}};
         return r;
     });
+}
+
+// What the control draft writes on one record's sheet, read from the
+// register before the floor's clock starts.
+struct DraftSheet
+{
+    QByteArray name;
+    QByteArray fullName;
+    QByteArray birthDate;
+    QByteArray zelNumber;
+    QByteArray addInfo;
+    QByteArray confirmation;
+    std::vector<std::pair<QByteArray, QByteArray>> subjects;
+};
+
+std::vector<DraftSheet> draftSheets(QByteArray *firstSheet)
+{
+    std::vector<DraftSheet> sheets;
+    ExportRecordSet records({});
+    const SubjectTable subjects(SubjectTable::detailsViewQuery());
+    const QStringList existing = Workbook().sheetNames();
+    *firstSheet = existing.value(0).toUtf8();
+    SheetName::Registry names(existing);
+    while (records.next()) {
+        DraftSheet sheet;
+        const QString fullName = records.fullName();
+        sheet.name = names.take(fullName).toUtf8();
+        sheet.fullName = fullName.toUtf8();
+        sheet.birthDate = records.date(QStringLiteral("birthDate")).toUtf8();
+        sheet.zelNumber = records.text(QStringLiteral("zelNumber")).toUtf8();
+        sheet.addInfo = records.text(QStringLiteral("addInfo")).toUtf8();
+        sheet.confirmation
+            = QStringLiteral("Я, %1, подтверждаю вышеизложенные данные").arg(fullName).toUtf8();
+        for (const auto &subject : ControlDraftExport::subjectsOf(subjects, records.zelId()))
+            sheet.subjects.emplace_back(subject.first.toUtf8(), subject.second.toUtf8());
+        sheets.push_back(std::move(sheet));
+    }
+    return sheets;
+}
+
+// libxlsxwriter alone writing the control draft's sheets, in the same
+// in-memory mode and call order as the program (row heights, merged ranges,
+// then the texts row by row), from texts read beforehand: the library's own
+// share of the draft, and how that share grows with the sheets.
+double draftFloor(const QString &path, const std::vector<DraftSheet> &sheets,
+    const QByteArray &firstSheet, const QByteArray &orgName, const QByteArray &director)
+{
+    QElapsedTimer t;
+    t.start();
+    const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options {};
+    options.tmpdir = const_cast<char *>(tmpDir.constData());
+    const QByteArray name = QFile::encodeName(path);
+    lxw_workbook *wb = workbook_new_opt(name.constData(), &options);
+    lxw_format *title = workbook_add_format(wb);
+    format_set_text_wrap(title);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    format_set_align(title, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_font_size(title, 18);
+    lxw_format *wrappedTop = workbook_add_format(wb);
+    format_set_text_wrap(wrappedTop);
+    format_set_align(wrappedTop, LXW_ALIGN_VERTICAL_TOP);
+
+    lxw_worksheet *ws = workbook_add_worksheet(wb, firstSheet.constData());
+    worksheet_merge_range(ws, 0, 0, 39, 8, "", nullptr);
+    worksheet_write_string(ws, 0, 0, "Контрольный черновик", title);
+
+    const int first = ControlDraftExport::FirstSubjectRow - 1;
+    for (const DraftSheet &sheet : sheets) {
+        ws = workbook_add_worksheet(wb, sheet.name.constData());
+        const int count = int(sheet.subjects.size());
+        const int f = first + count; // zero-based
+        worksheet_set_row(ws, 5, 54, nullptr);
+        worksheet_set_row(
+            ws, lxw_row_t(f + 1), ControlDraftExport::additionalInfoHeight(count), nullptr);
+        const int merges[][3] = { { 0, 1, 8 }, { 1, 0, 1 }, { 2, 0, 3 }, { 3, 0, 1 }, { 3, 2, 8 },
+            { 4, 0, 5 }, { 5, 0, 8 }, { 6, 0, 1 }, { 6, 2, 8 }, { 7, 0, 1 } };
+        for (const auto &m : merges)
+            worksheet_merge_range(ws, lxw_row_t(m[0]), lxw_col_t(m[1]), lxw_row_t(m[0]),
+                lxw_col_t(m[2]), "", nullptr);
+        for (int r = first; r < f; ++r) {
+            worksheet_merge_range(ws, lxw_row_t(r), 0, lxw_row_t(r), 5, "", nullptr);
+            worksheet_merge_range(ws, lxw_row_t(r), 6, lxw_row_t(r), 8, "", nullptr);
+        }
+        worksheet_merge_range(ws, lxw_row_t(f), 0, lxw_row_t(f), 2, "", nullptr);
+        for (int r = f + 1; r <= f + 3; ++r)
+            worksheet_merge_range(ws, lxw_row_t(r), 0, lxw_row_t(r), 8, "", nullptr);
+
+        worksheet_write_string(ws, 0, 0, "ФИО", nullptr);
+        worksheet_write_string(ws, 0, 1, sheet.fullName.constData(), nullptr);
+        worksheet_write_string(ws, 1, 0, "Дата рождения:", nullptr);
+        worksheet_write_string(ws, 1, 2, sheet.birthDate.constData(), nullptr);
+        worksheet_write_string(ws, 2, 0, "Аттестат и приложение к аттестату:", nullptr);
+        worksheet_write_string(ws, 3, 0, "Серия и номер:", nullptr);
+        worksheet_write_string(ws, 3, 2, sheet.zelNumber.constData(), nullptr);
+        worksheet_write_string(
+            ws, 4, 0, "Наименование учебного заведения выдавшего документ", nullptr);
+        worksheet_write_string(ws, 5, 0, orgName.constData(), wrappedTop);
+        worksheet_write_string(ws, 6, 0, "ФИО директора:", nullptr);
+        worksheet_write_string(ws, 6, 2, director.constData(), nullptr);
+        worksheet_write_string(ws, 7, 0, "Список дисциплин:", nullptr);
+        for (int i = 0; i < count; ++i) {
+            worksheet_write_string(
+                ws, lxw_row_t(first + i), 0, sheet.subjects[size_t(i)].first.constData(), nullptr);
+            worksheet_write_string(
+                ws, lxw_row_t(first + i), 6, sheet.subjects[size_t(i)].second.constData(), nullptr);
+        }
+        worksheet_write_string(ws, lxw_row_t(f), 0, "Дополнительные сведения:", nullptr);
+        worksheet_write_string(ws, lxw_row_t(f + 1), 0, sheet.addInfo.constData(), wrappedTop);
+        worksheet_write_string(ws, lxw_row_t(f + 2), 0, sheet.confirmation.constData(), nullptr);
+        worksheet_write_string(
+            ws, lxw_row_t(f + 3), 0, "Дата ________________ Подпись ____________", nullptr);
+    }
+    workbook_close(wb);
+    return lvtest::ms(t);
 }
 
 // libxlsxwriter alone, constant_memory: the FRDO sheet's cells (read from
@@ -222,6 +343,9 @@ int main(int argc, char **argv)
     QString error;
     bool saved = true;
     double draftSmall = 0;
+    double floorSmall = 0;
+    const QByteArray orgName = Database::variable(QStringLiteral("OrgName_1")).toUtf8();
+    const QByteArray director = Database::variable(QStringLiteral("Boss")).toUtf8();
     for (int records : { kDraftRecords, kDraftRecordsLarge }) {
         if (records > kDraftRecords) {
             t.restart();
@@ -274,6 +398,27 @@ int main(int argc, char **argv)
             records > kDraftRecords
                 ? qPrintable(QStringLiteral("; %1x the 1,000-record time (target <= 10x)")
                                  .arg(draftMs / draftSmall, 0, 'f', 1))
+                : "");
+
+        QByteArray firstSheet;
+        const std::vector<DraftSheet> texts = draftSheets(&firstSheet);
+        QVector<double> floorTimes;
+        for (int run = 0; run < 3; ++run) {
+            malloc_trim(0);
+            floorTimes.append(
+                draftFloor(root + QStringLiteral("/tmp/bench-control-draft-floor.xlsx"), texts,
+                    firstSheet, orgName, director));
+        }
+        std::sort(floorTimes.begin(), floorTimes.end());
+        const double floorMs = floorTimes.at(1);
+        if (records == kDraftRecords)
+            floorSmall = floorMs;
+        std::printf("  floor: libxlsxwriter alone writing the same sheets, median of 3 %.0f ms "
+                    "(%.0f-%.0f); the program %.2fx the floor%s\n",
+            floorMs, floorTimes.first(), floorTimes.last(), draftMs / floorMs,
+            records > kDraftRecords
+                ? qPrintable(QStringLiteral("; the floor itself %1x its 1,000-record time")
+                                 .arg(floorMs / floorSmall, 0, 'f', 1))
                 : "");
     }
 
