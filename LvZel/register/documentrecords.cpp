@@ -13,15 +13,6 @@
 
 namespace {
 
-QString idListText(const QList<int> &ids)
-{
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (int id : ids)
-        parts << QString::number(id);
-    return parts.join(QStringLiteral(", "));
-}
-
 // Runs a statement built only from the program's own text and integers.
 bool run(const QString &sql)
 {
@@ -30,6 +21,15 @@ bool run(const QString &sql)
 }
 
 } // namespace
+
+QString documentIdList(const QList<int> &sqlDocIds)
+{
+    QStringList parts;
+    parts.reserve(sqlDocIds.size());
+    for (int id : sqlDocIds)
+        parts << QString::number(id);
+    return parts.join(QStringLiteral(", "));
+}
 
 int copyDocumentRecord(int sqlDocId)
 {
@@ -90,7 +90,7 @@ bool deleteDocumentRecords(const QList<int> &sqlDocIds)
 {
     if (sqlDocIds.isEmpty())
         return true;
-    const QString ids = QStringLiteral("(%1)").arg(idListText(sqlDocIds));
+    const QString ids = QStringLiteral("(%1)").arg(documentIdList(sqlDocIds));
     static const char *const statements[] = {
         "DELETE FROM ZelDocuments WHERE zelId IN %1",
         "DELETE FROM ZelDetails WHERE zelId IN %1",
@@ -151,8 +151,9 @@ bool fillDocumentsFromTemplate(int templateSqlId, const QList<int> &sqlDocIds, b
             return false;
     }
     if (!sqlDocIds.isEmpty() && !assignments.isEmpty()) {
-        const QString sql = QStringLiteral("UPDATE ZelDocuments SET %1 WHERE zelId IN (%2);")
-                                .arg(assignments.join(QStringLiteral(", ")), idListText(sqlDocIds));
+        const QString sql
+            = QStringLiteral("UPDATE ZelDocuments SET %1 WHERE zelId IN (%2);")
+                  .arg(assignments.join(QStringLiteral(", ")), documentIdList(sqlDocIds));
         LV_LOG << sql;
         QSqlQuery update;
         update.prepare(sql);

@@ -6,6 +6,10 @@
 // Record operations on the register's tables, shared by the register table
 // and the record dialogs. SQL only: no widget, no question to the user.
 
+// The ids as a list for an SQL statement ("1, 2, 3"): integers only, so it
+// may go into a statement's text.
+QString documentIdList(const QList<int> &sqlDocIds);
+
 // Inserts a copy of the record (surname prefixed with "КОПИЯ "; other names,
 // blank number and comments left empty). Returns the new record's id, or -1
 // when no row was inserted (unknown id, failed statement).

@@ -1,6 +1,7 @@
 #include "registermodel.h"
 
 #include "database.h"
+#include "documentrecords.h"
 #include "lvlog.h"
 #include "sqlitecolumn.h"
 
@@ -21,15 +22,6 @@ constexpr int kFirstBatch = 256;
 // Beyond this many separate runs of rows a removal is told to the views as
 // one reset instead of a signal per run.
 constexpr int kMaxRemovedRuns = 64;
-
-QString idList(const QList<int> &ids)
-{
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (int id : ids)
-        parts << QString::number(id);
-    return parts.join(QStringLiteral(", "));
-}
 
 } // namespace
 
@@ -202,8 +194,8 @@ bool RegisterModel::refreshRecords(const QList<int> &ids)
     QVector<qint64> readIds;
     QVector<QVariant> readCells;
     // Only integers go into the statement.
-    if (!readView(QStringLiteral("WHERE zelId IN (%1) ORDER BY zelId").arg(idList(ids)), &readIds,
-            &readCells))
+    if (!readView(QStringLiteral("WHERE zelId IN (%1) ORDER BY zelId").arg(documentIdList(ids)),
+            &readIds, &readCells))
         return false;
 
     for (int k = 0; k < readIds.size(); ++k) {
