@@ -240,6 +240,20 @@ void DocumentsTableAbstract::onSelectAllAction()
     selectAll();
 }
 
+namespace {
+
+// Runs read with the proxy's dynamic sort off: the proxy takes the rows read
+// unsorted and sorts the whole register once at the end, when it is put back.
+template <typename Read> void withSortOnceAtEnd(QSortFilterProxyModel *proxy, Read read)
+{
+    const bool dynamic = proxy->dynamicSortFilter();
+    proxy->setDynamicSortFilter(false);
+    read();
+    proxy->setDynamicSortFilter(dynamic);
+}
+
+} // namespace
+
 void DocumentsTableAbstract::updateData()
 {
     if (!proxyModel || !sourceModel)
@@ -247,13 +261,10 @@ void DocumentsTableAbstract::updateData()
     // Only the pointer: a refresh runs inside other work, where repainting
     // the window could let queued work run in between.
     const BusyCursor busy(false);
-    // The proxy takes the rows unsorted and sorts the whole register once at
-    // the end.
-    const bool dynamic = proxyModel->dynamicSortFilter();
-    proxyModel->setDynamicSortFilter(false);
-    sourceModel->selectAll();
-    fetchAll();
-    proxyModel->setDynamicSortFilter(dynamic);
+    withSortOnceAtEnd(proxyModel, [this] {
+        sourceModel->selectAll();
+        fetchAll();
+    });
     emit reselected();
 }
 
@@ -275,10 +286,7 @@ void DocumentsTableAbstract::updateNewRecords()
     // An import may add tens of thousands of rows: placed one run at a time
     // into a sorted register they would cost far more than taking them
     // unsorted and sorting once.
-    const bool dynamic = proxyModel->dynamicSortFilter();
-    proxyModel->setDynamicSortFilter(false);
-    sourceModel->selectNewRecords();
-    proxyModel->setDynamicSortFilter(dynamic);
+    withSortOnceAtEnd(proxyModel, [this] { sourceModel->selectNewRecords(); });
     emit reselected();
 }
 
