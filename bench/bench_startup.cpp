@@ -18,7 +18,6 @@
 #include "databasefixture.h"
 #include "httpfixture.h"
 #include "samplerecords.h"
-#include "singleinstance.h"
 #include "testenvironment.h"
 
 #include <QApplication>
@@ -28,9 +27,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QSharedMemory>
 #include <QSqlDatabase>
-#include <QSystemSemaphore>
 #include <QtTest>
 
 #include <algorithm>
@@ -86,20 +83,7 @@ public:
         return env;
     }
 
-    // A killed program leaves its single-instance segment and semaphore;
-    // remove them so that the next start finds what a clean exit leaves.
-    void removeInstanceLeftovers() const
-    {
-        const QByteArray saved = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_root + "/tmp"));
-        {
-            QSharedMemory stale(SingleInstance::keyFor("LvZel"));
-            if (stale.attach())
-                stale.detach();
-            QSystemSemaphore lock(SingleInstance::keyFor("LvZel"), 1, QSystemSemaphore::Create);
-        }
-        qputenv("TMPDIR", saved);
-    }
+    void removeInstanceLeftovers() const { lvtest::removeInstanceLeftovers(m_root); }
 
 private:
     QString m_root;

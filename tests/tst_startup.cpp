@@ -10,7 +10,6 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "httpfixture.h"
-#include "singleinstance.h"
 #include "testenvironment.h"
 
 #include <QApplication>
@@ -20,9 +19,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
-#include <QSharedMemory>
 #include <QStandardPaths>
-#include <QSystemSemaphore>
 #include <QtTest>
 
 #include <memory>
@@ -56,21 +53,7 @@ public:
         install.setValue("Network/updateServer", closed);
         install.setValue("Network/bannerServer", closed);
     }
-    ~Sandbox()
-    {
-        // A process that was killed leaves its System V segment behind;
-        // remove it so that test runs do not pile them up.
-        const QByteArray saved = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_root + "/tmp"));
-        {
-            QSharedMemory stale(SingleInstance::keyFor("LvZel"));
-            if (stale.attach())
-                stale.detach();
-            // Its lock semaphore too: taking ownership removes it on destruction.
-            QSystemSemaphore lock(SingleInstance::keyFor("LvZel"), 1, QSystemSemaphore::Create);
-        }
-        qputenv("TMPDIR", saved);
-    }
+    ~Sandbox() { lvtest::removeInstanceLeftovers(m_root); }
 
     QString settingsDir() const { return m_root + "/config/LvSoftware"; }
     // The tips of the day stay closed at start (they are a window of their

@@ -1,9 +1,13 @@
 #include "testenvironment.h"
 
+#include "singleinstance.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QSharedMemory>
 #include <QStandardPaths>
+#include <QSystemSemaphore>
 
 #include <sys/resource.h>
 
@@ -28,6 +32,22 @@ QString makeDir(const QString &path, QFile::Permissions perms = QFile::Permissio
     return path;
 }
 } // namespace
+
+void removeInstanceLeftovers(const QString &root)
+{
+    // Qt makes the System V keys from files under the temporary folder:
+    // the program's, not this process's.
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(root + "/tmp"));
+    {
+        QSharedMemory stale(SingleInstance::keyFor("LvZel"));
+        if (stale.attach())
+            stale.detach();
+        // Taking ownership of the lock semaphore removes it on destruction.
+        QSystemSemaphore lock(SingleInstance::keyFor("LvZel"), 1, QSystemSemaphore::Create);
+    }
+    qputenv("TMPDIR", saved);
+}
 
 QProcessEnvironment programEnvironment(const QString &root)
 {

@@ -20,6 +20,12 @@ QString isolatedRoot();
 // cache, etc-xdg, runtime and tmp (not created here), headless at 96 dpi.
 QProcessEnvironment programEnvironment(const QString &root);
 
+// Removes what a killed program started under root (see programEnvironment)
+// leaves of its single instance: the System V segment and the lock
+// semaphore, so that the next start finds what a clean exit leaves and test
+// runs do not pile them up.
+void removeInstanceLeftovers(const QString &root);
+
 // Removes the isolated root unless LV_KEEP_TEST_DIRS is set.
 void cleanupEnvironment();
 
