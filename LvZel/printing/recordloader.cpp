@@ -4,9 +4,9 @@
 #include "lvlog.h"
 #include "recordrowsmodel.h"
 #include "reportpage.h"
+#include "sqlitecolumn.h"
 
 #include <QSettings>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -113,17 +113,12 @@ QString settingsStatement(const QStringList &names)
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "));
 }
 
-// What identifies the open default connection: its driver and the driver's
-// handle of the database (a pointer for every Qt driver).
+// What identifies the open default connection: its driver and its SQLite
+// handle.
 std::pair<const void *, const void *> connectionIdentity()
 {
     const QSqlDatabase db = QSqlDatabase::database();
-    const QSqlDriver *driver = db.driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    const void *pointer = handle.isValid() && handle.constData()
-        ? *static_cast<void *const *>(handle.constData())
-        : nullptr;
-    return { driver, db.isOpen() ? pointer : nullptr };
+    return { db.driver(), db.isOpen() ? sqliteHandle(db) : nullptr };
 }
 
 } // namespace
