@@ -266,14 +266,9 @@ void TableField::updateRowsHeight(const QFontMetrics &metrics)
                 s.replace(kMarkWord, kMarkWordBroken);
             // Laid out as the cell paints it (the same height as the cell's
             // text document) and kept for painting.
-            LaidOutCell &cell = m_laidOutCells[size_t(r) * columnCount + c];
-            cell.text = s;
-            cell.font = cellFont;
-            cell.align = flags(quint16(columnAlign(c)));
-            cell.wrap = wordWrap;
-            cell.width = columnWidth(c) * scale;
-            cell.layout = cellText(s, cellFont, cell.align, cell.width);
-            rowsHeight[r] = std::max(rowsHeight[r], cell.layout->documentHeight() / scale);
+            const FieldText *layout = laidOutCell(
+                r, c, s, cellFont, flags(quint16(columnAlign(c))), columnWidth(c) * scale);
+            rowsHeight[r] = std::max(rowsHeight[r], layout->documentHeight() / scale);
         }
         if (allEmpty || columnCount == 0)
             rowsHeight[r] = 0.7 * rowHeight;
@@ -414,14 +409,9 @@ FieldText *TableField::laidOutCell(
         if (cell.layout && cell.wrap == wordWrap && cell.align == align && cell.width == cellWidth
             && cell.text == text && cell.font == cellFont)
             return cell.layout.get();
-        // Something changed since the row was measured: lay it out anew.
-        cell = LaidOutCell();
-        cell.text = text;
-        cell.font = cellFont;
-        cell.align = align;
-        cell.wrap = wordWrap;
-        cell.width = cellWidth;
-        cell.layout = cellText(text, cellFont, align, cellWidth);
+        // Not measured yet, or something changed since: lay it out anew.
+        cell = LaidOutCell { text, cellFont, align, wordWrap, cellWidth,
+            cellText(text, cellFont, align, cellWidth) };
         return cell.layout.get();
     }
     m_spareCell = cellText(text, cellFont, align, cellWidth);
