@@ -1,5 +1,7 @@
 #include "sqlitecolumn.h"
 
+#include "lvlog.h"
+
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -17,6 +19,18 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 sqlite3 *defaultSqliteHandle()
 {
     return sqliteHandle(QSqlDatabase::database());
+}
+
+sqlite3_stmt *prepareSqlite(sqlite3 *db, const QString &statement)
+{
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &stmt, nullptr) != SQLITE_OK) {
+        LV_LOG << QString::fromUtf8(sqlite3_errmsg(db)) << statement;
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
 }
 
 namespace {

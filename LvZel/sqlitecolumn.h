@@ -20,6 +20,10 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 // The default connection's SQLite handle, or null when it is not SQLite.
 sqlite3 *defaultSqliteHandle();
 
+// statement prepared on db, for sqlite3_step; null when it does not prepare
+// (the failure is logged). The caller finalizes it.
+sqlite3_stmt *prepareSqlite(sqlite3 *db, const QString &statement);
+
 // Column `column` of the statement's current row as the driver's query
 // gives it: NULL a null string, integers qlonglong, reals double, blobs
 // QByteArray, texts the string SQLite makes of them in UTF-16; reals as the

@@ -71,11 +71,8 @@ ExportRecordSet::ExportRecordSet(const FilterList &filterList, const QString &qu
     : m_filter(new FilterState(FilterState::fromList(filterList)))
 {
     if (sqlite3 *db = defaultSqliteHandle()) {
-        const QByteArray sql = queryText.toUtf8();
-        if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &m_stmt, nullptr) != SQLITE_OK) {
-            LV_LOG << QString::fromUtf8(sqlite3_errmsg(db)) << queryText;
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
+        m_stmt = prepareSqlite(db, queryText);
+        if (!m_stmt) {
             m_done = true;
             return;
         }

@@ -46,13 +46,9 @@ SubjectTable::SubjectTable(const QString &query, int zelId)
     // row of an export is written. Read straight from SQLite, they take a
     // fraction of the time a query object needs to make a value of every
     // column of every row; the values come out as that query gives them.
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray sql = statement.toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &stmt, nullptr) != SQLITE_OK) {
-        LV_LOG << QString::fromUtf8(sqlite3_errmsg(db)) << statement;
-        sqlite3_finalize(stmt);
+    sqlite3_stmt *stmt = prepareSqlite(db, statement);
+    if (!stmt)
         return;
-    }
     const int columns = sqlite3_column_count(stmt);
     m_columns = columns - 1;
     QHash<QString, int> known;
