@@ -1,6 +1,7 @@
 #include "exportrecordset.h"
 
 #include "database.h"
+#include "datedigits.h"
 #include "filterstate.h"
 #include "lvlog.h"
 #include "sqlitecolumn.h"
@@ -246,31 +247,12 @@ QSqlRecord ExportRecordSet::record() const
 
 namespace {
 
-int codeOf(QChar c)
-{
-    return c.unicode();
-}
-
-int codeOf(char c)
-{
-    return static_cast<unsigned char>(c);
-}
-
 // Whether s (10 characters) has the form "dddd-dd-dd" with ASCII digits and
 // names a valid date: the dates a register mostly stores.
 template <class Char> bool isPlainIsoDate(const Char *s)
 {
-    const auto digit = [s](int i) { return codeOf(s[i]) >= '0' && codeOf(s[i]) <= '9'; };
-    if (codeOf(s[4]) != '-' || codeOf(s[7]) != '-' || !digit(0) || !digit(1) || !digit(2)
-        || !digit(3) || !digit(5) || !digit(6) || !digit(8) || !digit(9))
-        return false;
-    const auto number = [s](int from, int n) {
-        int v = 0;
-        for (int i = from; i < from + n; ++i)
-            v = v * 10 + (codeOf(s[i]) - '0');
-        return v;
-    };
-    return QDate::isValid(number(0, 4), number(5, 2), number(8, 2));
+    int year, month, day;
+    return isoDateFields(s, &year, &month, &day) && QDate::isValid(year, month, day);
 }
 
 // "dd.MM.yyyy" of a plain ISO date s, by moving its characters.

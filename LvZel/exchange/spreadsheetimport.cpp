@@ -3,6 +3,7 @@
 #include "busycursor.h"
 
 #include "database.h"
+#include "datedigits.h"
 #include "lvlog.h"
 #include "messagebox.h"
 #include "widgethelpers.h"
@@ -70,25 +71,13 @@ QDate cellDate(const QString &text)
 {
     if (text.size() == 10) {
         const QChar *c = text.constData();
-        auto digits = [c](int from, int count) {
-            int value = 0;
-            for (int i = from; i < from + count; ++i) {
-                const ushort u = c[i].unicode();
-                if (u < '0' || u > '9')
-                    return -1;
-                value = value * 10 + (u - '0');
-            }
-            return value;
-        };
         int day = -1, month = -1, year = -1;
         if (c[2] == QLatin1Char('.') && c[5] == QLatin1Char('.')) {
-            day = digits(0, 2);
-            month = digits(3, 2);
-            year = digits(6, 4);
-        } else if (c[4] == QLatin1Char('-') && c[7] == QLatin1Char('-')) {
-            year = digits(0, 4);
-            month = digits(5, 2);
-            day = digits(8, 2);
+            day = digitRun(c, 0, 2);
+            month = digitRun(c, 3, 2);
+            year = digitRun(c, 6, 4);
+        } else {
+            isoDateFields(c, &year, &month, &day);
         }
         if (day >= 0 && month >= 0 && year > 0) {
             const QDate date(year, month, day);
