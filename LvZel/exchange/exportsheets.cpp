@@ -1,5 +1,7 @@
 #include "exportsheets.h"
 
+#include "exportrecordset.h"
+
 #include "subjecttable.h"
 #include "workbook.h"
 
@@ -138,6 +140,27 @@ QString subjectsText(int zelId)
 {
     const SubjectTable table(SubjectTable::detailsViewQuery(), zelId);
     return subjectsText(table.rows(zelId));
+}
+
+void writeRecordText(Workbook &document, int row, int column, const ExportRecordSet &records,
+    int position, const CellFormat &format)
+{
+    const char *bytes;
+    int size;
+    if (records.utf8Text(position, &bytes, &size))
+        document.writeUtf8(row, column, bytes, size, format);
+    else
+        document.write(row, column, records.text(position), format);
+}
+
+void writeRecordDate(Workbook &document, int row, int column, const ExportRecordSet &records,
+    int position, const CellFormat &format)
+{
+    char bytes[10];
+    if (records.dateUtf8(position, bytes))
+        document.writeUtf8(row, column, bytes, 10, format);
+    else
+        document.write(row, column, records.date(position), format);
 }
 
 } // namespace ExportSheets

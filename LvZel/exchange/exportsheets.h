@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QVector>
 
+class ExportRecordSet;
 class Workbook;
+struct CellFormat;
 
 // The sheet writers of the full export, the certificate book and the
 // register blocks: free functions on the workbook's current sheet.
@@ -35,5 +37,14 @@ int writeCertificatesBlock(Workbook &document, int row, int zelId, int minimumRo
 // "; " over the rows of ViewZelDetails (name, rate).
 QString subjectsText(const QVector<QStringList> &detailRows);
 QString subjectsText(int zelId);
+
+// A cell of the current record of records: the text of the column at
+// position (NULL an empty text), or its date as "dd.MM.yyyy". Stored texts
+// and dates go to the sheet as the register's UTF-8 bytes where they need
+// no conversion, the rest as strings.
+void writeRecordText(Workbook &document, int row, int column, const ExportRecordSet &records,
+    int position, const CellFormat &format);
+void writeRecordDate(Workbook &document, int row, int column, const ExportRecordSet &records,
+    int position, const CellFormat &format);
 
 } // namespace ExportSheets

@@ -3,6 +3,7 @@
 #include "busycursor.h"
 
 #include "exportrecordset.h"
+#include "exportsheets.h"
 #include "lvlog.h"
 #include "spreadsheetexport.h"
 #include "workbook.h"
@@ -284,8 +285,6 @@ int FrdoExport::writeSheet(Workbook &book, const FilterListType &filters)
     for (int f = 0; f < FieldCount; ++f)
         positions[f] = records.columnIndex(QLatin1String(Fields[f]));
     const auto value = [&](Field f) { return records.value(positions[f]); };
-    // Stored texts and dates go to the sheet as the register's UTF-8 bytes
-    // where they need no conversion; the rest as strings.
     struct Cells
     {
         Workbook &book;
@@ -296,20 +295,11 @@ int FrdoExport::writeSheet(Workbook &book, const FilterListType &filters)
         int column = 0;
         void field(Field f)
         {
-            const char *bytes;
-            int size;
-            if (records.utf8Text(positions[f], &bytes, &size))
-                book.writeUtf8(row, ++column, bytes, size, format);
-            else
-                book.write(row, ++column, records.text(positions[f]), format);
+            ExportSheets::writeRecordText(book, row, ++column, records, positions[f], format);
         }
         void date(Field f)
         {
-            char bytes[10];
-            if (records.dateUtf8(positions[f], bytes))
-                book.writeUtf8(row, ++column, bytes, 10, format);
-            else
-                book.write(row, ++column, records.date(positions[f]), format);
+            ExportSheets::writeRecordDate(book, row, ++column, records, positions[f], format);
         }
         void text(const QString &t) { book.write(row, ++column, t, format); }
     } cells { book, records, positions, format };

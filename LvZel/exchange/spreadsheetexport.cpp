@@ -59,20 +59,11 @@ int writeRecordSheet(Workbook &document, const SpreadsheetExport::FilterList &fi
     int row = 1;
     while (records.next()) {
         ++row;
-        // Stored texts and dates go to the sheet as the register's UTF-8
-        // bytes where they need no conversion; the rest as strings.
         for (int c = 0; c < 13; ++c) {
-            const char *bytes;
-            int size;
-            char date[10];
-            if (isDate[c] && records.dateUtf8(positions[c], date))
-                document.writeUtf8(row, c + 1, date, 10, format);
-            else if (isDate[c])
-                document.write(row, c + 1, records.date(positions[c]), format);
-            else if (records.utf8Text(positions[c], &bytes, &size))
-                document.writeUtf8(row, c + 1, bytes, size, format);
+            if (isDate[c])
+                ExportSheets::writeRecordDate(document, row, c + 1, records, positions[c], format);
             else
-                document.write(row, c + 1, records.text(positions[c]), format);
+                ExportSheets::writeRecordText(document, row, c + 1, records, positions[c], format);
         }
         const int id = records.value(idPosition).toInt();
         const int count = subjects.count(id);
