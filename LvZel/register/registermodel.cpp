@@ -67,13 +67,9 @@ bool RegisterModel::readView(const QString &tail, QVector<qint64> *ids, QVector<
     // The statement straight on the connection's handle: the register is
     // read whole, and the query object's per-row cache of every value would
     // be one more copy of all of it.
-    const QByteArray sql = statement.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), sql.size(), &stmt, nullptr) != SQLITE_OK) {
-        LV_LOG << QString::fromUtf8(sqlite3_errmsg(handle)) << statement;
-        sqlite3_finalize(stmt);
+    sqlite3_stmt *stmt = prepareSqlite(handle, statement);
+    if (!stmt)
         return false;
-    }
     const QSql::NumericalPrecisionPolicy precision = db.numericalPrecisionPolicy();
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
