@@ -100,6 +100,8 @@ private slots:
     void choices_data();
     void choices();
     void doubleClickChoosesOnce();
+    void enterInTheList_data();
+    void enterInTheList();
     void deleteTemplate_data();
     void deleteTemplate();
     void failedDeleteKeepsEverything();
@@ -287,6 +289,56 @@ void TestTemplateChooser::doubleClickChoosesOnce()
     QCOMPARE(selected.first().first().toInt(), m_templates.at(2));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(d.isNull());
+}
+
+void TestTemplateChooser::enterInTheList_data()
+{
+    QTest::addColumn<bool>("fillMode");
+    QTest::addColumn<int>("row"); // -1: the list has the focus, nothing chosen
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("create, Return") << false << 2 << int(Qt::Key_Return);
+    QTest::newRow("create, keypad Enter") << false << 0 << int(Qt::Key_Enter);
+    QTest::newRow("fill, Return") << true << 1 << int(Qt::Key_Return);
+    QTest::newRow("create, nothing chosen") << false << -1 << int(Qt::Key_Return);
+    QTest::newRow("fill, nothing chosen") << true << -1 << int(Qt::Key_Enter);
+}
+
+void TestTemplateChooser::enterInTheList()
+{
+    QFETCH(bool, fillMode);
+    QFETCH(int, row);
+    QFETCH(int, key);
+
+    QPointer<SelectTemplateDialog> d = open(fillMode);
+    QSignalSpy selected(d, &SelectTemplateDialog::zelIdSelected);
+    QSignalSpy fill(d, &SelectTemplateDialog::templateForFillSelected);
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QListWidget *l = list(d);
+    l->setFocus();
+    if (row >= 0)
+        clickRow(l, row);
+    QCOMPARE(QApplication::focusWidget(), l);
+
+    // Pressed twice: the first press closes the chooser, the second finds it
+    // taking no more input.
+    QTest::keyClick(l, Qt::Key(key));
+    QTest::keyClick(l, Qt::Key(key));
+    QSignalSpy &chosen = fillMode ? fill : selected;
+    QSignalSpy &other = fillMode ? selected : fill;
+    QCOMPARE(other.count(), 0);
+    if (row < 0) {
+        // No zelIdSelected(0): the empty record stays on its own button.
+        QCOMPARE(chosen.count(), 0);
+        QVERIFY(d->isEnabled());
+    } else {
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toInt(), m_templates.at(row));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(d.isNull(), row >= 0);
+    QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
 }
 
 void TestTemplateChooser::deleteTemplate_data()

@@ -6,6 +6,7 @@
 #include "messagebox.h"
 #include "widgethelpers.h"
 
+#include <QKeyEvent>
 #include <QSqlQuery>
 
 #include <memory>
@@ -25,6 +26,10 @@ SelectTemplateDialog::SelectTemplateDialog(QWidget *parent)
     // sees chosen.
     connect(form->listWidget, &QListWidget::itemSelectionChanged, this,
         [this] { on_listWidget_currentRowChanged(form->listWidget->currentRow()); });
+
+    // Enter in the list acts on the chosen template, as a double click does;
+    // it must never reach the dialog's default button, the empty record.
+    form->listWidget->installEventFilter(this);
 
     fillListWidget();
     on_listWidget_currentRowChanged(-1);
@@ -93,12 +98,29 @@ void SelectTemplateDialog::on_pushButtonCreateWithTemplate_clicked()
         choose(item);
 }
 
+bool SelectTemplateDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == form->listWidget && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (QListWidgetItem *item = chosenItem())
+                chooseOnce(item);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void SelectTemplateDialog::on_listWidget_doubleClicked(const QModelIndex &index)
 {
-    QListWidgetItem *item = form->listWidget->item(index.row());
+    chooseOnce(form->listWidget->item(index.row()));
+}
+
+void SelectTemplateDialog::chooseOnce(QListWidgetItem *item)
+{
     if (!item || !isEnabled())
         return;
-    // No further click is taken while the dialog goes away.
+    // No further click or key is taken while the dialog goes away.
     setEnabled(false);
     choose(item);
 }

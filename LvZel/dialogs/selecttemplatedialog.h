@@ -27,6 +27,9 @@ public slots:
     void fillListWidget();
     void setUpdateFromTemplateMode();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // A new record from the template zelId, or an empty one for 0.
     void zelIdSelected(int zelId);
@@ -48,6 +51,9 @@ private:
     // also selected.
     QListWidgetItem *chosenItem() const;
     void choose(QListWidgetItem *item);
+    // What a double click on the item does: the dialog takes no more input
+    // and the template is chosen.
+    void chooseOnce(QListWidgetItem *item);
 
     std::unique_ptr<Ui::SelectTemplateDialog> form;
     bool updateFromTemplateMode = false;
