@@ -16,8 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlTableModel>
 #include <QTableView>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace dialogtest;
@@ -121,6 +123,8 @@ private slots:
 
     void rateEditor_data();
     void rateEditor();
+    void wheelOverAMarkScrollsTheTable_data();
+    void wheelOverAMarkScrollsTheTable();
 
     void opensInViewModeWithTheRecordsRows();
     void noRowsBeforeARecordIsBound();
@@ -376,6 +380,63 @@ void TestSubjectDialogs::rateEditor()
     } else {
         QFAIL("unknown action");
     }
+}
+
+void TestSubjectDialogs::wheelOverAMarkScrollsTheTable_data()
+{
+    QTest::addColumn<bool>("certificate");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("supplement") << false << false;
+    QTest::newRow("supplement, the drop-down focused") << false << true;
+    QTest::newRow("study certificate") << true << false;
+}
+
+void TestSubjectDialogs::wheelOverAMarkScrollsTheTable()
+{
+    QFETCH(bool, certificate);
+    QFETCH(bool, focused);
+
+    // Enough subjects for the table to scroll.
+    const int record = addDocument(QStringLiteral("Сидоров"), QStringLiteral("Олег"), QString());
+    for (int i = 0; i < 25; ++i) {
+        const QString name = QStringLiteral("Предмет %1").arg(i + 1);
+        if (certificate)
+            addCertificateRow(record, name, QStringLiteral("5"), QStringLiteral("4"), QString());
+        else
+            addDetail(record, name, QStringLiteral("5"));
+    }
+    QDialog *dialog = certificate ? static_cast<QDialog *>(openCertificate(record, true))
+                                  : openSupplement(record, true);
+    QVERIFY(dialog);
+    const QString marks = certificate
+        ? QStringLiteral("SELECT yearRate, finalRate FROM ZelCertificates WHERE zelId=:z")
+        : QStringLiteral("SELECT rate FROM ZelDetails WHERE zelId=:z");
+    const QList<QStringList> before = rows(marks, { { QStringLiteral(":z"), record } });
+    QTableView *view = tableOf(dialog);
+    QScrollBar *scroll = view->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), 0);
+
+    QComboBox *editor = editorAt(dialog, 1, 3);
+    QVERIFY(editor);
+    QCOMPARE(editor->currentText(), QStringLiteral("5"));
+    QSignalSpy activated(editor, QOverload<int>::of(&QComboBox::activated));
+    if (focused) {
+        editor->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+    }
+    // One notch down over the drop-down, as a mouse wheel sends it.
+    const QPointF at = QRectF(editor->rect()).center();
+    QWheelEvent wheel(at, QPointF(editor->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor, &wheel);
+
+    QCOMPARE(activated.count(), 0);
+    QCOMPARE(editor->currentText(), QStringLiteral("5"));
+    QVERIFY(scroll->value() > 0);
+    // Out of the editor, too: nothing written.
+    child<QComboBox>(dialog, "comboBoxDiscipline")->setFocus();
+    QCOMPARE(rows(marks, { { QStringLiteral(":z"), record } }), before);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "comboboxrateitemdelegate.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 
 namespace {
 
@@ -46,7 +48,11 @@ QWidget *ComboBoxRateItemDelegate::createEditor(
     auto *combo = new QComboBox(parent);
     combo->setEditable(false);
     combo->addItems(items());
-    // activated comes from the user only (mouse, keys, wheel), never from
+    // Neither focus nor a mark from the wheel; the filter hands the wheel on
+    // to the table.
+    combo->setFocusPolicy(Qt::StrongFocus);
+    combo->installEventFilter(const_cast<ComboBoxRateItemDelegate *>(this));
+    // activated comes from the user only (mouse, keys), never from
     // setEditorData; it is the one moment the cell is written.
     auto *self = const_cast<ComboBoxRateItemDelegate *>(this);
     connect(combo, QOverload<int>::of(&QComboBox::activated), self, [self, combo](int) {
@@ -54,6 +60,19 @@ QWidget *ComboBoxRateItemDelegate::createEditor(
         emit self->commitData(combo);
     });
     return combo;
+}
+
+bool ComboBoxRateItemDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *combo = qobject_cast<QComboBox *>(watched);
+    if (combo && event->type() == QEvent::Wheel) {
+        // The view's viewport, the editor's parent, scrolls the table.
+        event->ignore();
+        if (QWidget *viewport = combo->parentWidget())
+            QCoreApplication::sendEvent(viewport, event);
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 void ComboBoxRateItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
