@@ -3,6 +3,7 @@
 // split, blank dates, failed saves and the print hand-over.
 
 #include "databasefixture.h"
+#include "datefield.h"
 #include "dialogsupport.h"
 #include "modalanswerer.h"
 #include "samplerecords.h"
@@ -21,7 +22,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QGroupBox>
@@ -31,6 +31,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 using dialogtest::child;
@@ -269,12 +270,12 @@ void TestDocumentDialog::newRecordWritesEveryColumn()
     QVERIFY(!button(d, "pushButtonFrdo")->isEnabled());
     // Untouched dates show blank.
     for (const char *name : { "dateEditBirth", "dateEditIssue", "dateEditProtocol" })
-        QCOMPARE(child<QDateEdit>(d, name)->text(), QStringLiteral(" "));
+        QCOMPARE(child<DateField>(d, name)->text(), QString());
 
     edit(d, "lineEditFio_1")->setText(QStringLiteral("Сидоров"));
     edit(d, "lineEditFio_2")->setText(QStringLiteral("Сидор"));
     edit(d, "lineEditFio_3")->setText(QStringLiteral("Сидорович"));
-    child<QDateEdit>(d, "dateEditBirth")->setDate(QDate(2008, 12, 31));
+    child<DateField>(d, "dateEditBirth")->setDate(QDate(2008, 12, 31));
     child<QComboBox>(d, "comboBoxClass")->setCurrentText(QStringLiteral("11"));
     child<QComboBox>(d, "comboBoxClassLetter")->setCurrentText(QStringLiteral("В"));
     QTest::keyClicks(edit(d, "lineEditZelNumber"), QStringLiteral("0123456789"));
@@ -320,7 +321,7 @@ void TestDocumentDialog::newRecordWritesEveryColumn()
     QVERIFY(button(d, "pushButtonCertificate")->isEnabled());
     QVERIFY(button(d, "pushButtonPrint")->isEnabled());
     QCOMPARE(edit(d, "lineEditDate")->text(), editDate);
-    QCOMPARE(child<QDateEdit>(d, "dateEditIssue")->text(), QStringLiteral(" "));
+    QCOMPARE(child<DateField>(d, "dateEditIssue")->text(), QString());
 }
 
 void TestDocumentDialog::storedRecordShownAndKept()
@@ -334,7 +335,7 @@ void TestDocumentDialog::storedRecordShownAndKept()
     QCOMPARE(child<QComboBox>(d, "comboBoxClass")->currentText(), QStringLiteral("4"));
     QCOMPARE(edit(d, "lineEditZelNumber")->text(), QStringLiteral("AB-1"));
     QVERIFY(child<QCheckBox>(d, "checkBoxisExcellent")->isChecked());
-    QCOMPARE(child<QDateEdit>(d, "dateEditIssue")->date(), QDate(2024, 5, 30));
+    QCOMPARE(child<DateField>(d, "dateEditIssue")->date(), QDate(2024, 5, 30));
     // View mode: inputs disabled; the record's own dialogs may be opened.
     QVERIFY(!child<QGroupBox>(d, "groupBoxFio2_9")->isEnabled());
     QVERIFY(!child<QCheckBox>(d, "checkBoxDuplicate")->isEnabled());
@@ -526,7 +527,7 @@ void TestDocumentDialog::templateMode()
         QVERIFY(button(d, "pushButtonPrint")->isHidden());
         QVERIFY(!edit(d, "lineEditZelNumber")->isEnabled());
         QVERIFY(!child<QGroupBox>(d, "groupBoxRegNumber")->isEnabled());
-        QVERIFY(!child<QDateEdit>(d, "dateEditBirth")->isEnabled());
+        QVERIFY(!child<DateField>(d, "dateEditBirth")->isEnabled());
     };
     checkTemplateLook();
     if (existing) {
@@ -618,7 +619,7 @@ void TestDocumentDialog::finishYearFromIssueDate()
     // A new record: the cleared issue date fills nothing.
     DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
     QLineEdit *year = child<QComboBox>(d, "comboBoxFinishYear")->lineEdit();
-    auto *issue = child<QDateEdit>(d, "dateEditIssue");
+    auto *issue = child<DateField>(d, "dateEditIssue");
     QCOMPARE(year->text(), QString());
     issue->setDate(QDate(2024, 6, 30));
     QCOMPARE(year->text(), QStringLiteral("2024"));
@@ -626,7 +627,7 @@ void TestDocumentDialog::finishYearFromIssueDate()
     QCOMPARE(year->text(), QStringLiteral("2024"));
     // Back to blank: the year stays, and a blank date gives none.
     year->clear();
-    issue->setDate(issue->minimumDate());
+    issue->setDate(QDate());
     QCOMPARE(year->text(), QString());
     delete d;
 
@@ -646,16 +647,19 @@ void TestDocumentDialog::blankDateCalendarOpensOnToday()
     button(d, "pushButtonEdit")->click();
     // record2 has no dates: all blank. Its birth date's calendar opens on
     // today; a stored date opens on that date.
-    auto openCalendar = [](QDateEdit *e) {
-        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 6, e->height() / 2));
+    auto openCalendar = [](DateField *e) {
+        QToolButton *arrow = e->findChild<QToolButton *>();
+        if (!arrow || !arrow->isVisible())
+            return QPair<int, int>(-1, -1);
+        QTest::mouseClick(arrow, Qt::LeftButton);
         QCalendarWidget *calendar = e->calendarWidget();
         const QPair<int, int> page(calendar->yearShown(), calendar->monthShown());
         const bool shown = calendar->isVisible();
         calendar->window()->hide();
         return shown ? page : QPair<int, int>(0, 0);
     };
-    auto *birth = child<QDateEdit>(d, "dateEditBirth");
-    QCOMPARE(birth->text(), QStringLiteral(" "));
+    auto *birth = child<DateField>(d, "dateEditBirth");
+    QCOMPARE(birth->text(), QString());
     const QDate today = QDate::currentDate();
     QCOMPARE(openCalendar(birth), qMakePair(today.year(), today.month()));
     birth->setDate(QDate(2007, 2, 14));

@@ -3,11 +3,12 @@
 
 #include "testenvironment.h"
 
+#include "datefield.h"
+#include "datetext.h"
 #include "filterdockwidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +35,18 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
+// Clicks into the date field (which selects its text), types keys over it
+// (none: deletes the whole text) and leaves it with Tab.
+void typeDate(DateField *field, const QString &keys)
+{
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
+    if (keys.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(field, keys);
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
 FilterListType lastList(const QSignalSpy &spy)
 {
     return spy.isEmpty() ? FilterListType() : spy.last().at(0).value<FilterListType>();
@@ -46,6 +59,7 @@ class TestFilterPanel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void startsNeutral();
@@ -56,6 +70,8 @@ private slots:
     void everyChangeSendsTheWholeFilter();
     void clearButtonResetsAllButDates();
     void dateRangeCannotBeInverted();
+    void typedDates_data();
+    void typedDates();
     void asksForItsWidth();
 
 private:
@@ -70,6 +86,12 @@ private:
         return w;
     }
 };
+
+void TestFilterPanel::initTestCase()
+{
+    // As the program runs.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
 
 void TestFilterPanel::init()
 {
@@ -91,11 +113,11 @@ void TestFilterPanel::startsNeutral()
 {
     QCOMPARE(panel->filterList(), FilterListType());
     QVERIFY(!child<QCheckBox>("checkBox")->isChecked());
-    QVERIFY(!child<QDateEdit>("dateEditFrom")->isEnabled());
-    QVERIFY(!child<QDateEdit>("dateEditTo")->isEnabled());
+    QVERIFY(!child<DateField>("dateEditFrom")->isEnabled());
+    QVERIFY(!child<DateField>("dateEditTo")->isEnabled());
     QVERIFY(child<QRadioButton>("radioButtonAll")->isChecked());
-    QCOMPARE(child<QDateEdit>("dateEditFrom")->date(), QDate::currentDate());
-    QCOMPARE(child<QDateEdit>("dateEditTo")->date(), QDate::currentDate());
+    QCOMPARE(child<DateField>("dateEditFrom")->date(), QDate::currentDate());
+    QCOMPARE(child<DateField>("dateEditTo")->date(), QDate::currentDate());
     QCOMPARE(panel->windowTitle(), QStringLiteral("Фильтры"));
 }
 
@@ -122,8 +144,8 @@ void TestFilterPanel::textFieldsSendTrimmedEntries()
 void TestFilterPanel::dateRangeFollowsCheckBox()
 {
     auto *check = child<QCheckBox>("checkBox");
-    auto *from = child<QDateEdit>("dateEditFrom");
-    auto *to = child<QDateEdit>("dateEditTo");
+    auto *from = child<DateField>("dateEditFrom");
+    auto *to = child<DateField>("dateEditTo");
     QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
     QVERIFY(check->isChecked());
     QVERIFY(from->isEnabled() && to->isEnabled());
@@ -190,8 +212,8 @@ void TestFilterPanel::everyChangeSendsTheWholeFilter()
 
 void TestFilterPanel::clearButtonResetsAllButDates()
 {
-    auto *from = child<QDateEdit>("dateEditFrom");
-    auto *to = child<QDateEdit>("dateEditTo");
+    auto *from = child<DateField>("dateEditFrom");
+    auto *to = child<DateField>("dateEditTo");
     child<QCheckBox>("checkBox")->setChecked(true);
     to->setDate(QDate::currentDate().addDays(30));
     from->setDate(QDate::currentDate().addDays(5));
@@ -214,20 +236,83 @@ void TestFilterPanel::clearButtonResetsAllButDates()
 
 void TestFilterPanel::dateRangeCannotBeInverted()
 {
-    auto *from = child<QDateEdit>("dateEditFrom");
-    auto *to = child<QDateEdit>("dateEditTo");
+    auto *from = child<DateField>("dateEditFrom");
+    auto *to = child<DateField>("dateEditTo");
+    child<QCheckBox>("checkBox")->setChecked(true);
     const QDate today = QDate::currentDate();
-    from->setDate(today.addDays(3)); // later than the end: refused
+    typeDate(from, dateFieldText(today.addDays(3))); // later than the end: refused
     QCOMPARE(from->date(), today);
-    to->setDate(today.addDays(-3)); // earlier than the start: refused
+    typeDate(to, dateFieldText(today.addDays(-3))); // earlier than the start: refused
     QCOMPARE(to->date(), today);
-    to->setDate(today.addDays(20));
-    from->setDate(today.addDays(7));
+    typeDate(to, dateFieldText(today.addDays(20)));
+    typeDate(from, dateFieldText(today.addDays(7)));
     QCOMPARE(from->date(), today.addDays(7));
     QCOMPARE(to->minimumDate(), today.addDays(7));
     QCOMPARE(from->maximumDate(), today.addDays(20));
-    from->setDate(QDate(2016, 12, 31));
-    QCOMPARE(from->date(), QDate(2017, 1, 1));
+    typeDate(from, QStringLiteral("31.12.2016"));
+    QCOMPARE(from->date(), today.addDays(7));
+    QCOMPARE(lastList(*spy),
+        FilterListType(
+            { entry("dateFrom", today.addDays(7)), entry("dateTo", today.addDays(20)) }));
+}
+
+void TestFilterPanel::typedDates_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys"); // "" clears the whole text
+    QTest::addColumn<QDate>("applied"); // invalid: the filter keeps today
+
+    QTest::newRow("from, dotted") << "dateEditFrom"
+                                  << "05.06.2024" << QDate(2024, 6, 5);
+    QTest::newRow("from, digits only") << "dateEditFrom"
+                                       << "05062024" << QDate(2024, 6, 5);
+    QTest::newRow("to, short day and month") << "dateEditTo"
+                                             << "5.6.2099" << QDate(2099, 6, 5);
+    QTest::newRow("no such day") << "dateEditFrom"
+                                 << "31.02.2024" << QDate();
+    QTest::newRow("no such month") << "dateEditFrom"
+                                   << "05.13.2024" << QDate();
+    QTest::newRow("incomplete") << "dateEditTo"
+                                << "5.6" << QDate();
+    QTest::newRow("before the register") << "dateEditFrom"
+                                         << "01.01.2016" << QDate();
+    QTest::newRow("after 2100") << "dateEditTo"
+                                << "01.01.2101" << QDate();
+    QTest::newRow("cleared") << "dateEditTo"
+                             << "" << QDate();
+}
+
+void TestFilterPanel::typedDates()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(QDate, applied);
+
+    auto *check = child<QCheckBox>("checkBox");
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    const QDate today = QDate::currentDate();
+    const FilterListType before({ entry("dateFrom", today), entry("dateTo", today) });
+    QCOMPARE(lastList(*spy), before);
+    spy->clear();
+
+    auto *edit = child<DateField>(qPrintable(field));
+    typeDate(edit, keys);
+    const bool isFrom = field == QLatin1String("dateEditFrom");
+    if (applied.isValid()) {
+        QCOMPARE(edit->date(), applied);
+        const FilterListType expected({ entry("dateFrom", isFrom ? applied : today),
+            entry("dateTo", isFrom ? today : applied) });
+        QCOMPARE(lastList(*spy), expected);
+        QCOMPARE(panel->filterList(), expected);
+    } else {
+        // The filter and the other end keep their last good value; the
+        // field keeps the text and shows it wrong once left.
+        QCOMPARE(spy->count(), 0);
+        QCOMPARE(panel->filterList(), before);
+        QCOMPARE(edit->text(), keys);
+        QVERIFY(!edit->isAcceptable());
+        QCOMPARE(edit->palette().color(QPalette::Text), QColor(Qt::red));
+    }
 }
 
 void TestFilterPanel::asksForItsWidth()

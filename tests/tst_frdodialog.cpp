@@ -1,5 +1,6 @@
 #include "database.h"
 #include "databasefixture.h"
+#include "datefield.h"
 #include "dialogsupport.h"
 #include "frdodialog.h"
 #include "frdorow.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -196,7 +196,7 @@ void TestFrdoDialog::recordWithoutRowSavesEveryColumn()
     QVERIFY(!child<QGroupBox>(dialog, "groupBoxOriginalInfo")->isVisible());
     QCOMPARE(combo(dialog, "comboBoxDocType")->currentText(), QString());
     QCOMPARE(combo(dialog, "comboBoxDocType")->count(), 13);
-    QCOMPARE(child<QDateEdit>(dialog, "dateEdit")->date(), QDate(2000, 1, 1));
+    QCOMPARE(child<DateField>(dialog, "dateEdit")->date(), QDate(2000, 1, 1));
 
     button(dialog, "pushButtonEdit")->click();
     for (QGroupBox *box : dialog->findChildren<QGroupBox *>())
@@ -265,7 +265,7 @@ void TestFrdoDialog::storedRowSavedUnchanged()
     QCOMPARE(
         combo(dialog, "comboBoxPaySource")->currentText(), stored.value("paySource").toString());
     QCOMPARE(edit(dialog, "lineEditSnils")->text(), stored.value("snils").toString());
-    QCOMPARE(child<QDateEdit>(dialog, "dateEdit")->date(), QDate(2015, 6, 30));
+    QCOMPARE(child<DateField>(dialog, "dateEdit")->date(), QDate(2015, 6, 30));
 
     button(dialog, "pushButtonSave")->click();
     QVariantMap expected = before;

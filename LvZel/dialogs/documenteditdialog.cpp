@@ -4,6 +4,7 @@
 #include "additionaleditdialog.h"
 #include "certificateeditdialog.h"
 #include "database.h"
+#include "datefield.h"
 #include "documentrecords.h"
 #include "documentstable.h"
 #include "frdodialog.h"
@@ -14,7 +15,6 @@
 #include "transaction.h"
 #include "widgethelpers.h"
 
-#include <QCalendarWidget>
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -27,12 +27,10 @@ namespace {
 
 const char *const kDateFormat = "yyyy-MM-dd";
 
-// A date edit at its minimum shows this blank text: the record has no date.
-const QString kBlankDateText = QStringLiteral(" ");
-
-QString dateText(const QDateEdit *edit)
+// A blank date field: the record has no date, stored as ''.
+QString dateText(const DateField *edit)
 {
-    if (edit->date() == edit->minimumDate())
+    if (!edit->date().isValid())
         return QString(QLatin1String(""));
     return edit->date().toString(QLatin1String(kDateFormat));
 }
@@ -54,12 +52,9 @@ DocumentEditDialog::DocumentEditDialog(QWidget *parent)
     form->pushButtonAdditonal->setEnabled(false);
     form->pushButtonCertificate->setEnabled(false);
 
-    // A date the record does not have is the edit's minimum, shown blank.
-    for (QDateEdit *edit : dateEdits()) {
-        edit->setMinimumDate(QDate(1752, 9, 14));
-        edit->setSpecialValueText(kBlankDateText);
-        edit->calendarWidget()->installEventFilter(this);
-    }
+    // A record may lack any of its dates.
+    for (DateField *edit : dateEdits())
+        edit->setBlankAllowed(true);
     form->dateEditIssue->setDate(QDate::currentDate());
     form->dateEditProtocol->setDate(QDate::currentDate());
 
@@ -67,7 +62,7 @@ DocumentEditDialog::DocumentEditDialog(QWidget *parent)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,14}")), this));
     form->comboBoxFinishYear->setLineEdit(new QLineEdit(form->comboBoxFinishYear));
 
-    connect(form->dateEditIssue, &QDateEdit::userDateChanged, this,
+    connect(form->dateEditIssue, &DateField::dateChanged, this,
         &DocumentEditDialog::onDateEditIssueChanged);
     // Only what the user types or pastes may be split into the three names,
     // never a text the dialog sets itself.
@@ -88,24 +83,10 @@ DocumentEditDialog::~DocumentEditDialog()
     saveWindowGeometry(this);
 }
 
-QList<QDateEdit *> DocumentEditDialog::dateEdits() const
+QList<DateField *> DocumentEditDialog::dateEdits() const
 {
+    // In the form's focus order.
     return { form->dateEditBirth, form->dateEditIssue, form->dateEditProtocol };
-}
-
-bool DocumentEditDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    // The calendar of a blank date opens on today, not on the minimum.
-    if (event->type() == QEvent::Show) {
-        for (QDateEdit *edit : dateEdits()) {
-            QCalendarWidget *calendar = edit->calendarWidget();
-            if (watched == calendar && edit->date() == edit->minimumDate()) {
-                const QDate today = QDate::currentDate();
-                calendar->setCurrentPage(today.year(), today.month());
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void DocumentEditDialog::setDocument(int id)
@@ -165,7 +146,7 @@ void DocumentEditDialog::loadDocument(int id)
         return;
     auto text
         = [&query](const char *column) { return query.value(QLatin1String(column)).toString(); };
-    auto setDate = [](QDateEdit *edit, const QString &value) {
+    auto setDate = [](DateField *edit, const QString &value) {
         const QDate date = QDate::fromString(value, QLatin1String(kDateFormat));
         if (date.isValid())
             edit->setDate(date);
@@ -204,14 +185,14 @@ void DocumentEditDialog::selectClassNumber(const QString &classNumber)
 void DocumentEditDialog::clearForm()
 {
     for (QLineEdit *edit : findChildren<QLineEdit *>()) {
-        // The date edits' own line edits are left to the date edits.
-        if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+        // The date fields are left to the loop below.
+        if (!qobject_cast<DateField *>(edit))
             edit->clear();
     }
     // Blank dates; no signal, so clearing never fills the finish year.
-    for (QDateEdit *edit : dateEdits()) {
+    for (DateField *edit : dateEdits()) {
         const bool blocked = edit->blockSignals(true);
-        edit->setDate(edit->minimumDate());
+        edit->setDate(QDate());
         edit->blockSignals(blocked);
     }
 }
@@ -267,6 +248,16 @@ void DocumentEditDialog::on_pushButtonSave_clicked()
 
 bool DocumentEditDialog::validateDocument()
 {
+    // A date typed wrong is never stored, nor turned into another one.
+    for (DateField *edit : dateEdits()) {
+        if (edit->isEnabled() && !edit->isAcceptable()) {
+            MessageBox::warning(this, QStringLiteral("Внимание!"),
+                QStringLiteral("Неверная дата: «%1».").arg(edit->caption()));
+            edit->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+
     QString message;
     if (!form->checkBoxDuplicate->isChecked()) {
         const QString number = form->lineEditZelNumber->text().trimmed();
@@ -401,7 +392,7 @@ void DocumentEditDialog::onDateEditIssueChanged(const QDate &date)
 {
     QLineEdit *year = form->comboBoxFinishYear->lineEdit();
     // A blank issue date has no year to offer.
-    if (date == form->dateEditIssue->minimumDate())
+    if (!date.isValid())
         return;
     if (year->text().isEmpty() && form->dateEditIssue->isEnabled())
         year->setText(QString::number(date.year()));

@@ -6,8 +6,8 @@
 
 #include <memory>
 
+class DateField;
 class QDate;
-class QDateEdit;
 
 namespace Ui {
 class DocumentEditDialog;
@@ -44,9 +44,6 @@ signals:
     void documentPrint(
         ReportList::ReportType type, int sqlDocId, bool printBackground, bool showPreview);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private slots:
     void on_pushButtonSave_clicked();
     void on_pushButtonCancel_clicked();
@@ -69,7 +66,7 @@ private:
     // Selects the stored class, adding it as an extra item when it is none
     // of the offered ones.
     void selectClassNumber(const QString &classNumber);
-    QList<QDateEdit *> dateEdits() const;
+    QList<DateField *> dateEdits() const;
 
     std::unique_ptr<Ui::DocumentEditDialog> form;
     int docId = 0;

@@ -1,6 +1,7 @@
 #include "frdodialog.h"
 #include "ui_frdodialog.h"
 
+#include "datefield.h"
 #include "frdorow.h"
 #include "messagebox.h"
 #include "spellchecking.h"
@@ -38,6 +39,8 @@ FrdoDialog::FrdoDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("ФРДО"));
 
     ui->groupBoxOriginalInfo->hide();
+    // The original's issue date is always a date; a new form shows this one.
+    ui->dateEdit->setDate(QDate(2000, 1, 1));
     fillComboFromColumn(
         QStringLiteral("ZelFrdo"), QStringLiteral("citizenship"), ui->comboBoxCitizenship, 0);
     fillComboFromColumn(
@@ -172,6 +175,14 @@ void FrdoDialog::on_pushButtonSave_clicked()
 {
     if (!m_loaded)
         return;
+    // A date typed wrong is never stored, nor turned into another one. A
+    // hidden date (no duplicate) keeps its last good value.
+    if (ui->dateEdit->isVisibleTo(this) && !ui->dateEdit->isAcceptable()) {
+        MessageBox::warning(this, QStringLiteral("Внимание!"),
+            QStringLiteral("Неверная дата: «%1».").arg(ui->dateEdit->caption()));
+        ui->dateEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // A new row and its values go in together: never an empty row that
     // the export would read as data.
     Transaction transaction;

@@ -13,13 +13,15 @@ FilterDockWidget::FilterDockWidget(QWidget *parent)
     connect(ui->pushButtonClear, &QPushButton::clicked, this, &FilterDockWidget::clearForms);
 
     // The start of the range can never pass its end.
-    connect(ui->dateEditFrom, &QDateEdit::dateChanged, ui->dateEditTo, &QDateEdit::setMinimumDate);
-    connect(ui->dateEditTo, &QDateEdit::dateChanged, ui->dateEditFrom, &QDateEdit::setMaximumDate);
+    // A typed date that is wrong or out of range changes no date: the filter
+    // keeps its last good value.
+    connect(ui->dateEditFrom, &DateField::dateChanged, ui->dateEditTo, &DateField::setMinimumDate);
+    connect(ui->dateEditTo, &DateField::dateChanged, ui->dateEditFrom, &DateField::setMaximumDate);
     ui->dateEditTo->setDate(QDate::currentDate());
     ui->dateEditFrom->setDate(QDate::currentDate());
 
-    connect(ui->dateEditFrom, &QDateEdit::dateChanged, this, &FilterDockWidget::apply);
-    connect(ui->dateEditTo, &QDateEdit::dateChanged, this, &FilterDockWidget::apply);
+    connect(ui->dateEditFrom, &DateField::dateChanged, this, &FilterDockWidget::apply);
+    connect(ui->dateEditTo, &DateField::dateChanged, this, &FilterDockWidget::apply);
     connect(ui->lineEditFio1, &QLineEdit::textEdited, this, &FilterDockWidget::apply);
     connect(ui->lineEditClass, &QLineEdit::textEdited, this, &FilterDockWidget::apply);
     connect(ui->radioButtonAll, &QRadioButton::toggled, this, &FilterDockWidget::apply);
