@@ -167,6 +167,8 @@ private slots:
     void pasteSplitsName();
     void finishYearFromIssueDate();
     void blankDateCalendarOpensOnToday();
+    void typedDates_data();
+    void typedDates();
     void failedSaveKeepsInput_data();
     void failedSaveKeepsInput();
     void failedTemplateCopyLeavesNothing();
@@ -189,6 +191,8 @@ private:
 
 void TestDocumentDialog::initTestCase()
 {
+    // As the program runs.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
 }
@@ -667,6 +671,164 @@ void TestDocumentDialog::blankDateCalendarOpensOnToday()
     save(d);
     QCOMPARE(rowOf(m_f.record2).value("birthDate").toString(), QStringLiteral("2007-02-14"));
     QCOMPARE(rowOf(m_f.record2).value("issueDate").toString(), QString());
+}
+
+void TestDocumentDialog::typedDates_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("holdsDate"); // 15.03.2010, else blank
+    QTest::addColumn<QString>("reach"); // "tab", "click" or "ctrl+a"
+    QTest::addColumn<QString>("keys"); // "" deletes the whole text
+    QTest::addColumn<QString>("shown"); // the field's text once typed
+    QTest::addColumn<QString>("stored"); // the column, or "refused"
+
+    const QString birth = QStringLiteral("dateEditBirth");
+    const QString issue = QStringLiteral("dateEditIssue");
+    const QString order = QStringLiteral("dateEditProtocol");
+    const QString no = QStringLiteral("refused");
+    QTest::newRow("blank, tab, dotted") << birth << false << "tab"
+                                        << "05.06.2026"
+                                        << "05.06.2026"
+                                        << "2026-06-05";
+    QTest::newRow("blank, tab, digits only") << issue << false << "tab"
+                                             << "05062026"
+                                             << "05.06.2026"
+                                             << "2026-06-05";
+    QTest::newRow("blank, click, short") << order << false << "click"
+                                         << "5.6.2026"
+                                         << "5.6.2026"
+                                         << "2026-06-05";
+    QTest::newRow("date, tab, dotted") << birth << true << "tab"
+                                       << "05.06.2026"
+                                       << "05.06.2026"
+                                       << "2026-06-05";
+    QTest::newRow("date, click, dotted") << issue << true << "click"
+                                         << "05.05.2009"
+                                         << "05.05.2009"
+                                         << "2009-05-05";
+    QTest::newRow("date, ctrl+a, digits only") << order << true << "ctrl+a"
+                                               << "05062026"
+                                               << "05.06.2026"
+                                               << "2026-06-05";
+    QTest::newRow("date, ctrl+a, short") << birth << true << "ctrl+a"
+                                         << "5.6.2026"
+                                         << "5.6.2026"
+                                         << "2026-06-05";
+    QTest::newRow("blank, tab, nothing typed")
+        << birth << false << "tab" << QString() << QString() << QString();
+    QTest::newRow("date, ctrl+a, deleted")
+        << issue << true << "ctrl+a" << QString() << QString() << QString();
+    QTest::newRow("no 31 February") << birth << false << "tab"
+                                    << "31.02.2007"
+                                    << "31.02.2007" << no;
+    QTest::newRow("no month 13") << issue << true << "click"
+                                 << "05.13.2007"
+                                 << "05.13.2007" << no;
+    QTest::newRow("incomplete") << order << false << "tab"
+                                << "5.6"
+                                << "5.6" << no;
+    QTest::newRow("letters not taken")
+        << birth << false << "tab" << QStringLiteral("Ж12Ж13") << "12.13" << no;
+    QTest::newRow("before 1900") << birth << true << "click"
+                                 << "01.01.1899"
+                                 << "01.01.1899" << no;
+    QTest::newRow("after 2100") << order << true << "ctrl+a"
+                                << "01.01.2101"
+                                << "01.01.2101" << no;
+    QTest::newRow("separator never skips") << issue << true << "click"
+                                           << "05..06.2026"
+                                           << "05.06.2026"
+                                           << "2026-06-05";
+}
+
+void TestDocumentDialog::typedDates()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, holdsDate);
+    QFETCH(QString, reach);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+
+    const QString old = QStringLiteral("2010-03-15");
+    const int id = holdsDate ? insertRow("ZelDocuments",
+                       { { "isTemplate", 0 }, { "fio1", "Датов" }, { "birthDate", old },
+                           { "issueDate", old }, { "protocolDate", old } })
+                             : m_f.record2;
+    DocumentEditDialog *d = open([id](DocumentEditDialog *d) { d->setDocument(id); });
+    button(d, "pushButtonEdit")->click();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+
+    // Each date between the widgets of the form's focus order.
+    const QMap<QString, QPair<const char *, const char *>> around {
+        { "dateEditBirth", { "lineEditFio_3", "checkBoxDuplicate" } },
+        { "dateEditIssue", { "lineEditRegNumber", "lineEditProtocolNumber" } },
+        { "dateEditProtocol", { "lineEditProtocolNumber", "pushButtonSave" } }
+    };
+    const QString column = QMap<QString, QString> {
+        { "dateEditBirth", "birthDate" }, { "dateEditIssue", "issueDate" },
+        { "dateEditProtocol", "protocolDate" }
+    }.value(field);
+    auto *date = child<DateField>(d, qPrintable(field));
+    QCOMPARE(date->text(), holdsDate ? QStringLiteral("15.03.2010") : QString());
+    const QVariantMap before = rowOf(id);
+
+    if (reach == QLatin1String("tab")) {
+        QWidget *previous = child<QWidget>(d, around.value(field).first);
+        previous->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(previous, Qt::Key_Tab);
+    } else if (reach == QLatin1String("click")) {
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(8, date->height() / 2));
+    } else {
+        date->setFocus(Qt::OtherFocusReason);
+        QTest::keySequence(date, QKeySequence::SelectAll);
+    }
+    QCOMPARE(QApplication::focusWidget(), date);
+    if (keys.isEmpty())
+        QTest::keyClick(date, Qt::Key_Delete);
+    else
+        typeText(date, keys);
+    QCOMPARE(date->text(), shown);
+    // Tab leaves the field whatever it holds.
+    QTest::keyClick(date, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(d, around.value(field).second));
+    QCOMPARE(date->text(), shown);
+
+    QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
+    if (stored == QLatin1String("refused")) {
+        QVERIFY(!date->isAcceptable());
+        QCOMPARE(date->palette().color(QPalette::Text), QColor(Qt::red));
+        const QString label = child<QGroupBox>(d,
+            field == QLatin1String("dateEditBirth")       ? "groupBox_15"
+                : field == QLatin1String("dateEditIssue") ? "groupBox_14"
+                                                          : "groupBox_18")
+                                  ->title();
+        m_answerer->expectMessageBox(
+            QMessageBox::Ok, QStringLiteral("Неверная дата: «%1».").arg(label));
+        save(d);
+        QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+            qPrintable(m_answerer->report()));
+        QCOMPARE(m_answerer->seen().last().title, QStringLiteral("Внимание!"));
+        QCOMPARE(m_answerer->seen().last().text, QStringLiteral("Неверная дата: «%1».").arg(label));
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(rowOf(id), before);
+        QVERIFY(!button(d, "pushButtonSave")->isHidden());
+        // The focus waits in the field for the dialog to be active again.
+        QCOMPARE(d->focusWidget(), date);
+        QCOMPARE(date->text(), shown);
+    } else {
+        save(d);
+        QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
+        QCOMPARE(updated.count(), 1);
+        const QVariantMap row = rowOf(id);
+        QVERIFY(!row.value(column).isNull());
+        QCOMPARE(row.value(column).toString(), stored);
+        // The other dates as they were.
+        for (const QString &other : QStringList { "birthDate", "issueDate", "protocolDate" })
+            if (other != column)
+                QCOMPARE(row.value(other).toString(), holdsDate ? old : QString());
+    }
 }
 
 void TestDocumentDialog::failedSaveKeepsInput_data()
