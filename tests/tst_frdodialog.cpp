@@ -8,6 +8,7 @@
 #include "samplerecords.h"
 #include "testenvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -130,6 +131,8 @@ private slots:
     void failedSaveLeavesNoRow_data();
     void failedSaveLeavesNoRow();
     void fieldsAreSpellChecked();
+    void typedOriginalDate_data();
+    void typedOriginalDate();
 
 private:
     FrdoDialog *open(int zelId, bool edit);
@@ -142,6 +145,8 @@ private:
 
 void TestFrdoDialog::initTestCase()
 {
+    // As the program runs.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
 }
 
@@ -467,6 +472,59 @@ void TestFrdoDialog::failedSaveLeavesNoRow()
         QVERIFY(exec(QStringLiteral("DROP TRIGGER failFrdo")));
     button(dialog, "pushButtonSave")->click();
     QCOMPARE(frdoRow(m_record).value(QStringLiteral("snils")).toString(), QStringLiteral("111"));
+}
+
+void TestFrdoDialog::typedOriginalDate_data()
+{
+    QTest::addColumn<QString>("keys"); // "" deletes the whole text
+    QTest::addColumn<QString>("stored"); // empty: refused
+
+    QTest::newRow("digits only") << "05062015"
+                                 << "2015-06-05";
+    QTest::newRow("no 31 February") << "31.02.2007" << QString();
+    // The original's date is never blank.
+    QTest::newRow("cleared") << QString() << QString();
+}
+
+void TestFrdoDialog::typedOriginalDate()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, stored);
+
+    lvtest::insertRow(QStringLiteral("ZelFrdo"), filledRow(m_record, true));
+    FrdoDialog *dialog = open(m_record, true);
+    QVERIFY(dialog);
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto *date = child<DateField>(dialog, "dateEdit");
+    QVERIFY(date->isVisible());
+    QCOMPARE(date->text(), QStringLiteral("30.06.2015"));
+    const QVariantMap before = frdoRow(m_record);
+
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(8, date->height() / 2));
+    if (keys.isEmpty())
+        QTest::keyClick(date, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(date, keys);
+    QTest::keyClick(date, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != date);
+
+    if (stored.isEmpty()) {
+        auto box = expectBox(*m_answerer, QMessageBox::Ok);
+        button(dialog, "pushButtonSave")->click();
+        QVERIFY(box->shown);
+        QCOMPARE(box->title, QStringLiteral("Внимание!"));
+        QCOMPARE(box->text, QStringLiteral("Неверная дата: «Дата выдачи (оригинала)»."));
+        QCOMPARE(frdoRow(m_record), before);
+        QVERIFY(button(dialog, "pushButtonSave")->isVisible());
+        QCOMPARE(dialog->focusWidget(), date);
+        QCOMPARE(date->text(), keys);
+    } else {
+        button(dialog, "pushButtonSave")->click();
+        QVERIFY(button(dialog, "pushButtonEdit")->isVisible());
+        QCOMPARE(frdoRow(m_record).value(QStringLiteral("issueDateOrig")).toString(), stored);
+    }
+    QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
 }
 
 void TestFrdoDialog::fieldsAreSpellChecked()
