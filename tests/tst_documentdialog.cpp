@@ -666,6 +666,15 @@ void TestDocumentDialog::blankDateCalendarOpensOnToday()
     QCOMPARE(birth->text(), QString());
     const QDate today = QDate::currentDate();
     QCOMPARE(openCalendar(birth), qMakePair(today.year(), today.month()));
+    // F4 opens it from the keyboard; Return takes the day shown.
+    birth->setFocus();
+    QTest::keyClick(birth, Qt::Key_F4);
+    QCalendarWidget *calendar = birth->calendarWidget();
+    QVERIFY(calendar->isVisible());
+    QTest::keyClick(calendar->findChild<QTableView *>(), Qt::Key_Return);
+    QVERIFY(!calendar->isVisible());
+    QCOMPARE(birth->date(), today);
+    QCOMPARE(birth->text(), today.toString(QStringLiteral("dd.MM.yyyy")));
     birth->setDate(QDate(2007, 2, 14));
     QCOMPARE(openCalendar(birth), qMakePair(2007, 2));
     save(d);
