@@ -125,6 +125,12 @@ QString ReportWindow::settingsFilePath()
         + QStringLiteral("/LV-Software") + QStringLiteral("/settings.ini");
 }
 
+void ReportWindow::commitPendingEdits()
+{
+    if (structureDock)
+        structureDock->commitOpenEditors();
+}
+
 void ReportWindow::setEdited()
 {
     edited = true;
@@ -266,6 +272,7 @@ void ReportWindow::print()
 
 bool ReportWindow::checkSaved()
 {
+    commitPendingEdits();
     if (!edited)
         return true;
     QMessageBox box;
@@ -346,6 +353,7 @@ void ReportWindow::on_actionOpen_triggered()
 
 bool ReportWindow::on_actionSave_triggered()
 {
+    commitPendingEdits();
     if (!fileName.isEmpty())
         return saveFile(fileName);
     const QString name
@@ -357,6 +365,7 @@ bool ReportWindow::on_actionSave_triggered()
 
 void ReportWindow::on_actionSaveAs_triggered()
 {
+    commitPendingEdits();
     const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save file"),
         fileName.isEmpty() ? currentPath : fileName, kFileFilter);
     if (!name.isEmpty())
@@ -365,6 +374,7 @@ void ReportWindow::on_actionSaveAs_triggered()
 
 void ReportWindow::on_actionPrint_triggered()
 {
+    commitPendingEdits();
     print();
 }
 
@@ -390,6 +400,7 @@ void ReportWindow::addFieldToPage(AbstractField *field)
 
 void ReportWindow::on_actionAddTextField_triggered()
 {
+    commitPendingEdits();
     if (projectView && projectView->scene)
         projectView->scene->clearSelection();
     auto *field = new TextField;
@@ -403,6 +414,7 @@ void ReportWindow::on_actionAddTextField_triggered()
 
 void ReportWindow::on_action_QR_triggered()
 {
+    commitPendingEdits();
     if (projectView && projectView->scene)
         projectView->scene->clearSelection();
     auto *field = new QrField;
@@ -415,6 +427,7 @@ void ReportWindow::on_action_QR_triggered()
 
 void ReportWindow::on_actionAddTableField_triggered()
 {
+    commitPendingEdits();
     if (projectView && projectView->scene)
         projectView->scene->clearSelection();
     auto *dialog = new EditTableFieldDialog(nullptr);
@@ -443,6 +456,7 @@ void ReportWindow::on_tableFieldCreated(TableField *f)
 
 void ReportWindow::on_actionDeleteField_triggered()
 {
+    commitPendingEdits();
     MyGraphicsScene *scene = projectView ? projectView->scene.data() : nullptr;
     if (!scene || !scene->selectedItem)
         return;
@@ -461,6 +475,7 @@ void ReportWindow::on_actionDeleteField_triggered()
 
 void ReportWindow::on_actionLoadBackgroundImage_triggered()
 {
+    commitPendingEdits();
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open file"), currentPath, kImageFilter);
     if (file.isEmpty() || !page->setBackgroundImage(file))
@@ -472,6 +487,7 @@ void ReportWindow::on_actionLoadBackgroundImage_triggered()
 
 void ReportWindow::on_actionLoadBackgroundImage2_triggered()
 {
+    commitPendingEdits();
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open file"), currentPath, kImageFilter);
     if (file.isEmpty() || !page->setBackgroundImage2(file))
@@ -490,41 +506,32 @@ void ReportWindow::on_updateOptions()
 
 void ReportWindow::on_actionZoomIn_triggered()
 {
+    commitPendingEdits();
     emit zoomIn();
 }
 
 void ReportWindow::on_actionZoomOut_triggered()
 {
+    commitPendingEdits();
     emit zoomOut();
 }
 
 void ReportWindow::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Plus:
+    const int key = event->key();
+    if (key == Qt::Key_Plus) {
+        commitPendingEdits();
         emit zoomIn();
-        break;
-    case Qt::Key_Minus:
+    } else if (key == Qt::Key_Minus) {
+        commitPendingEdits();
         emit zoomOut();
-        break;
-    case Qt::Key_W:
+    } else if (key == Qt::Key_W || key == Qt::Key_S || key == Qt::Key_A || key == Qt::Key_D) {
+        commitPendingEdits();
         setEdited();
-        emit moveField(Qt::UpArrow);
-        break;
-    case Qt::Key_S:
-        setEdited();
-        emit moveField(Qt::DownArrow);
-        break;
-    case Qt::Key_A:
-        setEdited();
-        emit moveField(Qt::LeftArrow);
-        break;
-    case Qt::Key_D:
-        setEdited();
-        emit moveField(Qt::RightArrow);
-        break;
-    default:
-        break;
+        emit moveField(key == Qt::Key_W ? Qt::UpArrow
+                : key == Qt::Key_S      ? Qt::DownArrow
+                : key == Qt::Key_A      ? Qt::LeftArrow
+                                        : Qt::RightArrow);
     }
     QMainWindow::keyPressEvent(event);
 }

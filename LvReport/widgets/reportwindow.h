@@ -56,6 +56,10 @@ public:
     StructureDockWidget *structureDockWidget() const { return structureDock; }
     DataManagerDockWidget *dataManagerDockWidget() const { return dataDock; }
 
+    // Ends an edit still open in "Свойства", so that the typed value is in
+    // the template before a command acts on it. Every command runs it first.
+    void commitPendingEdits();
+
     // The designer's own settings file ("<generic data>/LV-Software/settings.ini").
     static QString settingsFilePath();
 

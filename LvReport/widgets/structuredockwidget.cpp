@@ -10,6 +10,7 @@
 #include "textfield.h"
 #include "ui_structuredockwidget.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
@@ -90,6 +91,21 @@ void prepareTable(QTableWidget *table, int rows)
     table->setHorizontalHeaderItem(1, new QTableWidgetItem(StructureDockWidget::tr("Значение")));
 }
 
+// The editor a user has open in one of the table's editable cells, if any;
+// the combo and check cells are permanent widgets and never count.
+QWidget *openEditor(QTableWidget *table)
+{
+    if (!table)
+        return nullptr;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem *item = table->item(row, 1);
+        if (item && (item->flags() & Qt::ItemIsEditable))
+            if (QWidget *editor = table->indexWidget(table->model()->index(row, 1)))
+                return editor;
+    }
+    return nullptr;
+}
+
 void finishTable(QTableWidget *table)
 {
     table->resizeColumnToContents(0);
@@ -139,10 +155,25 @@ void StructureDockWidget::resizeChildren()
     }
 }
 
+void StructureDockWidget::commitOpenEditors()
+{
+    for (QTableWidget *table : { tblField, tblDoc }) {
+        QWidget *editor = openEditor(table);
+        if (!editor)
+            continue;
+        // What the delegate itself does when its editor loses the focus.
+        QAbstractItemDelegate *delegate = table->itemDelegate();
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 // ---------------------------------------------------------------- page table
 
 void StructureDockWidget::setReportPage(ReportPage *page)
 {
+    // The field being edited belongs to the page being replaced.
+    commitOpenEditors();
     reportPage = page;
     // The field belongs to the page being replaced, which may be freed next.
     selectedField = nullptr;
@@ -153,6 +184,9 @@ void StructureDockWidget::setReportPage(ReportPage *page)
 
 void StructureDockWidget::onTypeChanged(StructureType type)
 {
+    // Hiding a table closes its editor; what was typed there must not meet
+    // the guard below.
+    commitOpenEditors();
     isUpdating = true;
     structureType = type;
     switch (type) {
@@ -373,6 +407,8 @@ void StructureDockWidget::updateTblField()
 
 void StructureDockWidget::onFieldChanged(AbstractField *field)
 {
+    // A value typed for the field shown so far goes to that field.
+    commitOpenEditors();
     selectedField = field;
     if (!field) {
         onTypeChanged(StructurePage);
@@ -495,6 +531,9 @@ void StructureDockWidget::onTblFieldItemChanged(QTableWidgetItem *item)
         LV_LOG << "Unrecognized type of field property in row" << row;
         break;
     }
+    // The field's own item follows, also while the scene has another one
+    // selected.
+    emit field->fieldChanged();
     emit fieldUpdated();
 }
 

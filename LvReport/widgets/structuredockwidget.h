@@ -43,6 +43,10 @@ public:
 
     StructureType currentType() const { return structureType; }
 
+    // Ends a cell edit still open in either table: the typed value reaches
+    // the page or field (and is announced) before anything else happens.
+    void commitOpenEditors();
+
 signals:
     void fieldUpdated();
     void pageUpdated();
