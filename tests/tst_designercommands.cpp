@@ -5,6 +5,7 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "datamanagerdockwidget.h"
+#include "designerlayout.h"
 #include "edittablefielddialog.h"
 #include "engine.h"
 #include "factorytemplates.h"
@@ -40,6 +41,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -115,6 +117,9 @@ private slots:
     void dropSelectsTheField();
     void tableEditorEnterConfirms_data();
     void tableEditorEnterConfirms();
+    void firstLayoutIsReadable();
+    void firstWindowFitsTheScreen_data();
+    void firstWindowFitsTheScreen();
 
 private:
     // A designer on file (a fresh template when empty), shown and active.
@@ -979,6 +984,114 @@ void TestDesignerCommands::tableEditorEnterConfirms()
     QCOMPARE(table->modelName(), QStringLiteral("marks"));
     QCOMPARE(table->splitsCount, withBreak ? 1 : 0);
     QVERIFY(table->height > 1.0);
+}
+
+// Without a stored layout the window fits the screen (maximised on this
+// 800 x 600 test screen) and, at 1366 px wide, the docks show their values
+// whole while the canvas keeps half the width. A stored layout still wins.
+void TestDesignerCommands::firstLayoutIsReadable()
+{
+    QFile::remove(ReportWindow::settingsFilePath());
+    const QString file = writeTemplate();
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(file));
+    const QSize screen = m_window->screen()->availableGeometry().size();
+    QVERIFY2(screen.width() < 1200 || screen.height() < 800, "the test expects a small screen");
+    QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+
+    // The same window on a 1366 x 768 screen.
+    m_window->setWindowState(Qt::WindowNoState);
+    m_window->resize(1366, 768);
+    m_answerer->expectDialog(leaveOpen, "ReportWindow");
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QTest::qWait(20);
+    QCOMPARE(m_window->width(), 1366);
+
+    // Whether text in font fits the visible part of a table's value column.
+    auto fits = [](QTableWidget *table, const QString &text, const QFont &font) {
+        const int needed = QFontMetrics(font).horizontalAdvance(text);
+        const int room = std::min(
+            table->columnWidth(1), table->viewport()->width() - table->columnViewportPosition(1));
+        return needed + 6 <= room;
+    };
+    QFont fontCell(QStringLiteral("Times New Roman"));
+    fontCell.setPointSize(8);
+    StructureDockWidget *dock = m_window->structureDockWidget();
+    auto *tblDoc = dock->findChild<QTableWidget *>(QStringLiteral("tblDoc"));
+    QVERIFY(tblDoc->isVisible());
+    QTableWidgetItem *defaultFont = tblDoc->item(0, 1);
+    QVERIFY2(fits(tblDoc, defaultFont->text(), defaultFont->data(Qt::FontRole).value<QFont>()),
+        qPrintable(defaultFont->text()));
+    QVERIFY(fits(tblDoc, QStringLiteral("Times New Roman, 12пт"), fontCell));
+
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+        view()->mapFromScene(scene()->fieldItems().at(0)->rect().center()));
+    QTableWidget *tbl = fieldTable();
+    QVERIFY(tbl->isVisible());
+    QVERIFY2(fits(tbl, QStringLiteral("105,25"), tbl->font()),
+        qPrintable(QString::number(tbl->columnWidth(1))));
+    QVERIFY(fits(tbl, QStringLiteral("Times New Roman, 12пт"), fontCell));
+
+    QWidget *canvas = m_window->centralWidget();
+    QVERIFY2(canvas->width() >= 1366 / 2, qPrintable(QString::number(canvas->width())));
+    QVERIFY(m_window->dataManagerDockWidget()->width() >= 200);
+
+    // The user narrows the properties dock; the next window keeps that.
+    m_window->resizeDocks({ dock }, { 250 }, Qt::Horizontal);
+    QTest::qWait(20);
+    const int narrowed = dock->width();
+    QVERIFY(narrowed < 300);
+    m_window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window.isNull());
+
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(file));
+    m_answerer->expectDialog(leaveOpen, "ReportWindow");
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QTest::qWait(20);
+    QCOMPARE(m_window->width(), 1366);
+    QCOMPARE(m_window->structureDockWidget()->width(), narrowed);
+}
+
+void TestDesignerCommands::firstWindowFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("full HD") << QSize(1920, 1040) << QSize(1200, 800) << false;
+    QTest::newRow("just fits") << QSize(1200, 800) << QSize(1200, 800) << false;
+    QTest::newRow("1366 x 768") << QSize(1366, 728) << QSize(1366, 728) << true;
+    QTest::newRow("narrow") << QSize(1024, 900) << QSize(1024, 900) << true;
+}
+
+// The first window's size, and the dock widths at that size: the canvas
+// keeps half the width, each dock stays within its bounds, and the
+// properties dock gets what it asks for wherever there is room.
+void TestDesignerCommands::firstWindowFitsTheScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, size);
+    QFETCH(bool, maximised);
+    const designerlayout::FirstWindow first = designerlayout::firstWindow(screen);
+    QCOMPARE(first.size, size);
+    QCOMPARE(first.maximised, maximised);
+
+    const int separators = 12;
+    for (int wanted : { 330, 380, 600 }) {
+        const designerlayout::DockWidths w
+            = designerlayout::dockWidths(size.width(), wanted, 200, 400, separators);
+        QVERIFY(size.width() - w.properties - w.data - separators >= (size.width() + 1) / 2);
+        for (int dock : { w.properties, w.data })
+            QVERIFY(dock >= 200 && dock <= 400);
+        if (wanted <= 400 && size.width() / 2 - separators - 200 >= wanted)
+            QCOMPARE(w.properties, wanted);
+    }
 }
 
 LV_TEST_MAIN(TestDesignerCommands)

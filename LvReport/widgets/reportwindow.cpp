@@ -2,6 +2,7 @@
 #include "ui_reportwindow.h"
 
 #include "datamanagerdockwidget.h"
+#include "designerlayout.h"
 #include "edittablefielddialog.h"
 #include "fieldgraphicsitem.h"
 #include "lvlog.h"
@@ -21,9 +22,14 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 ReportWindow *s_instance = nullptr;
@@ -95,7 +101,9 @@ ReportWindow::ReportWindow(QWidget *parent)
     connect(structureDock, &StructureDockWidget::fieldUpdated, this, &ReportWindow::setEdited);
     connect(structureDock, &StructureDockWidget::pageUpdated, this, &ReportWindow::setEdited);
 
-    readSettings();
+    m_firstLayout = !readSettings();
+    if (m_firstLayout)
+        applyFirstWindowSize();
     setAcceptDrops(true);
 }
 
@@ -547,7 +555,7 @@ void ReportWindow::writeSettings()
     settings.sync();
 }
 
-void ReportWindow::readSettings()
+bool ReportWindow::readSettings()
 {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(kSettingsGroup);
@@ -559,4 +567,48 @@ void ReportWindow::readSettings()
         restoreState(state, 0);
     currentPath = settings.value(QStringLiteral("currentPath"), QStringLiteral(".")).toString();
     settings.endGroup();
+    return !geometry.isEmpty() || !state.isEmpty();
+}
+
+void ReportWindow::applyFirstWindowSize()
+{
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    const designerlayout::FirstWindow first = designerlayout::firstWindow(available.size());
+    if (first.maximised) {
+        setGeometry(available);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    resize(first.size);
+    move(available.center() - rect().center());
+}
+
+void ReportWindow::applyFirstDockWidths()
+{
+    if (!structureDock || !dataDock)
+        return;
+    // A maximised window may get its full width only after being shown.
+    int width = this->width();
+    if (isMaximized() && screen())
+        width = std::max(width, screen()->availableGeometry().width());
+    const int separators
+        = 2 * style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const designerlayout::DockWidths widths
+        = designerlayout::dockWidths(width, structureDock->readableWidth(),
+            std::max(structureDock->minimumWidth(), dataDock->minimumWidth()), kDockMaxWidth,
+            separators);
+    resizeDocks({ dataDock.data(), structureDock.data() }, { widths.data, widths.properties },
+        Qt::Horizontal);
+}
+
+void ReportWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstLayout)
+        return;
+    m_firstLayout = false;
+    applyFirstDockWidths();
 }

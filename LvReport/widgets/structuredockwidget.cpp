@@ -15,13 +15,16 @@
 #include <QComboBox>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -134,6 +137,29 @@ StructureDockWidget::~StructureDockWidget()
 QSize StructureDockWidget::sizeHint() const
 {
     return QSize(preferredWidth, QDockWidget::sizeHint().height());
+}
+
+int StructureDockWidget::readableWidth() const
+{
+    // What a cell adds to its text: the delegate's margins and the grid.
+    const int cellMargins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1 + 4;
+    int labels = 0;
+    for (QTableWidget *table : { tblField, tblDoc }) {
+        const QFontMetrics metrics(table->font());
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (QTableWidgetItem *item = table->item(row, 0))
+                labels = std::max(labels, metrics.horizontalAdvance(item->text()) + cellMargins);
+    }
+    QFont fontCell(QStringLiteral("Times New Roman"));
+    fontCell.setPointSize(8);
+    const int values
+        = std::max(QFontMetrics(tblField->font()).horizontalAdvance(QStringLiteral("105,25")),
+              QFontMetrics(fontCell).horizontalAdvance(QStringLiteral("Times New Roman, 12пт")))
+        + cellMargins;
+    // The tables sit 5 px inside the dock on either side, framed, with room
+    // for a vertical scroll bar on a low screen.
+    return 10 + 2 * tblField->frameWidth() + labels + values
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 void StructureDockWidget::resizeEvent(QResizeEvent *event)
