@@ -115,6 +115,7 @@ private slots:
     void typedValueReachesTheFile_data();
     void typedValueReachesTheFile();
     void dropSelectsTheField();
+    void dropOnTheFieldBeingTypedWins();
     void tableEditorEnterConfirms_data();
     void tableEditorEnterConfirms();
     void firstLayoutIsReadable();
@@ -936,6 +937,42 @@ void TestDesignerCommands::dropSelectsTheField()
     QCOMPARE(b->y, 59.0);
     QCOMPARE(a->y, 20.0);
     QCOMPARE(fieldTable()->item(3, 1)->text(), QStringLiteral("59.0"));
+}
+
+// A text typed for a field and not confirmed, then an expression dropped on
+// the same field: the drop came last, so the field and the file hold it, and
+// the editor closing later does not bring the typed text back.
+void TestDesignerCommands::dropOnTheFieldBeingTypedWins()
+{
+    const QString file = writeTwoFieldTemplate();
+    QVERIFY(openDesigner(file));
+    auto *a = qobject_cast<TextField *>(m_window->reportPage()->fields.at(0));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onItem(0));
+    QCOMPARE(selectedField(), a);
+    QVERIFY(typeIntoCell(1, QStringLiteral("typed")));
+
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("$V{city}")));
+    std::unique_ptr<QMimeData> mime(model.mimeData({ model.index(0, 0) }));
+    const QPoint at = onItem(0);
+    QWidget *viewport = view()->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    // Focus leaving the dock afterwards must not bring the typed text back.
+    view()->setFocus();
+    QCOMPARE(a->id, QStringLiteral("$V{city}"));
+    QCOMPARE(fieldTable()->item(1, 1)->text(), QStringLiteral("$V{city}"));
+    QVERIFY(m_window->isEdited());
+    QTest::keySequence(m_window, QKeySequence::Save);
+
+    ReportPage saved;
+    QVERIFY(saved.loadFromFile(file));
+    QCOMPARE(qobject_cast<TextField *>(saved.fields.at(0))->id, QStringLiteral("$V{city}"));
 }
 
 void TestDesignerCommands::tableEditorEnterConfirms_data()
