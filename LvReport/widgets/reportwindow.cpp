@@ -40,6 +40,24 @@ constexpr int kDockMaxWidth = 400;
 constexpr quint16 kLeftTop = Qt::AlignLeft | Qt::AlignTop;
 const QString kSettingsGroup = QStringLiteral("ReportWindow");
 
+// The move keys W, S, A and D as the direction they move the selected
+// field; NoArrow for any other key.
+Qt::ArrowType moveDirection(int key)
+{
+    switch (key) {
+    case Qt::Key_W:
+        return Qt::UpArrow;
+    case Qt::Key_S:
+        return Qt::DownArrow;
+    case Qt::Key_A:
+        return Qt::LeftArrow;
+    case Qt::Key_D:
+        return Qt::RightArrow;
+    default:
+        return Qt::NoArrow;
+    }
+}
+
 // A plain box without parent, title or icon, as the designer's notices are.
 int showBox(const QString &text, const QString &informative, QMessageBox::StandardButtons buttons,
     QMessageBox::StandardButton defaultButton)
@@ -533,13 +551,10 @@ void ReportWindow::keyPressEvent(QKeyEvent *event)
     } else if (key == Qt::Key_Minus) {
         commitPendingEdits();
         emit zoomOut();
-    } else if (key == Qt::Key_W || key == Qt::Key_S || key == Qt::Key_A || key == Qt::Key_D) {
+    } else if (const Qt::ArrowType direction = moveDirection(key); direction != Qt::NoArrow) {
         commitPendingEdits();
         setEdited();
-        emit moveField(key == Qt::Key_W ? Qt::UpArrow
-                : key == Qt::Key_S      ? Qt::DownArrow
-                : key == Qt::Key_A      ? Qt::LeftArrow
-                                        : Qt::RightArrow);
+        emit moveField(direction);
     }
     QMainWindow::keyPressEvent(event);
 }
