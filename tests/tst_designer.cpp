@@ -213,6 +213,8 @@ private slots:
     void dragOverAnotherFieldKeepsTheGrabbedOne();
     void hoverOnlySetsTheCursor();
     void tableDoubleClickOpensTheEditor();
+    void pressEndingWhereItBeganEditsNothing_data();
+    void pressEndingWhereItBeganEditsNothing();
 
     void pagesFollowTheCount();
     void moveByStep();
@@ -390,6 +392,39 @@ void TestDesigner::gestures()
         QCOMPARE(static_cast<TableField *>(f)->columnsWidth.at(0), firstColumn);
     QCOMPARE(titleMarked(), edited);
     QCOMPARE(m_window->isEdited(), edited);
+}
+
+void TestDesigner::pressEndingWhereItBeganEditsNothing_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("text") << int(TextIdx);
+    QTest::newRow("table") << int(TableIdx);
+    QTest::newRow("table, automatic widths") << int(AutoTableIdx);
+    QTest::newRow("qr") << int(QrIdx);
+}
+
+// A hand that shakes while clicking: press, a few moves and the release
+// where the press was. The field stays as it is and nothing asks to be saved.
+void TestDesigner::pressEndingWhereItBeganEditsNothing()
+{
+    QFETCH(int, field);
+    QVERIFY(openCanvas());
+    click(field);
+    QVERIFY(item(field)->isSelected());
+    AbstractField *f = m_window->reportPage()->fields.at(field);
+    const QJsonObject before = fieldJson(f);
+
+    const QPoint p = at(item(field)->rect().center());
+    QWidget *vp = view()->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, p);
+    for (const QPoint &jitter : { QPoint(3, 2), QPoint(-2, 1), QPoint(0, 0) })
+        sendMove(vp, p + jitter, Qt::LeftButton);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, p);
+
+    QCOMPARE(fieldJson(f), before);
+    QVERIFY(item(field)->isSelected());
+    QVERIFY(!titleMarked());
+    QVERIFY(!m_window->isEdited());
 }
 
 void TestDesigner::edgeClickSelectsTheFieldAlone()

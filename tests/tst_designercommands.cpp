@@ -5,6 +5,7 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "datamanagerdockwidget.h"
+#include "designerlayout.h"
 #include "edittablefielddialog.h"
 #include "engine.h"
 #include "factorytemplates.h"
@@ -40,8 +41,10 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -109,10 +112,34 @@ private slots:
     void tableContentButton();
     void editedFromTheProgramAndPrinted();
 
+    void typedValueReachesTheFile_data();
+    void typedValueReachesTheFile();
+    void dropSelectsTheField();
+    void dropOnTheFieldBeingTypedWins();
+    void tableEditorEnterConfirms_data();
+    void tableEditorEnterConfirms();
+    void firstLayoutIsReadable();
+    void firstWindowFitsTheScreen_data();
+    void firstWindowFitsTheScreen();
+
 private:
     // A designer on file (a fresh template when empty), shown and active.
     ReportWindow *openDesigner(const QString &file = QString());
     QString writeTemplate();
+    // Two text fields: A at (30, 20) and B at (30, 60), both 50 x 10 mm.
+    QString writeTwoFieldTemplate();
+    QTableWidget *fieldTable() const
+    {
+        return m_window->structureDockWidget()->findChild<QTableWidget *>(
+            QStringLiteral("tblField"));
+    }
+    QPoint onItem(int index) const
+    {
+        return view()->mapFromScene(scene()->fieldItems().at(index)->rect().center());
+    }
+    // Opens the cell editor of a row of "Свойства" with F2 and types text
+    // over the value; the editor stays open. Returns the editor.
+    QLineEdit *typeIntoCell(int row, const QString &text);
     QAction *action(const char *name) const
     {
         return m_window->findChild<QAction *>(QLatin1String(name));
@@ -142,6 +169,10 @@ void TestDesignerCommands::init()
 
 void TestDesignerCommands::cleanup()
 {
+    // A table editor a failed test left open would answer the next test.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<EditTableFieldDialog *>(w))
+            delete w;
     delete m_window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
@@ -162,6 +193,38 @@ QString TestDesignerCommands::writeTemplate()
     const QString path = m_dir.filePath(QStringLiteral("template.lvrpt"));
     QFile::remove(path);
     return page.saveToFile(path) ? path : QString();
+}
+
+QString TestDesignerCommands::writeTwoFieldTemplate()
+{
+    ReportPage page;
+    for (double y : { 20.0, 60.0 }) {
+        auto *field = new TextField;
+        field->x = 30;
+        field->y = y;
+        field->width = 50;
+        field->height = 10;
+        field->id = y < 50 ? QStringLiteral("A") : QStringLiteral("B");
+        field->page = &page;
+        page.fields << field;
+    }
+    const QString path = m_dir.filePath(QStringLiteral("two.lvrpt"));
+    QFile::remove(path);
+    return page.saveToFile(path) ? path : QString();
+}
+
+QLineEdit *TestDesignerCommands::typeIntoCell(int row, const QString &text)
+{
+    QTableWidget *tbl = fieldTable();
+    tbl->setFocus();
+    tbl->setCurrentCell(row, 1);
+    QTest::keyClick(tbl, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!editor || !tbl->isAncestorOf(editor))
+        return nullptr;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    return editor;
 }
 
 ReportWindow *TestDesignerCommands::openDesigner(const QString &file)
@@ -729,6 +792,343 @@ void TestDesignerCommands::editedFromTheProgramAndPrinted()
     QVERIFY(w2->xMinMm() >= old->x - kTolMm);
     QVERIFY(w2->yMinMm() >= old->y - 210.0 - 1.5);
     QVERIFY(w2->yMinMm() <= old->y - 210.0 + old->height);
+}
+
+// A value typed into "Свойства" and not confirmed with Enter, then whatever
+// the user does next: the file ends up holding it, or the save question is
+// asked and its answer honoured.
+void TestDesignerCommands::typedValueReachesTheFile_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("then");
+    const struct
+    {
+        const char *name;
+        int row;
+        const char *typed;
+    } cells[] = { { "x", 2, "100" }, { "text", 1, "$V{city}" }, { "width", 4, "77.5" } };
+    for (const auto &cell : cells)
+        for (const char *then :
+            { "ctrl+s", "toolbar", "other field", "close, save", "close, discard" })
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(cell.name, then)))
+                << cell.row << QString::fromLatin1(cell.typed) << QString::fromLatin1(then);
+}
+
+void TestDesignerCommands::typedValueReachesTheFile()
+{
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, then);
+    const QString file = writeTwoFieldTemplate();
+    QVERIFY(openDesigner(file));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onItem(0));
+    QCOMPARE(selectedField(), m_window->reportPage()->fields.at(0));
+    QLineEdit *editor = typeIntoCell(row, typed);
+    QVERIFY(editor);
+    QVERIFY(!m_window->isEdited());
+
+    bool kept = true;
+    if (then == QLatin1String("ctrl+s")) {
+        QTest::keySequence(editor, QKeySequence::Save);
+    } else if (then == QLatin1String("toolbar")) {
+        auto *toolBar = m_window->findChild<QToolBar *>(QStringLiteral("toolBar"));
+        QWidget *button = toolBar->widgetForAction(action("actionAddTextField"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(m_window->reportPage()->fields.size(), 3);
+        QTest::keySequence(m_window, QKeySequence::Save);
+    } else if (then == QLatin1String("other field")) {
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onItem(1));
+        QCOMPARE(selectedField(), m_window->reportPage()->fields.at(1));
+        QTest::keySequence(m_window, QKeySequence::Save);
+    } else {
+        kept = then == QLatin1String("close, save");
+        m_answerer->expectMessageBox(
+            kept ? QMessageBox::Save : QMessageBox::Discard, QStringLiteral("Шаблон был изменен."));
+        QVERIFY(m_window->close());
+        QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_window.isNull());
+    }
+    if (m_window) {
+        QVERIFY(!m_window->isEdited());
+        QVERIFY(!m_window->windowTitle().endsWith(QLatin1Char('*')));
+    }
+
+    ReportPage saved;
+    QVERIFY(saved.loadFromFile(file));
+    QVERIFY(saved.fields.size() >= 2);
+    const QJsonObject stored = json(*saved.fields.at(0));
+    const char *key = row == 2 ? "x" : row == 4 ? "width" : "id";
+    const QJsonValue expected = row == 1 ? QJsonValue(kept ? typed : QStringLiteral("A"))
+                                         : QJsonValue(kept  ? typed.toDouble()
+                                                 : row == 2 ? 30
+                                                            : 50);
+    QVERIFY2(stored.contains(QLatin1String(key)), key);
+    QCOMPARE(stored.value(QLatin1String(key)), expected);
+    // The other field keeps what it had.
+    QCOMPARE(saved.fields.at(1)->x, 30.0);
+    QCOMPARE(saved.fields.at(1)->width, 50.0);
+    QCOMPARE(qobject_cast<TextField *>(saved.fields.at(1))->id, QStringLiteral("B"));
+}
+
+// An expression dropped on a field the user had not selected: that field is
+// selected from then on, so a value typed in "Свойства", a drag and the move
+// keys all reach it, and a drag does not write its old rectangle back.
+void TestDesignerCommands::dropSelectsTheField()
+{
+    const QString file = writeTwoFieldTemplate();
+    QVERIFY(openDesigner(file));
+    ReportPage *page = m_window->reportPage();
+    AbstractField *a = page->fields.at(0);
+    auto *b = qobject_cast<TextField *>(page->fields.at(1));
+    FieldGraphicsItem *itemB = scene()->fieldItems().at(1);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onItem(0));
+    QCOMPARE(selectedField(), a);
+
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("$V{city}")));
+    std::unique_ptr<QMimeData> mime(model.mimeData({ model.index(0, 0) }));
+    const QPoint at = onItem(1);
+    QWidget *viewport = view()->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+
+    QCOMPARE(b->id, QStringLiteral("$V{city}"));
+    QCOMPARE(scene()->selectedItems(), QList<QGraphicsItem *> { itemB });
+    QCOMPARE(scene()->selectedItem, itemB);
+    QCOMPARE(fieldTable()->item(1, 1)->text(), QStringLiteral("$V{city}"));
+
+    // X typed and confirmed: the canvas shows B there at once.
+    QLineEdit *editor = typeIntoCell(2, QStringLiteral("100"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(b->x, 100.0);
+    const double s = page->scaleFromMM();
+    QVERIFY(qAbs(itemB->rect().left() - 100 * s) < 1e-6);
+
+    // Dragged 20 px to the right (at scale 1 a view pixel is a scene unit).
+    QCOMPARE(view()->transform().m11(), 1.0);
+    const QPoint from = onItem(1);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    for (int dx : { 10, 20 }) {
+        QMouseEvent held(QEvent::MouseMove, from + QPoint(dx, 0),
+            viewport->mapToGlobal(from + QPoint(dx, 0)), Qt::NoButton, Qt::LeftButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(viewport, &held);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(20, 0));
+    QTest::keySequence(m_window, QKeySequence::Save);
+
+    ReportPage saved;
+    QVERIFY(saved.loadFromFile(file));
+    QVERIFY2(qAbs(saved.fields.at(1)->x - (100 + 20 / s)) < 1e-6,
+        qPrintable(QString::number(saved.fields.at(1)->x)));
+    QCOMPARE(saved.fields.at(1)->y, 60.0);
+    QCOMPARE(saved.fields.at(0)->x, 30.0);
+
+    // W moves the field the user dropped on, not the one selected before.
+    QTest::keyClick(m_window, Qt::Key_W);
+    QCOMPARE(b->y, 59.0);
+    QCOMPARE(a->y, 20.0);
+    QCOMPARE(fieldTable()->item(3, 1)->text(), QStringLiteral("59.0"));
+}
+
+// A text typed for a field and not confirmed, then an expression dropped on
+// the same field: the drop came last, so the field and the file hold it, and
+// the editor closing later does not bring the typed text back.
+void TestDesignerCommands::dropOnTheFieldBeingTypedWins()
+{
+    const QString file = writeTwoFieldTemplate();
+    QVERIFY(openDesigner(file));
+    auto *a = qobject_cast<TextField *>(m_window->reportPage()->fields.at(0));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onItem(0));
+    QCOMPARE(selectedField(), a);
+    QVERIFY(typeIntoCell(1, QStringLiteral("typed")));
+
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("$V{city}")));
+    std::unique_ptr<QMimeData> mime(model.mimeData({ model.index(0, 0) }));
+    const QPoint at = onItem(0);
+    QWidget *viewport = view()->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    // Focus leaving the dock afterwards must not bring the typed text back.
+    view()->setFocus();
+    QCOMPARE(a->id, QStringLiteral("$V{city}"));
+    QCOMPARE(fieldTable()->item(1, 1)->text(), QStringLiteral("$V{city}"));
+    QVERIFY(m_window->isEdited());
+    QTest::keySequence(m_window, QKeySequence::Save);
+
+    ReportPage saved;
+    QVERIFY(saved.loadFromFile(file));
+    QCOMPARE(qobject_cast<TextField *>(saved.fields.at(0))->id, QStringLiteral("$V{city}"));
+}
+
+void TestDesignerCommands::tableEditorEnterConfirms_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("model name") << "modelNameLineEdit";
+    QTest::newRow("row height") << "rowHeightSpin";
+    QTest::newRow("column table") << "table";
+    QTest::newRow("break button") << "pushButtonAddSplit";
+}
+
+// Enter confirms the new-table editor from any of its fields; the break
+// button adds a break only when pressed on purpose (here with Space).
+void TestDesignerCommands::tableEditorEnterConfirms()
+{
+    QFETCH(QString, where);
+    QVERIFY(openDesigner(writeTemplate()));
+    ReportPage *page = m_window->reportPage();
+    const bool withBreak = where == QLatin1String("pushButtonAddSplit");
+    m_answerer->expectDialog(
+        [&](QWidget *w) {
+            auto *name = w->findChild<QLineEdit *>(QStringLiteral("modelNameLineEdit"));
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("marks"));
+            QWidget *target = w->findChild<QWidget *>(where);
+            target->setFocus();
+            auto *breaks = w->findChild<QTableWidget *>(QStringLiteral("tableSplit"));
+            if (where == QLatin1String("table"))
+                w->findChild<QTableWidget *>(QStringLiteral("table"))->setCurrentCell(0, 0);
+            if (withBreak) {
+                QTest::keyClick(target, Qt::Key_Space);
+                breaks->item(0, 0)->setText(QStringLiteral("120"));
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        },
+        "EditTableFieldDialog");
+    action("actionAddTableField")->trigger();
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(page->fields.size(), 2);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<EditTableFieldDialog *>(w) || !w->isVisible());
+
+    auto *table = qobject_cast<TableField *>(page->fields.last());
+    QVERIFY(table);
+    QCOMPARE(table->modelName(), QStringLiteral("marks"));
+    QCOMPARE(table->splitsCount, withBreak ? 1 : 0);
+    QVERIFY(table->height > 1.0);
+}
+
+// Without a stored layout the window fits the screen (maximised on this
+// 800 x 600 test screen) and, at 1366 px wide, the docks show their values
+// whole while the canvas keeps half the width. A stored layout still wins.
+void TestDesignerCommands::firstLayoutIsReadable()
+{
+    QFile::remove(ReportWindow::settingsFilePath());
+    const QString file = writeTemplate();
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(file));
+    const QSize screen = m_window->screen()->availableGeometry().size();
+    QVERIFY2(screen.width() < 1200 || screen.height() < 800, "the test expects a small screen");
+    QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+
+    // The same window on a 1366 x 768 screen.
+    m_window->setWindowState(Qt::WindowNoState);
+    m_window->resize(1366, 768);
+    m_answerer->expectDialog(leaveOpen, "ReportWindow");
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QTest::qWait(20);
+    QCOMPARE(m_window->width(), 1366);
+
+    // Whether text in font fits the visible part of a table's value column.
+    auto fits = [](QTableWidget *table, const QString &text, const QFont &font) {
+        const int needed = QFontMetrics(font).horizontalAdvance(text);
+        const int room = std::min(
+            table->columnWidth(1), table->viewport()->width() - table->columnViewportPosition(1));
+        return needed + 6 <= room;
+    };
+    QFont fontCell(QStringLiteral("Times New Roman"));
+    fontCell.setPointSize(8);
+    StructureDockWidget *dock = m_window->structureDockWidget();
+    auto *tblDoc = dock->findChild<QTableWidget *>(QStringLiteral("tblDoc"));
+    QVERIFY(tblDoc->isVisible());
+    QTableWidgetItem *defaultFont = tblDoc->item(0, 1);
+    QVERIFY2(fits(tblDoc, defaultFont->text(), defaultFont->data(Qt::FontRole).value<QFont>()),
+        qPrintable(defaultFont->text()));
+    QVERIFY(fits(tblDoc, QStringLiteral("Times New Roman, 12пт"), fontCell));
+
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+        view()->mapFromScene(scene()->fieldItems().at(0)->rect().center()));
+    QTableWidget *tbl = fieldTable();
+    QVERIFY(tbl->isVisible());
+    QVERIFY2(fits(tbl, QStringLiteral("105,25"), tbl->font()),
+        qPrintable(QString::number(tbl->columnWidth(1))));
+    QVERIFY(fits(tbl, QStringLiteral("Times New Roman, 12пт"), fontCell));
+
+    QWidget *canvas = m_window->centralWidget();
+    QVERIFY2(canvas->width() >= 1366 / 2, qPrintable(QString::number(canvas->width())));
+    QVERIFY(m_window->dataManagerDockWidget()->width() >= 200);
+
+    // The user narrows the properties dock; the next window keeps that.
+    m_window->resizeDocks({ dock }, { 250 }, Qt::Horizontal);
+    QTest::qWait(20);
+    const int narrowed = dock->width();
+    QVERIFY(narrowed < 300);
+    m_window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window.isNull());
+
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(file));
+    m_answerer->expectDialog(leaveOpen, "ReportWindow");
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
+    QTest::qWait(20);
+    QCOMPARE(m_window->width(), 1366);
+    QCOMPARE(m_window->structureDockWidget()->width(), narrowed);
+}
+
+void TestDesignerCommands::firstWindowFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("full HD") << QSize(1920, 1040) << QSize(1200, 800) << false;
+    QTest::newRow("just fits") << QSize(1200, 800) << QSize(1200, 800) << false;
+    QTest::newRow("1366 x 768") << QSize(1366, 728) << QSize(1366, 728) << true;
+    QTest::newRow("narrow") << QSize(1024, 900) << QSize(1024, 900) << true;
+}
+
+// The first window's size, and the dock widths at that size: the canvas
+// keeps half the width, each dock stays within its bounds, and the
+// properties dock gets what it asks for wherever there is room.
+void TestDesignerCommands::firstWindowFitsTheScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, size);
+    QFETCH(bool, maximised);
+    const designerlayout::FirstWindow first = designerlayout::firstWindow(screen);
+    QCOMPARE(first.size, size);
+    QCOMPARE(first.maximised, maximised);
+
+    const int separators = 12;
+    for (int wanted : { 330, 380, 600 }) {
+        const designerlayout::DockWidths w
+            = designerlayout::dockWidths(size.width(), wanted, 200, 400, separators);
+        QVERIFY(size.width() - w.properties - w.data - separators >= (size.width() + 1) / 2);
+        for (int dock : { w.properties, w.data })
+            QVERIFY(dock >= 200 && dock <= 400);
+        if (wanted <= 400 && size.width() / 2 - separators - 200 >= wanted)
+            QCOMPARE(w.properties, wanted);
+    }
 }
 
 LV_TEST_MAIN(TestDesignerCommands)

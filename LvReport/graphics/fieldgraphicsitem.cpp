@@ -154,7 +154,7 @@ void FieldGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         m_moved = r != m_startRect;
     } else {
         r = canvas::movedRect(m_startRect, m_startRect.topLeft() + QPointF(dx, dy), sceneRect);
-        m_moved = true;
+        m_moved = r != m_startRect;
     }
     setRect(r);
     if (scene())

@@ -195,12 +195,25 @@ void MyGraphicsView::dropEvent(QDropEvent *event)
     if (!item || !item->field())
         return;
     auto *scene = qobject_cast<MyGraphicsScene *>(item->scene());
+    const int type = item->fieldType();
+    if (type != 1 && type != 2)
+        return;
+    // A value still being typed in "Свойства" belongs to the field shown
+    // there; it goes in before the drop, which may well hit that field.
+    if (auto *window = qobject_cast<ReportWindow *>(this->window()))
+        window->commitPendingEdits();
+    // The dropped-on field becomes the selected one, so that the dock, the
+    // keys and later gestures all work on the field the user sees changed.
+    if (scene && !(item->isSelected() && scene->selectedItem == item)) {
+        scene->clearSelection();
+        item->setSelected(true);
+    }
     bool changed = false;
-    if (item->fieldType() == 1) {
+    if (type == 1) {
         auto *text = static_cast<TextField *>(item->field());
         changed = text->id != m_draggedText;
         text->id = m_draggedText;
-    } else if (item->fieldType() == 2) {
+    } else {
         auto *table = static_cast<TableField *>(item->field());
         if (table->autoWidth || !table->page)
             return;
@@ -216,8 +229,6 @@ void MyGraphicsView::dropEvent(QDropEvent *event)
         table->columnIds[column] = m_draggedText;
         // Laid out anew, with the new column text, before the next paint.
         table->geometryCalculated = false;
-    } else {
-        return;
     }
     item->update();
     if (scene)

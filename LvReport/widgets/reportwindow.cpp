@@ -2,6 +2,7 @@
 #include "ui_reportwindow.h"
 
 #include "datamanagerdockwidget.h"
+#include "designerlayout.h"
 #include "edittablefielddialog.h"
 #include "fieldgraphicsitem.h"
 #include "lvlog.h"
@@ -21,9 +22,14 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 ReportWindow *s_instance = nullptr;
@@ -33,6 +39,24 @@ const QString kImageFilter = QStringLiteral("Image Files (*.png *.jpg *.bmp)");
 constexpr int kDockMaxWidth = 400;
 constexpr quint16 kLeftTop = Qt::AlignLeft | Qt::AlignTop;
 const QString kSettingsGroup = QStringLiteral("ReportWindow");
+
+// The move keys W, S, A and D as the direction they move the selected
+// field; NoArrow for any other key.
+Qt::ArrowType moveDirection(int key)
+{
+    switch (key) {
+    case Qt::Key_W:
+        return Qt::UpArrow;
+    case Qt::Key_S:
+        return Qt::DownArrow;
+    case Qt::Key_A:
+        return Qt::LeftArrow;
+    case Qt::Key_D:
+        return Qt::RightArrow;
+    default:
+        return Qt::NoArrow;
+    }
+}
 
 // A plain box without parent, title or icon, as the designer's notices are.
 int showBox(const QString &text, const QString &informative, QMessageBox::StandardButtons buttons,
@@ -95,7 +119,9 @@ ReportWindow::ReportWindow(QWidget *parent)
     connect(structureDock, &StructureDockWidget::fieldUpdated, this, &ReportWindow::setEdited);
     connect(structureDock, &StructureDockWidget::pageUpdated, this, &ReportWindow::setEdited);
 
-    readSettings();
+    m_firstLayout = !readSettings();
+    if (m_firstLayout)
+        applyFirstWindowSize();
     setAcceptDrops(true);
 }
 
@@ -123,6 +149,12 @@ QString ReportWindow::settingsFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/LV-Software") + QStringLiteral("/settings.ini");
+}
+
+void ReportWindow::commitPendingEdits()
+{
+    if (structureDock)
+        structureDock->commitOpenEditors();
 }
 
 void ReportWindow::setEdited()
@@ -266,6 +298,7 @@ void ReportWindow::print()
 
 bool ReportWindow::checkSaved()
 {
+    commitPendingEdits();
     if (!edited)
         return true;
     QMessageBox box;
@@ -346,6 +379,7 @@ void ReportWindow::on_actionOpen_triggered()
 
 bool ReportWindow::on_actionSave_triggered()
 {
+    commitPendingEdits();
     if (!fileName.isEmpty())
         return saveFile(fileName);
     const QString name
@@ -357,6 +391,7 @@ bool ReportWindow::on_actionSave_triggered()
 
 void ReportWindow::on_actionSaveAs_triggered()
 {
+    commitPendingEdits();
     const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save file"),
         fileName.isEmpty() ? currentPath : fileName, kFileFilter);
     if (!name.isEmpty())
@@ -365,6 +400,7 @@ void ReportWindow::on_actionSaveAs_triggered()
 
 void ReportWindow::on_actionPrint_triggered()
 {
+    commitPendingEdits();
     print();
 }
 
@@ -390,6 +426,7 @@ void ReportWindow::addFieldToPage(AbstractField *field)
 
 void ReportWindow::on_actionAddTextField_triggered()
 {
+    commitPendingEdits();
     if (projectView && projectView->scene)
         projectView->scene->clearSelection();
     auto *field = new TextField;
@@ -403,6 +440,7 @@ void ReportWindow::on_actionAddTextField_triggered()
 
 void ReportWindow::on_action_QR_triggered()
 {
+    commitPendingEdits();
     if (projectView && projectView->scene)
         projectView->scene->clearSelection();
     auto *field = new QrField;
@@ -415,6 +453,7 @@ void ReportWindow::on_action_QR_triggered()
 
 void ReportWindow::on_actionAddTableField_triggered()
 {
+    commitPendingEdits();
     if (projectView && projectView->scene)
         projectView->scene->clearSelection();
     auto *dialog = new EditTableFieldDialog(nullptr);
@@ -443,6 +482,7 @@ void ReportWindow::on_tableFieldCreated(TableField *f)
 
 void ReportWindow::on_actionDeleteField_triggered()
 {
+    commitPendingEdits();
     MyGraphicsScene *scene = projectView ? projectView->scene.data() : nullptr;
     if (!scene || !scene->selectedItem)
         return;
@@ -461,6 +501,7 @@ void ReportWindow::on_actionDeleteField_triggered()
 
 void ReportWindow::on_actionLoadBackgroundImage_triggered()
 {
+    commitPendingEdits();
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open file"), currentPath, kImageFilter);
     if (file.isEmpty() || !page->setBackgroundImage(file))
@@ -472,6 +513,7 @@ void ReportWindow::on_actionLoadBackgroundImage_triggered()
 
 void ReportWindow::on_actionLoadBackgroundImage2_triggered()
 {
+    commitPendingEdits();
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open file"), currentPath, kImageFilter);
     if (file.isEmpty() || !page->setBackgroundImage2(file))
@@ -490,41 +532,29 @@ void ReportWindow::on_updateOptions()
 
 void ReportWindow::on_actionZoomIn_triggered()
 {
+    commitPendingEdits();
     emit zoomIn();
 }
 
 void ReportWindow::on_actionZoomOut_triggered()
 {
+    commitPendingEdits();
     emit zoomOut();
 }
 
 void ReportWindow::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Plus:
+    const int key = event->key();
+    if (key == Qt::Key_Plus) {
+        commitPendingEdits();
         emit zoomIn();
-        break;
-    case Qt::Key_Minus:
+    } else if (key == Qt::Key_Minus) {
+        commitPendingEdits();
         emit zoomOut();
-        break;
-    case Qt::Key_W:
+    } else if (const Qt::ArrowType direction = moveDirection(key); direction != Qt::NoArrow) {
+        commitPendingEdits();
         setEdited();
-        emit moveField(Qt::UpArrow);
-        break;
-    case Qt::Key_S:
-        setEdited();
-        emit moveField(Qt::DownArrow);
-        break;
-    case Qt::Key_A:
-        setEdited();
-        emit moveField(Qt::LeftArrow);
-        break;
-    case Qt::Key_D:
-        setEdited();
-        emit moveField(Qt::RightArrow);
-        break;
-    default:
-        break;
+        emit moveField(direction);
     }
     QMainWindow::keyPressEvent(event);
 }
@@ -540,7 +570,7 @@ void ReportWindow::writeSettings()
     settings.sync();
 }
 
-void ReportWindow::readSettings()
+bool ReportWindow::readSettings()
 {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(kSettingsGroup);
@@ -552,4 +582,48 @@ void ReportWindow::readSettings()
         restoreState(state, 0);
     currentPath = settings.value(QStringLiteral("currentPath"), QStringLiteral(".")).toString();
     settings.endGroup();
+    return !geometry.isEmpty() || !state.isEmpty();
+}
+
+void ReportWindow::applyFirstWindowSize()
+{
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    const designerlayout::FirstWindow first = designerlayout::firstWindow(available.size());
+    if (first.maximised) {
+        setGeometry(available);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    resize(first.size);
+    move(available.center() - rect().center());
+}
+
+void ReportWindow::applyFirstDockWidths()
+{
+    if (!structureDock || !dataDock)
+        return;
+    // A maximised window may get its full width only after being shown.
+    int width = this->width();
+    if (isMaximized() && screen())
+        width = std::max(width, screen()->availableGeometry().width());
+    const int separators
+        = 2 * style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const designerlayout::DockWidths widths
+        = designerlayout::dockWidths(width, structureDock->readableWidth(),
+            std::max(structureDock->minimumWidth(), dataDock->minimumWidth()), kDockMaxWidth,
+            separators);
+    resizeDocks({ dataDock.data(), structureDock.data() }, { widths.data, widths.properties },
+        Qt::Horizontal);
+}
+
+void ReportWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstLayout)
+        return;
+    m_firstLayout = false;
+    applyFirstDockWidths();
 }

@@ -19,6 +19,7 @@ class QAction;
 class QCloseEvent;
 class QDockWidget;
 class QKeyEvent;
+class QShowEvent;
 
 namespace Ui {
 class ReportWindow;
@@ -56,6 +57,10 @@ public:
     StructureDockWidget *structureDockWidget() const { return structureDock; }
     DataManagerDockWidget *dataManagerDockWidget() const { return dataDock; }
 
+    // Ends an edit still open in "Свойства", so that the typed value is in
+    // the template before a command acts on it. Every command runs it first.
+    void commitPendingEdits();
+
     // The designer's own settings file ("<generic data>/LV-Software/settings.ini").
     static QString settingsFilePath();
 
@@ -72,6 +77,7 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void on_actionExit_triggered();
@@ -98,7 +104,12 @@ private:
     void createProjectWidget();
     void disconnectAll();
     void writeSettings();
-    void readSettings();
+    // Whether the settings file holds a window layout of the user's.
+    bool readSettings();
+    // A window without a stored layout: a size that fits the screen.
+    void applyFirstWindowSize();
+    // ... and docks that show their contents, the canvas keeping half.
+    void applyFirstDockWidths();
     void clearEditedLater();
     void replacePage(ReportPage *newPage);
     // Centres a new field of its size in the visible canvas, 2 mm further
@@ -121,4 +132,6 @@ private:
     QList<QMetaObject::Connection> connections;
     QTranslator translator;
     bool translatorInstalled = false;
+    // No stored layout: the docks get their widths when first shown.
+    bool m_firstLayout = false;
 };

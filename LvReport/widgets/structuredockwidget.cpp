@@ -10,17 +10,21 @@
 #include "textfield.h"
 #include "ui_structuredockwidget.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,6 +94,21 @@ void prepareTable(QTableWidget *table, int rows)
     table->setHorizontalHeaderItem(1, new QTableWidgetItem(StructureDockWidget::tr("Значение")));
 }
 
+// The editor a user has open in one of the table's editable cells, if any;
+// the combo and check cells are permanent widgets and never count.
+QWidget *openEditor(QTableWidget *table)
+{
+    if (!table)
+        return nullptr;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem *item = table->item(row, 1);
+        if (item && (item->flags() & Qt::ItemIsEditable))
+            if (QWidget *editor = table->indexWidget(table->model()->index(row, 1)))
+                return editor;
+    }
+    return nullptr;
+}
+
 void finishTable(QTableWidget *table)
 {
     table->resizeColumnToContents(0);
@@ -120,6 +139,29 @@ QSize StructureDockWidget::sizeHint() const
     return QSize(preferredWidth, QDockWidget::sizeHint().height());
 }
 
+int StructureDockWidget::readableWidth() const
+{
+    // What a cell adds to its text: the delegate's margins and the grid.
+    const int cellMargins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1 + 4;
+    int labels = 0;
+    for (QTableWidget *table : { tblField, tblDoc }) {
+        const QFontMetrics metrics(table->font());
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (QTableWidgetItem *item = table->item(row, 0))
+                labels = std::max(labels, metrics.horizontalAdvance(item->text()) + cellMargins);
+    }
+    QFont fontCell(QStringLiteral("Times New Roman"));
+    fontCell.setPointSize(8);
+    const int values
+        = std::max(QFontMetrics(tblField->font()).horizontalAdvance(QStringLiteral("105,25")),
+              QFontMetrics(fontCell).horizontalAdvance(QStringLiteral("Times New Roman, 12пт")))
+        + cellMargins;
+    // The tables sit 5 px inside the dock on either side, framed, with room
+    // for a vertical scroll bar on a low screen.
+    return 10 + 2 * tblField->frameWidth() + labels + values
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
 void StructureDockWidget::resizeEvent(QResizeEvent *event)
 {
     resizeChildren();
@@ -139,10 +181,25 @@ void StructureDockWidget::resizeChildren()
     }
 }
 
+void StructureDockWidget::commitOpenEditors()
+{
+    for (QTableWidget *table : { tblField, tblDoc }) {
+        QWidget *editor = openEditor(table);
+        if (!editor)
+            continue;
+        // What the delegate itself does when its editor loses the focus.
+        QAbstractItemDelegate *delegate = table->itemDelegate();
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 // ---------------------------------------------------------------- page table
 
 void StructureDockWidget::setReportPage(ReportPage *page)
 {
+    // The field being edited belongs to the page being replaced.
+    commitOpenEditors();
     reportPage = page;
     // The field belongs to the page being replaced, which may be freed next.
     selectedField = nullptr;
@@ -153,6 +210,9 @@ void StructureDockWidget::setReportPage(ReportPage *page)
 
 void StructureDockWidget::onTypeChanged(StructureType type)
 {
+    // Hiding a table closes its editor; what was typed there must not meet
+    // the guard below.
+    commitOpenEditors();
     isUpdating = true;
     structureType = type;
     switch (type) {
@@ -373,6 +433,8 @@ void StructureDockWidget::updateTblField()
 
 void StructureDockWidget::onFieldChanged(AbstractField *field)
 {
+    // A value typed for the field shown so far goes to that field.
+    commitOpenEditors();
     selectedField = field;
     if (!field) {
         onTypeChanged(StructurePage);
@@ -495,6 +557,9 @@ void StructureDockWidget::onTblFieldItemChanged(QTableWidgetItem *item)
         LV_LOG << "Unrecognized type of field property in row" << row;
         break;
     }
+    // The field's own item follows, also while the scene has another one
+    // selected.
+    emit field->fieldChanged();
     emit fieldUpdated();
 }
 

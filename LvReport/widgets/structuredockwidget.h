@@ -36,12 +36,20 @@ public:
     // Shows page (not null, not owned) in the page table.
     void setReportPage(ReportPage *page);
     QSize sizeHint() const override;
+    // The width at which both tables show their longest label beside a
+    // value such as "105,25" or a font cell such as "Times New Roman, 12пт"
+    // whole.
+    int readableWidth() const;
 
     // The text "family, Nпт" of the resolved font, drawn in that family at
     // 8 points. False for a null item.
     bool setFontInfoToCell(QTableWidgetItem *item, QFont font);
 
     StructureType currentType() const { return structureType; }
+
+    // Ends a cell edit still open in either table: the typed value reaches
+    // the page or field (and is announced) before anything else happens.
+    void commitOpenEditors();
 
 signals:
     void fieldUpdated();
