@@ -10,6 +10,7 @@
 #include "testenvironment.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -22,7 +23,10 @@
 #include <QTime>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -119,6 +123,10 @@ private slots:
     void copyFailureKeepsDataPath_data();
     void copyFailureKeepsDataPath();
     void moveKeepsSourcesWhenSettingCannotBeWritten();
+    void unwrittenDataPathIsPutBack_data();
+    void unwrittenDataPathIsPutBack();
+    void copyFromAFolderWithoutRegisterFails_data();
+    void copyFromAFolderWithoutRegisterFails();
     void onlyChangeReportsUnwritableSettings();
     void moveSkipsFilesThatAreTheSource();
 
@@ -484,6 +492,108 @@ void TestDataDirectory::moveKeepsSourcesWhenSettingCannotBeWritten()
     QCOMPARE(answerer.seenTexts().last(), notWritten);
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it)
         QCOMPARE(bytes(m_source + '/' + it.key()), it.value());
+    QCOMPARE(surnamesIn(m_source + '/' + dbName()), kSurnames);
+}
+
+void TestDataDirectory::unwrittenDataPathIsPutBack_data()
+{
+    QTest::addColumn<bool>("storedBefore");
+    QTest::newRow("none stored before") << false;
+    QTest::newRow("one stored before") << true;
+}
+
+// A write the clerk was told had failed must not land with the next write
+// of any other setting.
+void TestDataDirectory::unwrittenDataPathIsPutBack()
+{
+    QFETCH(bool, storedBefore);
+    const QString key = ProductTypeInfo::productName() + QStringLiteral("/dataPath");
+    QSettings *settings = Database::settings();
+    if (storedBefore)
+        settings->setValue(key, m_source);
+    settings->sync();
+    const QVariant before = storedBefore ? QVariant(m_source) : QVariant();
+    const QString target = m_targets->filePath(QStringLiteral("unconfirmed"));
+    QVERIFY(QDir().mkpath(target));
+
+    PreferencesDialog *d = dialogWithPath(target);
+    ModalAnswerer answerer;
+    queue(answerer,
+        { { QMessageBox::Yes, kSure },
+            { QMessageBox::Ok,
+                QStringLiteral("Не удалось записать настройки в файл %1.")
+                    .arg(settings->fileName()) } });
+    // No file of this process may grow: the settings file cannot be written.
+    rlimit saved {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
+    const bool done = d->setDataPath(target, true);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    QVERIFY(!done);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(Database::isOpen());
+    QCOMPARE(settings->value(key), before);
+    QCOMPARE(storedDataPath(), before);
+
+    // Reopened, the preferences work on the directory in use; a later Save
+    // writes what it saves and not the folder.
+    d = dialogWithPath(QString());
+    QCOMPARE(d->currentDataDirectory(), m_source);
+    d->findChild<QCheckBox *>(QStringLiteral("checkBoxSpellChecking"))->setChecked(false);
+    d->findChild<QPushButton *>(QStringLiteral("pushButtonSave"))->click();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(settings->status(), QSettings::NoError);
+    QVERIFY(bytes(settings->fileName()).contains("enabled=false"));
+    QCOMPARE(storedDataPath(), before);
+    // As the main window writes its settings at exit.
+    settings->sync();
+    QCOMPARE(storedDataPath(), before);
+
+    // Once the file can be written, trying again in the same run sets it.
+    d = dialogWithPath(target);
+    answerer.clear();
+    queue(answerer, { { QMessageBox::Ok, kClosing } });
+    QCOMPARE(runToEnd([d, target] { d->setDataPath(target, false); }), 0);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(storedDataPath().toString(), target);
+}
+
+void TestDataDirectory::copyFromAFolderWithoutRegisterFails_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false;
+    QTest::newRow("move") << true;
+}
+
+void TestDataDirectory::copyFromAFolderWithoutRegisterFails()
+{
+    QFETCH(bool, move);
+    // The stored data directory holds nothing (a folder emptied, or never
+    // filled): nothing to copy is no success.
+    const QString stored = m_targets->filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(stored));
+    Database::settings()->setValue(ProductTypeInfo::productName() + "/dataPath", stored);
+    Database::settings()->sync();
+    const QString target = m_targets->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(target));
+
+    PreferencesDialog *d = dialogWithPath(target);
+    QCOMPARE(d->currentDataDirectory(), stored);
+    ModalAnswerer answerer;
+    const QString failed
+        = QStringLiteral("Не удалось скопировать файлы:\n%1\nКаталог данных не изменён.")
+              .arg(stored + '/' + dbName());
+    queue(answerer, { { QMessageBox::Yes, kSure }, { QMessageBox::Ok, failed } });
+    QCOMPARE(runToEnd([d, move] { d->copyOrMoveData(move); }), 0);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seenTexts().last(), failed);
+    QCOMPARE(storedDataPath().toString(), stored);
+    QVERIFY(!QFileInfo::exists(target + '/' + dbName()));
+    // The register in use is untouched.
     QCOMPARE(surnamesIn(m_source + '/' + dbName()), kSurnames);
 }
 

@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 struct Person {
@@ -98,6 +101,7 @@ private slots:
     void batchBackgroundRefusedPrintsNothing();
     void everyKindPrintsThroughTheQueue_data();
     void everyKindPrintsThroughTheQueue();
+    void additionalInformationWrapsBetweenWords();
 
     // Errors: no job, one error box.
     void templateErrorsPrintNothing_data();
@@ -353,6 +357,62 @@ void TestEngine::everyKindPrintsThroughTheQueue()
     }
     if (type != ReportList::StudyReference) // the reference names the holder in the dative
         QVERIFY(numberOrName);
+}
+
+// The supplement's additional information is long enough to wrap over
+// several lines of its field; each line ends between two words.
+void TestEngine::additionalInformationWrapsBetweenWords()
+{
+    if (!m_queue)
+        QSKIP(qPrintable(m_noQueue));
+    const QString info = QStringLiteral(
+        "Изучала углублённо алгебру, геометрию и физику; участвовала в областной олимпиаде по "
+        "математике (призёр) и в конференции школьников по астрономии. Оценка: отлично. "
+        "Награждена похвальной грамотой за особые успехи в изучении отдельных предметов.");
+    const int id = insertRecord(QStringLiteral("Григорьева"), QStringLiteral("10000000000004"));
+    QVERIFY(id > 0);
+    QSqlQuery q(QSqlDatabase::database());
+    q.prepare(QStringLiteral("UPDATE ZelDocuments SET addInfo = ? WHERE zelId = ?"));
+    q.addBindValue(info);
+    q.addBindValue(id);
+    QVERIFY(q.exec());
+
+    Engine engine;
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer; // it fits its field: only the turn of the page is asked
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переверните страницу!"));
+    engine.onDocumentPrint(ReportList::BasicSupplement, id, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(errors.count(), 0);
+    const QList<int> jobs = PrintQueue::waitForJobs(m_lastJob, 2);
+    QCOMPARE(jobs.size(), 2);
+
+    // The words printed inside the field's box, line by line.
+    ReportPage shipped(nullptr);
+    QVERIFY(shipped.loadFromFile(templateFilePath(ReportList::BasicSupplement)));
+    TextField *field = templateField(shipped, QStringLiteral("$V{add_info}"));
+    QVERIFY(field);
+    const double top = field->y - 210.0; // on the inner side
+    QList<PdfWord> inBox;
+    for (const PdfWord &w : jobWords(jobs.at(1))) {
+        if (w.xMinMm() >= field->x - 1 && w.xMax / 72.0 * 25.4 <= field->x + field->width + 1
+            && w.yMinMm() >= top - 1.5 && w.yMax / 72.0 * 25.4 <= top + field->height + 1.5)
+            inBox << w;
+    }
+    std::sort(inBox.begin(), inBox.end(), [](const PdfWord &a, const PdfWord &b) {
+        return std::abs(a.yMin - b.yMin) > 2 ? a.yMin < b.yMin : a.xMin < b.xMin;
+    });
+    QStringList printed;
+    QList<double> lines;
+    for (const PdfWord &w : qAsConst(inBox)) {
+        printed << w.text;
+        if (lines.isEmpty() || std::abs(lines.last() - w.yMin) > 2)
+            lines << w.yMin;
+    }
+    // Every word whole, in the clerk's order: a word cut at the end of a
+    // line would show as two pieces.
+    QCOMPARE(printed, info.split(QLatin1Char(' ')));
+    QVERIFY2(lines.size() >= 3, qPrintable(QString::number(lines.size())));
 }
 
 void TestEngine::templateErrorsPrintNothing_data()

@@ -73,6 +73,35 @@ QMap<QString, QString> iniOnDisk(const QString &path)
     return keys;
 }
 
+// Types text one key press at a time, as a user would (QTest's own key
+// clicks take Latin-1 only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A small dictionary of two words in the data directory, and the checker
+// made from it.
+bool makeSpellChecker()
+{
+    // With an empty user word list.
+    QFile::remove(Database::settingsPath() + QStringLiteral("/dict/user.dic"));
+    const QString dict = Database::dataPath() + QStringLiteral("/dict/ru_RU");
+    QDir().mkpath(QFileInfo(dict).absolutePath());
+    for (const auto &file : { qMakePair(QStringLiteral(".aff"), QByteArray("SET UTF-8\n")),
+             qMakePair(QStringLiteral(".dic"), QStringLiteral("2\nмама\nрама\n").toUtf8()) }) {
+        QFile f(dict + file.first);
+        if (!f.open(QIODevice::WriteOnly) || f.write(file.second) != file.second.size())
+            return false;
+    }
+    return initSpellChecker();
+}
+
 QString dataSettingsFile()
 {
     return Database::dataSettings()->fileName();
@@ -104,6 +133,9 @@ private slots:
     void refusedPasswords_data();
     void refusedPasswords();
     void missingKeySavesEverythingButPassword();
+    void passwordUnderAnotherKeyIsLeftAlone();
+    void enterKey_data();
+    void enterKey();
     void browseFillsTheField();
     void spellTabWithoutChecker();
     void spellTabAddsWordToChecker();
@@ -516,6 +548,144 @@ void TestPreferences::missingKeySavesEverythingButPassword()
     QVERIFY(answerer.seen().isEmpty());
 }
 
+void TestPreferences::passwordUnderAnotherKeyIsLeftAlone()
+{
+    // Scrambled under the key the administrator has replaced since.
+    const QString otherKey = QStringLiteral("q1w2e3r4t5y");
+    const QString stored = encodeProxyPassword("secret", kKey);
+    QVERIFY(!isStorableProxyPassword(decodeProxyPassword(stored, otherKey)));
+    QSettings *data = Database::dataSettings();
+    data->setValue("Proxy/enabled", true);
+    data->setValue("Proxy/hostName", "proxy.lan");
+    data->setValue("Proxy/password", stored);
+    data->sync();
+    setInstallKey(otherKey);
+
+    const auto openShown = [this](ModalAnswerer &answerer) {
+        answerer.expectDialog([](QWidget *) {}, "PreferencesDialog");
+        PreferencesDialog *d = openDialog();
+        d->show();
+        return d;
+    };
+
+    // Not shown, and Save is not locked by a password nobody typed.
+    LogCollector log;
+    ModalAnswerer answerer;
+    PreferencesDialog *d = openShown(answerer);
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    auto *pass = child<QLineEdit>(d, "lineEditPass");
+    QCOMPARE(pass->text(), QString());
+    QCOMPARE(log.text().count(QStringLiteral("does not match the installation key")), 1);
+    QVERIFY(!log.text().contains(QStringLiteral("secret")));
+    QVERIFY(!log.text().contains(decodeProxyPassword(stored, otherKey)));
+    child<QCheckBox>(d, "checkBoxHideZeroInDate")->setChecked(true);
+    child<QPushButton>(d, "pushButtonSave")->click();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report())); // no message box
+    QVERIFY(!d->isVisible());
+    auto disk = iniOnDisk(dataSettingsFile());
+    QCOMPARE(disk.value("General/HideZeroInDate"), QStringLiteral("true"));
+    QCOMPARE(disk.value("Proxy/password"), stored);
+
+    // A password the clerk types is checked as ever...
+    answerer.clear();
+    d = openShown(answerer);
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    pass = child<QLineEdit>(d, "lineEditPass");
+    typeText(pass, QStringLiteral("пароль"));
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("может содержать только"));
+    child<QPushButton>(d, "pushButtonSave")->click();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(d->isVisible());
+    QCOMPARE(iniOnDisk(dataSettingsFile()).value("Proxy/password"), stored);
+
+    // ...and replaces the unreadable one once it may be stored.
+    pass->clear();
+    typeText(pass, QStringLiteral("new-secret"));
+    child<QPushButton>(d, "pushButtonSave")->click();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(!d->isVisible());
+    QCOMPARE(iniOnDisk(dataSettingsFile()).value("Proxy/password"),
+        encodeProxyPassword("new-secret", otherKey));
+    QCOMPARE(QNetworkProxy::applicationProxy().password(), QStringLiteral("new-secret"));
+}
+
+void TestPreferences::enterKey_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // "save", "add" or ""
+    QTest::addColumn<bool>("staysOpen");
+
+    QTest::newRow("word field") << "lineEditUserWord" << int(Qt::Key_Return) << "add" << true;
+    QTest::newRow("word field, key pad")
+        << "lineEditUserWord" << int(Qt::Key_Enter) << "add" << true;
+    QTest::newRow("data directory field")
+        << "lineEditDataPath" << int(Qt::Key_Return) << "" << true;
+    QTest::newRow("data directory field, key pad")
+        << "lineEditDataPath" << int(Qt::Key_Enter) << "" << true;
+    QTest::newRow("host field") << "lineEditHost" << int(Qt::Key_Return) << "save" << false;
+    QTest::newRow("port") << "spinBoxPort" << int(Qt::Key_Enter) << "save" << false;
+    QTest::newRow("check box") << "checkBoxHideZeroInDate" << int(Qt::Key_Return) << "save"
+                               << false;
+}
+
+void TestPreferences::enterKey()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    QFETCH(bool, staysOpen);
+    QVERIFY(makeSpellChecker());
+    Database::dataSettings()->setValue("Proxy/enabled", true);
+    Database::dataSettings()->setValue("Proxy/hostName", "proxy.lan");
+
+    ModalAnswerer answerer;
+    answerer.expectDialog([](QWidget *) {}, "PreferencesDialog");
+    PreferencesDialog *d = openDialog();
+    d->show();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QApplication::setActiveWindow(d);
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    auto *save = child<QPushButton>(d, "pushButtonSave");
+    auto *add = child<QPushButton>(d, "pushButtonAddWord");
+    QSignalSpy saved(save, &QPushButton::clicked);
+    QSignalSpy added(add, &QPushButton::clicked);
+
+    // Half-made changes on several tabs: a word, a folder, the host.
+    const QString word = QStringLiteral("Зелёновка");
+    typeText(child<QLineEdit>(d, "lineEditUserWord"), word);
+    typeText(child<QLineEdit>(d, "lineEditDataPath"), QDir::temp().filePath("elsewhere"));
+    auto *host = child<QLineEdit>(d, "lineEditHost");
+    host->selectAll();
+    typeText(host, QStringLiteral("edited.lan"));
+
+    auto *target = child<QWidget>(d, qPrintable(focus));
+    auto *tabs = child<QTabWidget>(d, "tabWidget");
+    for (QWidget *w = target; w; w = w->parentWidget()) {
+        const int tab = tabs->indexOf(w);
+        if (tab >= 0)
+            tabs->setCurrentIndex(tab);
+    }
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key));
+
+    QCOMPARE(saved.count(), pressed == QLatin1String("save") ? 1 : 0);
+    QCOMPARE(added.count(), pressed == QLatin1String("add") ? 1 : 0);
+    QCOMPARE(d->isVisible(), staysOpen);
+    // The word list takes the word only from "Добавить".
+    QCOMPARE(spellChecker()->spell(word), pressed == QLatin1String("add"));
+    QCOMPARE(child<QLineEdit>(d, "lineEditUserWord")->text(),
+        pressed == QLatin1String("add") ? QString() : word);
+    // Saved only by "Сохранить"; the folder never.
+    Database::dataSettings()->sync();
+    QCOMPARE(iniOnDisk(dataSettingsFile()).value("Proxy/hostName"),
+        pressed == QLatin1String("save") ? QStringLiteral("edited.lan")
+                                         : QStringLiteral("proxy.lan"));
+    QVERIFY(!iniOnDisk(userSettingsFile()).contains(ProductTypeInfo::productName() + "/dataPath"));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+}
+
 void TestPreferences::browseFillsTheField()
 {
     const QString start = QDir::temp().filePath(QStringLiteral("start"));
@@ -578,16 +748,7 @@ void TestPreferences::spellTabWithoutChecker()
 
 void TestPreferences::spellTabAddsWordToChecker()
 {
-    // A small dictionary of two words in the data directory.
-    const QString dict = Database::dataPath() + QStringLiteral("/dict/ru_RU");
-    QDir().mkpath(QFileInfo(dict).absolutePath());
-    for (const auto &file : { qMakePair(QStringLiteral(".aff"), QByteArray("SET UTF-8\n")),
-             qMakePair(QStringLiteral(".dic"), QStringLiteral("2\nмама\nрама\n").toUtf8()) }) {
-        QFile f(dict + file.first);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(file.second);
-    }
-    QVERIFY(initSpellChecker());
+    QVERIFY(makeSpellChecker());
 
     PreferencesDialog *d = openDialog();
     QCOMPARE(child<QLabel>(d, "labelSpellCheckerState")->text(), QString());

@@ -305,9 +305,25 @@ void TestRecordLoader::recordVariables_data()
     QTest::newRow("flags stored as words")
         << QVariantMap{{"isExcellent", "true"}, {"isDuplicate", "false"}} << false
         << QVariantMap{{"is_excellent", "с отличием"}, {"is_duplicate", ""}};
-    QTest::newRow("additional information: blanks become &nbsp;")
-        << QVariantMap{{"addInfo", "Алгебра углублённо"}} << false
-        << QVariantMap{{"add_info", "Алгебра&nbsp;углублённо"}};
+    // A blank between two words stays a place to wrap; the blanks rich text
+    // would merge or drop keep their width as "&nbsp;".
+    QTest::newRow("additional information: single blanks stay")
+        << QVariantMap { { "addInfo", "Оценка: отлично" } } << false
+        << QVariantMap { { "add_info", "Оценка: отлично" } };
+    QTest::newRow("additional information: a run of blanks")
+        << QVariantMap { { "addInfo", "a  b   c d" } } << false
+        << QVariantMap { { "add_info", "a&nbsp;&nbsp;b&nbsp;&nbsp;&nbsp;c d" } };
+    QTest::newRow("additional information: leading blank")
+        << QVariantMap { { "addInfo", " lead" } } << false
+        << QVariantMap { { "add_info", "&nbsp;lead" } };
+    QTest::newRow("additional information: trailing blank")
+        << QVariantMap { { "addInfo", "trail " } } << false
+        << QVariantMap { { "add_info", "trail&nbsp;" } };
+    QTest::newRow("additional information: blanks beside line breaks and tabs")
+        << QVariantMap { { "addInfo", "a \n b c\t d" } } << false
+        << QVariantMap { { "add_info", "a&nbsp;\n&nbsp;b c\t&nbsp;d" } };
+    QTest::newRow("additional information: a blank alone")
+        << QVariantMap { { "addInfo", " " } } << false << QVariantMap { { "add_info", "&nbsp;" } };
     QTest::newRow("additional information without blanks")
         << QVariantMap{{"addInfo", "нет"}} << false << QVariantMap{{"add_info", "нет"}};
 }

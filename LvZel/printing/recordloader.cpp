@@ -32,6 +32,33 @@ QString columnText(const QSqlRecord &record, const char *column)
     return value.isNull() ? QString() : value.toString();
 }
 
+// White space that rich text merges with a neighbouring blank.
+bool isCollapsingSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+        || c == QLatin1Char('\r') || c == QLatin1Char('\f');
+}
+
+// The additional information as the field's rich text is to show it. A
+// single blank between two words stays a blank, where the field may wrap;
+// a blank that rich text would merge or drop (one of a run, at the start or
+// the end of a line) becomes "&nbsp;", so the spacing the clerk typed shows.
+QString additionalInformation(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool breakable = c == QLatin1Char(' ') && i > 0 && i + 1 < text.size()
+            && !isCollapsingSpace(text.at(i - 1)) && !isCollapsingSpace(text.at(i + 1));
+        if (c == QLatin1Char(' ') && !breakable)
+            out += QLatin1String("&nbsp;");
+        else
+            out += c;
+    }
+    return out;
+}
+
 QDate columnDate(const QSqlRecord &record, const char *column)
 {
     return QDate::fromString(columnText(record, column).trimmed(), QStringLiteral("yyyy-MM-dd"));
@@ -309,7 +336,7 @@ void RecordLoader::load(ReportPage *page, int recordId, bool isRecord)
         columnText(r, "regNumber"),
         columnText(r, "zelNumber"),
         columnText(r, "comment"),
-        columnText(r, "addInfo").replace(QLatin1Char(' '), QStringLiteral("&nbsp;")),
+        additionalInformation(columnText(r, "addInfo")),
         finishYear > 0 ? QString::number(finishYear) : QString(),
         studyYears(finishYear),
         columnText(r, "classNumber"),

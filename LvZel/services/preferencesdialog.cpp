@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QSettings>
 
 namespace {
@@ -90,10 +91,21 @@ void PreferencesDialog::loadOptions()
     ui->spinBoxPort->setValue(data->value(QStringLiteral("Proxy/port"), 0).toInt());
     ui->lineEditUser->setText(data->value(QStringLiteral("Proxy/user")).toString());
     // Without the installation's key the stored password cannot be read; the
-    // field stays empty and Save leaves the stored one alone.
+    // field stays empty and Save leaves the stored one alone. So too when it
+    // was scrambled under another key (the administrator replaced it): it
+    // unscrambles to text no one could have stored.
     const QString storedPassword = data->value(QStringLiteral("Proxy/password")).toString();
-    ui->lineEditPass->setText(
-        m_passwordKey.isEmpty() ? QString() : decodeProxyPassword(storedPassword, m_passwordKey));
+    QString password;
+    if (!m_passwordKey.isEmpty()) {
+        password = decodeProxyPassword(storedPassword, m_passwordKey);
+        if (!isStorableProxyPassword(password)) {
+            LV_LOG << "the stored proxy password does not match the installation key; "
+                      "it is kept but not shown";
+            password.clear();
+        }
+    }
+    m_storedPasswordUnread = !storedPassword.isEmpty() && password.isEmpty();
+    ui->lineEditPass->setText(password);
     ui->groupBoxProxy->setEnabled(ui->checkBoxUseProxy->isChecked());
 
     ui->checkBoxHideZeroInDate->setChecked(
@@ -124,8 +136,9 @@ void PreferencesDialog::saveOptions()
     data->setValue(QStringLiteral("Proxy/port"), ui->spinBoxPort->value());
     data->setValue(QStringLiteral("Proxy/user"), ui->lineEditUser->text());
     // Never stored in the clear: without the key the scramble would be plain
-    // hexadecimal.
-    if (!m_passwordKey.isEmpty())
+    // hexadecimal. A stored password that could not be read stays as it is
+    // unless the clerk typed another.
+    if (!m_passwordKey.isEmpty() && (!m_storedPasswordUnread || ui->lineEditPass->isModified()))
         data->setValue(QStringLiteral("Proxy/password"),
             encodeProxyPassword(ui->lineEditPass->text(), m_passwordKey));
     data->setValue(QStringLiteral("HideZeroInDate"), ui->checkBoxHideZeroInDate->isChecked());
@@ -162,6 +175,22 @@ void PreferencesDialog::on_pushButtonSave_clicked()
     emit updateOptions();
     hide();
     deleteLater();
+}
+
+void PreferencesDialog::keyPressEvent(QKeyEvent *event)
+{
+    // As QDialog tells Enter: plain Return, or Enter of the key pad.
+    const bool enter = (event->key() == Qt::Key_Return && !event->modifiers())
+        || (event->key() == Qt::Key_Enter
+            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    if (enter && focusWidget() == ui->lineEditUserWord) {
+        ui->pushButtonAddWord->click();
+        return;
+    }
+    // A folder typed there is applied only by one of the three buttons.
+    if (enter && focusWidget() == ui->lineEditDataPath)
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 void PreferencesDialog::on_pushButtonCancel_clicked()
@@ -220,12 +249,23 @@ bool PreferencesDialog::checkDataDirectory(const QString &path)
 
 bool PreferencesDialog::writeDataPath(const QString &path)
 {
-    QSettings *settings = Database::settings();
-    settings->setValue(dataPathKey(), path);
-    settings->sync();
-    if (settings->status() != QSettings::NoError) {
-        LV_LOG << "cannot write" << settings->fileName();
-        tell(QStringLiteral("Не удалось записать настройки в файл %1.").arg(settings->fileName()));
+    // Written through a settings object of its own, which shares what the
+    // program's store holds of the file: the store's status keeps the first
+    // error it met for the whole run, so it could not tell a later success.
+    QSettings settings(Database::settings()->fileName(), QSettings::IniFormat);
+    const QVariant previous = settings.value(dataPathKey());
+    settings.setValue(dataPathKey(), path);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        // A failed write stays pending and the next sync of any setting
+        // would write it: the folder the clerk was told is not set would be
+        // used from the next start.
+        if (previous.isValid())
+            settings.setValue(dataPathKey(), previous);
+        else
+            settings.remove(dataPathKey());
+        LV_LOG << "cannot write" << settings.fileName();
+        tell(QStringLiteral("Не удалось записать настройки в файл %1.").arg(settings.fileName()));
         return false;
     }
     return true;
@@ -284,11 +324,19 @@ void PreferencesDialog::copyOrMoveData(bool move)
     QStringList failed;
     const QDir from(m_currentDataDirectory);
     const QDir to(target);
+    const QString registerFile = QFileInfo(Database::databaseFilePath()).fileName();
     for (const QString &file : files) {
         const QString source = from.filePath(file);
         const QString destination = to.filePath(file);
         if (!QFileInfo::exists(source)) {
-            LV_LOG << "nothing to copy:" << source;
+            // Templates and the dictionary may be missing; without the
+            // register the new directory would start empty.
+            if (file == registerFile) {
+                LV_LOG << "no register to copy:" << source;
+                failed << source;
+            } else {
+                LV_LOG << "nothing to copy:" << source;
+            }
             continue;
         }
         if (DataPaths::isSameFile(source, destination))

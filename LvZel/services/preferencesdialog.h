@@ -37,6 +37,11 @@ public:
 signals:
     void updateOptions();
 
+protected:
+    // Enter adds the word in the word field and does nothing in the data
+    // directory field; elsewhere it presses "Сохранить".
+    void keyPressEvent(QKeyEvent *event) override;
+
 private slots:
     void saveOptions();
     void loadOptions();
@@ -56,5 +61,7 @@ private:
     Ui::PreferencesDialog *ui;
     // Copy of the installation's scramble key; empty when it is missing.
     QString m_passwordKey;
+    // The stored password could not be read (no key, or another key's).
+    bool m_storedPasswordUnread = false;
     QString m_currentDataDirectory;
 };
