@@ -412,32 +412,35 @@ bool Database::setVariable(const QString &name, const QString &value)
 QStringList Database::columnsValues(
     const QString &table, const QStringList &columns, int limit, bool alphabetical)
 {
-    if (columns.isEmpty())
-        return QStringList();
-    QStringList quoted;
-    for (const QString &column : columns)
-        quoted << quotedIdentifier(column);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2")
-                            .arg(quoted.join(QStringLiteral(", ")), quotedIdentifier(table));
-
-    QStringList values; // in order of first appearance
+    // Each column is counted by SQLite, one row per distinct stored value
+    // read forward only: the program holds the names, never every row (a
+    // register of 50,000 records has a million subject rows). An index on
+    // the column lets SQLite count without sorting. Values equal after
+    // trimming are one value, so the counts are merged here.
+    QStringList values;
     QHash<QString, int> counts;
-    QSqlQuery *q = query(sql);
-    while (q->next()) {
-        for (int i = 0; i < columns.size(); ++i) {
-            const QString text = q->value(i).toString().trimmed();
+    for (const QString &column : columns) {
+        const QString quoted = quotedIdentifier(column);
+        QSqlQuery q(liveConnection());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT %1, COUNT(*) FROM %2 GROUP BY %1")
+                        .arg(quoted, quotedIdentifier(table)))) {
+            LV_LOG << q.lastError().text() << q.lastQuery();
+            continue;
+        }
+        while (q.next()) {
+            const QString text = q.value(0).toString().trimmed();
             if (text.isEmpty())
                 continue;
             auto it = counts.find(text);
             if (it == counts.end()) {
-                counts.insert(text, 1);
+                counts.insert(text, q.value(1).toInt());
                 values << text;
             } else {
-                ++it.value();
+                it.value() += q.value(1).toInt();
             }
         }
     }
-    delete q;
 
     if (alphabetical) {
         std::stable_sort(values.begin(), values.end(),

@@ -43,6 +43,45 @@ bool probeColumn(QSqlDatabase db, const QString &sql)
     return ok;
 }
 
+// The column and constraint list of a CREATE TABLE text, from its first
+// parenthesis, with white space that carries no meaning taken out: the
+// creation script aligns its columns, the rebuild does not.
+QString tableBody(const QString &createTable)
+{
+    const int open = createTable.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return QString();
+    QString body = createTable.mid(open).simplified();
+    for (const QString &mark : { QStringLiteral("("), QStringLiteral(")"), QStringLiteral(",") }) {
+        body.replace(QLatin1Char(' ') + mark, mark);
+        body.replace(mark + QLatin1Char(' '), mark);
+    }
+    return body;
+}
+
+// Whether ZelFrdo already is what the rebuild makes of it: the same
+// definition (columns, types, constraints), no index or trigger of its own
+// (the rebuild drops them) and no leftover of an interrupted rebuild.
+bool frdoIsCurrent(QSqlDatabase db, const QString &currentDefinition)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT type, name, sql FROM main.sqlite_master "
+                               "WHERE tbl_name IN ('ZelFrdo', 'sqlb_temp_table_001')")))
+        return false;
+    bool sameTable = false;
+    while (q.next()) {
+        const QString type = q.value(0).toString();
+        if (type == QLatin1String("table") && q.value(1).toString() == QLatin1String("ZelFrdo")) {
+            sameTable = tableBody(q.value(2).toString()) == tableBody(currentDefinition);
+        } else if (!(type == QLatin1String("index") && q.value(2).isNull())) {
+            // Anything but the index SQLite keeps for the UNIQUE constraint.
+            return false;
+        }
+    }
+    return sameTable;
+}
+
 } // namespace
 
 bool DatabaseSchema::run(QSqlDatabase db, const QString &statement, const char *what)
@@ -106,6 +145,10 @@ bool DatabaseSchema::migrate(QSqlDatabase db)
     if (patch.isEmpty())
         return false;
     run(db, patch.first(), "patch fail");
+    // Copying every row into a new table costs as much as the register is
+    // large; it runs only when it would change the table.
+    if (frdoIsCurrent(db, patch.first()))
+        return true;
     if (!run(db, QStringLiteral("SAVEPOINT lvzel_patch"), "patch fail"))
         return false;
     for (int i = 1; i < patch.size(); ++i) {

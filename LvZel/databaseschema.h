@@ -15,10 +15,11 @@ public:
     // and the next one runs. True when every statement succeeded.
     static bool createTables(QSqlDatabase db);
 
-    // Adds missing columns, then rebuilds ZelFrdo with ":/patch.sql". The
+    // Adds missing columns, then rebuilds ZelFrdo with ":/patch.sql" unless
+    // it already has the current definition and nothing else of its own. The
     // rebuild runs under a savepoint, so it nests inside a caller's
-    // transaction and a failure leaves ZelFrdo as it was. True when the
-    // rebuild succeeded.
+    // transaction and a failure leaves ZelFrdo as it was. True when ZelFrdo
+    // is (now) current.
     static bool migrate(QSqlDatabase db);
 
     // Runs the probes of ":/checkDbStructure.sql". On the first failing

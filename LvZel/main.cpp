@@ -116,7 +116,8 @@ int main(int argc, char *argv[])
     MessageHandler::resetLogFile();
     qInstallMessageHandler(messageHandler);
 
-    LV_LOG << "availablePrinters:" << QPrinterInfo::availablePrinters();
+    // The names alone: a QPrinterInfo asks the print server about its printer.
+    LV_LOG << "availablePrinters:" << QPrinterInfo::availablePrinterNames();
 
     migrateIniVariables(QDir(Database::dataPath())
                             .filePath(ProductTypeInfo::productName() + QStringLiteral(".ini")));

@@ -2,8 +2,14 @@
 // records with 20 subjects each: first screen, filter changes (with and
 // without a sorted column), header-click sorts (the click and the deferred
 // re-filter it starts), the refresh after a copy, a delete and an import,
-// and "select all", each beside the time SQLite itself needs for the same
-// query in the same run. Prints figures; asserts nothing about time.
+// and "select all". Beside each, in the same run, a floor doing the same
+// work the least way: the first screen and the full re-read beside SQLite
+// reading the view; filters beside a substring (or range) scan over the
+// texts held in memory, sorts beside a stable sort of them, the refreshes
+// beside reading just the rows concerned and placing them into a sorted
+// list held in memory; each floor then repaints a plain table view of the
+// same size, as the program repaints its table. Prints figures; asserts
+// nothing about time.
 
 #include "testenvironment.h"
 #include "databasefixture.h"
@@ -21,10 +27,14 @@
 #include <QSplashScreen>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -32,13 +42,67 @@ using lvtest::ms;
 
 constexpr int kSubjects = 20;
 
-void line(const char *what, double program, double sqlite, const char *target)
+void line(const char *what, double program, double floor, const char *target,
+    const char *floorName = "SQLite")
 {
     // Pad by characters, not bytes: the labels hold Cyrillic text.
     const QString label = QString::fromUtf8(what).leftJustified(46);
-    std::printf("%s %9.1f ms   SQLite %8.1f ms   ratio %5.1f   target %s\n",
-        label.toUtf8().constData(), program, sqlite, program / qMax(sqlite, 0.001), target);
+    std::printf("%s %9.1f ms   %s %8.1f ms   ratio %5.1f   target %s\n", label.toUtf8().constData(),
+        program, floorName, floor, program / qMax(floor, 0.001), target);
     std::fflush(stdout);
+}
+
+// The register's texts as a floor holds them: one list per column, the row
+// order of the source, and a copy kept sorted by name for the refreshes.
+struct HeldTexts
+{
+    QVector<QVector<QString>> columns; // zelId, fio, class, number, date, honours, comment
+    QVector<QString> sortedNames;
+    QVector<int> sortedIds;
+
+    int rows() const { return columns.isEmpty() ? 0 : columns.first().size(); }
+
+    // Reads one row of the view by id and puts it in its place by name, or
+    // takes the id out when the view has no such row.
+    void refresh(QSqlQuery &byId, int id)
+    {
+        byId.addBindValue(id);
+        byId.exec();
+        if (byId.next()) {
+            const QString name = byId.value(1).toString();
+            for (int c = 0; c < columns.size(); ++c)
+                columns[c].append(byId.value(c).toString());
+            const auto at = std::upper_bound(sortedNames.begin(), sortedNames.end(), name);
+            const int pos = int(at - sortedNames.begin());
+            sortedNames.insert(pos, name);
+            sortedIds.insert(pos, id);
+        } else {
+            const int pos = sortedIds.indexOf(id);
+            if (pos >= 0) {
+                sortedIds.remove(pos);
+                sortedNames.remove(pos);
+            }
+        }
+        byId.finish();
+    }
+};
+
+HeldTexts holdTexts(const QAbstractItemModel *source)
+{
+    HeldTexts held;
+    held.columns.resize(source->columnCount());
+    for (int r = 0; r < source->rowCount(); ++r)
+        for (int c = 0; c < source->columnCount(); ++c)
+            held.columns[c].append(source->index(r, c).data().toString());
+    QVector<int> order(held.rows());
+    std::iota(order.begin(), order.end(), 0);
+    const QVector<QString> &names = held.columns.at(1);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return names[a] < names[b]; });
+    for (int r : order) {
+        held.sortedNames.append(names.at(r));
+        held.sortedIds.append(held.columns.at(0).at(r).toInt());
+    }
+    return held;
 }
 
 // Time SQLite needs to run sql and step through every row.
@@ -149,33 +213,88 @@ void BenchRegister::runSize(int records)
     QCOMPARE(table.proxy()->rowCount(), rows);
     line("first screen (construct, read all, paint)", firstScreen, sqlAll, "400 ms");
 
+    // The floors' texts and their plain view: the same size, the same
+    // visible rows.
+    HeldTexts held = holdTexts(table.source());
+    QStandardItemModel visible(60, held.columns.size());
+    for (int r = 0; r < 60 && r < held.rows(); ++r)
+        for (int c = 0; c < held.columns.size(); ++c)
+            visible.setItem(r, c, new QStandardItem(held.columns.at(c).at(r)));
+    QTableView plain;
+    plain.setModel(&visible);
+    plain.resize(table.size());
+    plain.show();
+    QCoreApplication::processEvents();
+    // A scan of the held texts (in a given order) keeping the rows accepted,
+    // then the repaint.
+    auto scanFloor = [&](const std::function<bool(int)> &accepts, const QVector<int> &order) {
+        QElapsedTimer f;
+        f.start();
+        QVector<int> kept;
+        kept.reserve(held.rows());
+        for (int r : order)
+            if (accepts(r))
+                kept.append(r);
+        plain.viewport()->repaint();
+        return ms(f);
+    };
+    QVector<int> sourceOrder(held.rows());
+    std::iota(sourceOrder.begin(), sourceOrder.end(), 0);
+    auto text = [&held](int column) {
+        return [&held, column](int r) -> const QString & { return held.columns.at(column).at(r); };
+    };
+    const auto fio = text(1);
+    const auto cls = text(2);
+    const auto date = text(4);
+    const auto honours = text(5);
+    // A stable sort of the held texts of one column, then the repaint.
+    auto sortFloor = [&](int column, Qt::SortOrder order, QVector<int> rowsToSort) {
+        QElapsedTimer f;
+        f.start();
+        const QVector<QString> &texts = held.columns.at(column);
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(rowsToSort.begin(), rowsToSort.end(),
+                [&](int a, int b) { return texts[a] < texts[b]; });
+        else
+            std::stable_sort(rowsToSort.begin(), rowsToSort.end(),
+                [&](int a, int b) { return texts[b] < texts[a]; });
+        plain.viewport()->repaint();
+        return ms(f);
+    };
+
     struct FilterCase {
         const char *what;
         FilterListType list;
-        QString sql;
+        std::function<bool(int)> accepts; // the floor's test of a held row
+    };
+    auto contains = [](std::function<const QString &(int)> column, const QString &part) {
+        return [column, part](int r) { return column(r).contains(part, Qt::CaseInsensitive); };
     };
     const QList<FilterCase> filters = {
-        {"filter: name fragment \"ов\"", {qMakePair(QStringLiteral("fio"), QVariant("ов"))},
-         view + QStringLiteral(" WHERE fio LIKE '%ов%'")},
-        {"filter: name fragment \"смирнов\"",
-         {qMakePair(QStringLiteral("fio"), QVariant("смирнов"))},
-         view + QStringLiteral(" WHERE fio LIKE '%Смирнов%'")},
-        {"filter: class \"11-б\"", {qMakePair(QStringLiteral("classNumber"), QVariant("11-б"))},
-         view + QStringLiteral(" WHERE classNumber LIKE '%11-Б%'")},
-        {"filter: issue dates 2019",
-         {qMakePair(QStringLiteral("dateFrom"), QVariant(QDate(2019, 1, 1))),
-          qMakePair(QStringLiteral("dateTo"), QVariant(QDate(2019, 12, 31)))},
-         view + QStringLiteral(" WHERE issueDate BETWEEN '2019-01-01' AND '2019-12-31'")},
-        {"filter: honours only", {qMakePair(QStringLiteral("isExcellent"), QVariant(1))},
-         view + QStringLiteral(" WHERE isExcellent = 1")},
-        {"filter: cleared", {}, view},
+        { "filter: name fragment \"ов\"", { qMakePair(QStringLiteral("fio"), QVariant("ов")) },
+            contains(fio, QStringLiteral("ов")) },
+        { "filter: name fragment \"смирнов\"",
+            { qMakePair(QStringLiteral("fio"), QVariant("смирнов")) },
+            contains(fio, QStringLiteral("смирнов")) },
+        { "filter: class \"11-б\"", { qMakePair(QStringLiteral("classNumber"), QVariant("11-б")) },
+            contains(cls, QStringLiteral("11-б")) },
+        { "filter: issue dates 2019",
+            { qMakePair(QStringLiteral("dateFrom"), QVariant(QDate(2019, 1, 1))),
+                qMakePair(QStringLiteral("dateTo"), QVariant(QDate(2019, 12, 31))) },
+            [&](int r) {
+                const QString &d = date(r);
+                return d >= QLatin1String("2019-01-01") && d <= QLatin1String("2019-12-31");
+            } },
+        { "filter: honours only", { qMakePair(QStringLiteral("isExcellent"), QVariant(1)) },
+            [&](int r) { return honours(r) == QLatin1String("1"); } },
+        { "filter: cleared", {}, [](int) { return true; } },
     };
     for (const FilterCase &f : filters) {
-        const double sql = sqliteTime(f.sql);
+        const double floor = scanFloor(f.accepts, sourceOrder);
         t.restart();
         table.onFiltersChanged(f.list);
         table.viewport()->repaint();
-        line(f.what, ms(t), sql, "50 ms");
+        line(f.what, ms(t), floor, "50 ms", "scan  ");
     }
 
     // A header click: the sort and the re-filter it starts 1 ms later, up to
@@ -194,67 +313,85 @@ void BenchRegister::runSize(int records)
         const char *what;
         int column;
         Qt::SortOrder order;
-        QString sql;
     };
     const QList<SortCase> sorts = {
-        {"sort: name ascending", 1, Qt::AscendingOrder, view + QStringLiteral(" ORDER BY fio")},
-        {"sort: name descending", 1, Qt::DescendingOrder,
-         view + QStringLiteral(" ORDER BY fio DESC")},
-        {"sort: issue date", 4, Qt::AscendingOrder, view + QStringLiteral(" ORDER BY issueDate")},
-        {"sort: blank number", 3, Qt::AscendingOrder, view + QStringLiteral(" ORDER BY zelNumber")},
+        { "sort: name ascending", 1, Qt::AscendingOrder },
+        { "sort: name descending", 1, Qt::DescendingOrder },
+        { "sort: issue date", 4, Qt::AscendingOrder },
+        { "sort: blank number", 3, Qt::AscendingOrder },
     };
     for (const SortCase &s : sorts) {
-        const double sql = sqliteTime(s.sql);
-        line(s.what, click(s.column, s.order), sql, "200 ms");
+        const double floor = sortFloor(s.column, s.order, sourceOrder);
+        line(s.what, click(s.column, s.order), floor, "200 ms", "sort  ");
     }
 
     // Filter changes while a column is sorted: a key typed in the name
-    // filter, another, and the filter cleared.
+    // filter, another, and the filter cleared. The floor scans the held
+    // texts in the sorted order.
     {
+        QVector<int> byNumber = sourceOrder;
+        const QVector<QString> &numbers = held.columns.at(3);
+        std::stable_sort(byNumber.begin(), byNumber.end(),
+            [&](int a, int b) { return numbers[a] < numbers[b]; });
         const QList<FilterCase> typed = {
             { "sorted by number, name filter \"о\"",
                 { qMakePair(QStringLiteral("fio"), QVariant("о")) },
-                view + QStringLiteral(" WHERE fio LIKE '%о%' ORDER BY zelNumber") },
+                contains(fio, QStringLiteral("о")) },
             { "sorted by number, name filter \"ов\"",
                 { qMakePair(QStringLiteral("fio"), QVariant("ов")) },
-                view + QStringLiteral(" WHERE fio LIKE '%ов%' ORDER BY zelNumber") },
-            { "sorted by number, filter cleared", {},
-                view + QStringLiteral(" ORDER BY zelNumber") },
+                contains(fio, QStringLiteral("ов")) },
+            { "sorted by number, filter cleared", {}, [](int) { return true; } },
         };
         for (const FilterCase &f : typed) {
-            const double sql = sqliteTime(f.sql);
+            const double floor = scanFloor(f.accepts, byNumber);
             t.restart();
             table.onFiltersChanged(f.list);
             table.viewport()->repaint();
-            line(f.what, ms(t), sql, "50 ms");
+            line(f.what, ms(t), floor, "50 ms", "scan  ");
         }
     }
 
     {
         table.onFiltersChanged({qMakePair(QStringLiteral("fio"), QVariant("ов"))});
-        const double sql = sqliteTime(view + QStringLiteral(" WHERE fio LIKE '%ов%' ORDER BY fio"));
-        line("sort with a name filter set", click(1, Qt::AscendingOrder), sql, "200 ms");
+        QVector<int> kept;
+        for (int r = 0; r < held.rows(); ++r)
+            if (fio(r).contains(QStringLiteral("ов"), Qt::CaseInsensitive))
+                kept.append(r);
+        const double floor = sortFloor(1, Qt::AscendingOrder, kept);
+        line(
+            "sort with a name filter set", click(1, Qt::AscendingOrder), floor, "200 ms", "sort  ");
         table.onFiltersChanged({});
     }
 
     // The refresh after a copy, a delete and an import (the register sorted
     // by name): the change itself is made directly, the refresh the action
-    // runs afterwards is timed.
-    const double sqlRefresh = sqliteTime(view + QStringLiteral(" ORDER BY fio"));
+    // runs afterwards is timed. The floor reads the same rows by id from the
+    // view and places them into the held list sorted by name.
+    QSqlQuery byId;
+    byId.setForwardOnly(true);
+    QVERIFY(byId.prepare(view + QStringLiteral(" WHERE zelId = ?")));
     auto timed = [&](const char *what, const std::function<void()> &refresh,
-                     const char *target = "200 ms") {
+                     const std::function<void()> &floorWork, const char *target = "200 ms") {
+        QElapsedTimer f;
+        f.start();
+        floorWork();
+        plain.viewport()->repaint();
+        const double floor = ms(f);
         t.restart();
         refresh();
         table.viewport()->repaint();
-        line(what, ms(t), sqlRefresh, target);
+        line(what, ms(t), floor, target, "rows  ");
     };
+    double sqlAgain = 0;
     {
         QSqlQuery q;
         QVERIFY(q.exec(QStringLiteral(
             "INSERT INTO ZelDocuments (isTemplate, fio1, fio2, fio3, zelNumber) SELECT isTemplate, "
             "'КОПИЯ ' || fio1, fio2, fio3, zelNumber FROM ZelDocuments WHERE zelId = 5")));
         const int copy = q.lastInsertId().toInt();
-        timed("refresh after a copy", [&] { table.updateRecords({ copy }); });
+        timed(
+            "refresh after a copy", [&] { table.updateRecords({ copy }); },
+            [&] { held.refresh(byId, copy); });
         // Three records of this size's own (those of an earlier size may be
         // gone already).
         const QList<int> deleted { records / 2, records / 2 + 1, records / 2 + 2 };
@@ -263,22 +400,41 @@ void BenchRegister::runSize(int records)
                            .arg(deleted.at(1))
                            .arg(deleted.at(2))));
         QCOMPARE(q.numRowsAffected(), 3);
-        timed("refresh after a delete", [&] { table.updateRecords(deleted); });
+        timed(
+            "refresh after a delete", [&] { table.updateRecords(deleted); },
+            [&] {
+                for (int id : deleted)
+                    held.refresh(byId, id);
+            });
         QVERIFY(q.exec(QStringLiteral(
             "INSERT INTO ZelDocuments (isTemplate, fio1, fio2, fio3, zelNumber) SELECT isTemplate, "
             "fio1, fio2, fio3, zelNumber FROM ZelDocuments WHERE zelId BETWEEN 100 AND 199")));
-        timed("refresh after an import of 100 records", [&] { table.updateNewRecords(); });
+        const int lastHeld = *std::max_element(held.sortedIds.cbegin(), held.sortedIds.cend());
+        timed(
+            "refresh after an import of 100 records", [&] { table.updateNewRecords(); },
+            [&] {
+                QSqlQuery newIds;
+                newIds.setForwardOnly(true);
+                newIds.exec(QStringLiteral("SELECT zelId FROM ViewZelDocuments WHERE zelId > %1")
+                                .arg(lastHeld));
+                while (newIds.next())
+                    held.refresh(byId, newIds.value(0).toInt());
+            });
         QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
         // The "Обновить" entry and a restored backup still read everything.
-        timed(
-            "full re-read (menu \"Обновить\")", [&] { table.updateData(); }, "-");
+        QCOMPARE(held.sortedIds.size(), rows + 1 - 3 + 100);
+        sqlAgain = sqliteTime(view);
+        t.restart();
+        table.updateData();
+        table.viewport()->repaint();
+        line("full re-read (menu \"Обновить\")", ms(t), sqlAgain, "-");
         QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
     }
 
     t.restart();
     table.onSelectAllAction();
     const int selected = table.selectedIds().size();
-    line("select all + collect ids", ms(t), sqlRefresh, "-");
+    line("select all + collect ids", ms(t), sqlAgain, "-");
     QCOMPARE(selected, table.proxy()->rowCount());
 
     std::printf("peak RSS %.1f MiB\n", lvtest::peakRssMiB());

@@ -1,6 +1,7 @@
 // Start-up figures: the time from starting the built program until its main
 // window is on the screen with the register's table painted, with an empty
-// register and with 50,000 records of 20 subjects, beside a bare Qt program
+// register and with 50,000 records of 20 subjects and an FRDO row each,
+// beside a bare Qt program
 // (startfloor: a splash, then a main window with one table of the same rows)
 // measured the same way in the same run. Prints figures; asserts nothing
 // about time.
@@ -28,6 +29,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <algorithm>
@@ -161,6 +164,20 @@ bool fillRegister(const QString &path)
         if (!db.open())
             return false;
         ok = lvtest::insertEverydayRecords(0, kRecords, kSubjects);
+        // An FRDO row for every record, as a register kept for the federal
+        // export has: the start-up's structure check must not cost with it.
+        QSqlQuery frdo(db);
+        ok = ok
+            && frdo.exec(QStringLiteral(
+                "INSERT INTO ZelFrdo (zelId, sexIsMale, birthPlace, citizenship, snils, "
+                "yearElistment, studyPeriod, docName, docType, educationLevel, StateDuplicate) "
+                "SELECT zelId, zelId % 2, 'г. Тверь', 'Россия', "
+                "printf('%03d-%03d-%03d 00', zelId % 1000, zelId / 1000, zelId % 997), '2010', "
+                "'11 лет', 'Аттестат', 'Аттестат о среднем общем образовании', 'Среднее общее', "
+                "0 FROM ZelDocuments"));
+        if (!ok)
+            std::fprintf(stderr, "%s\n", qPrintable(frdo.lastError().text()));
+        frdo.finish();
         db.close();
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
@@ -202,9 +219,9 @@ void BenchStartup::run()
     QElapsedTimer t;
     t.start();
     QVERIFY(fillRegister(full.dbFile()));
-    std::printf("\nregister filled: %d records x %d subjects in %.0f ms\n", kRecords, kSubjects,
-        lvtest::ms(t));
-    measure("50000 records", full, kRecords, "<= 2.5x");
+    std::printf("\nregister filled: %d records x %d subjects, an FRDO row each, in %.0f ms\n",
+        kRecords, kSubjects, lvtest::ms(t));
+    measure("50000 records with FRDO rows", full, kRecords, "<= 2x");
 }
 
 void BenchStartup::measure(const char *what, const Sandbox &box, int rows, const char *target)

@@ -1,10 +1,11 @@
 // Figures of opening the supplement and the study-certificate dialogs in
-// edit mode on a register of 10,000 records with 20 subjects each (both
-// tables): building the dialog, loading one record and showing it with its
-// mark editors. Beside them, in the same run, SQLite's own time for the same
-// queries (the record's rows and the scans for the known subject names and
-// state-exam texts), read to the last row. Prints figures; asserts nothing
-// about time.
+// edit mode on a register of 50,000 and then 200,000 records with 20
+// subjects each (both tables): building the dialog, loading one record and
+// showing it with its mark editors, and the memory the opening adds. Beside
+// them, in the same run, SQLite's own time for the queries the dialogs run
+// (the record, its rows and the known subject names and exam marks counted
+// per distinct value), read forward only as texts to the last row. Prints
+// figures; asserts nothing about time.
 
 #include "benchutil.h"
 #include "databasefixture.h"
@@ -31,51 +32,67 @@
 
 namespace {
 
-constexpr int kRecords = 10000;
 constexpr int kSubjects = 20;
 constexpr int kRuns = 7;
 
-bool fillRegister(QList<int> *ids)
+// Grows the register to `records` records with kSubjects subjects each in
+// both subject tables. SQLite generates the rows itself, in one transaction
+// per table, so that even 200,000 records take seconds.
+bool fillRegister(int records)
 {
-    const bool ok = lvtest::insertSampleRecords(
-        0, kRecords,
-        [](int i) {
-            lvtest::SampleRecord r;
-            r.document = { { "isTemplate", 0 }, { "fio1", lvtest::sampleSurnames().at(i % 15) },
-                { "fio2", lvtest::sampleNames().at(i % 7) }, { "fio3", QStringLiteral("Иванович") },
-                { "classNumber", QStringLiteral("9") } };
-            r.subjects = lvtest::sampleSubjects(kSubjects, [i](int s) {
-                return s == 19 ? QStringLiteral("зачтено") : QString::number(2 + (i + s) % 4);
-            });
-            return r;
-        },
-        ids);
-    if (!ok)
-        return false;
     QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, "
-                             "gosRate) VALUES (?, ?, ?, ?, ?)"));
-    for (int id : *ids) {
-        for (int s = 0; s < kSubjects; ++s) {
-            q.addBindValue(id);
-            q.addBindValue(lvtest::sampleSubjectNames().at(s));
-            q.addBindValue(QString::number(2 + (id + s) % 4));
-            q.addBindValue(QString::number(2 + (id + s + 1) % 4));
-            q.addBindValue(QString::number(40 + (id + s) % 60));
-            if (!q.exec()) {
-                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-                db.rollback();
-                return false;
-            }
-        }
+    auto run = [&q](const QString &sql) {
+        if (q.exec(sql))
+            return true;
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql));
+        return false;
+    };
+    QStringList subjects;
+    for (int s = 0; s < kSubjects; ++s)
+        subjects << QStringLiteral("(%1, '%2')").arg(s).arg(lvtest::sampleSubjectNames().at(s));
+    const QStringList &surnames = lvtest::sampleSurnames();
+    QStringList surnameCases;
+    for (int i = 0; i < 15; ++i)
+        surnameCases << QStringLiteral("WHEN %1 THEN '%2'").arg(i).arg(surnames.at(i));
+    if (!db.transaction())
+        return false;
+    const bool ok = run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS subjects (i INTEGER, name "
+                                       "TEXT)"))
+        && run(QStringLiteral("DELETE FROM subjects"))
+        && run(QStringLiteral("INSERT INTO subjects VALUES ") + subjects.join(QStringLiteral(", ")))
+        && run(QStringLiteral("CREATE TEMP TABLE added AS SELECT max(zelId) AS last FROM "
+                              "ZelDocuments"))
+        && run(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT (SELECT count(*) FROM ZelDocuments) "
+                           "UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) "
+                           "INSERT INTO ZelDocuments (isTemplate, fio1, fio2, fio3, classNumber) "
+                           "SELECT 0, CASE i %% 15 %2 END, 'Иван', 'Иванович', '9' FROM n")
+                .arg(records)
+                .arg(surnameCases.join(QLatin1Char(' ')))
+                .replace(QStringLiteral("%%"), QStringLiteral("%")))
+        && run(QStringLiteral(
+            "INSERT INTO ZelDetails (zelId, name, rate) SELECT d.zelId, s.name, "
+            "CASE WHEN s.i = 19 THEN 'зачтено' ELSE CAST(2 + (d.zelId + s.i) % 4 AS TEXT) END "
+            "FROM ZelDocuments d CROSS JOIN subjects s "
+            "WHERE d.zelId > IFNULL((SELECT last FROM added), 0) ORDER BY d.zelId, s.i"))
+        && db.commit() && db.transaction()
+        && run(QStringLiteral(
+            "INSERT INTO ZelCertificates (zelId, name, yearRate, finalRate, gosRate) "
+            "SELECT d.zelId, s.name, CAST(2 + (d.zelId + s.i) % 4 AS TEXT), "
+            "CAST(2 + (d.zelId + s.i + 1) % 4 AS TEXT), CAST(40 + (d.zelId + s.i) % 60 AS TEXT) "
+            "FROM ZelDocuments d CROSS JOIN subjects s "
+            "WHERE d.zelId > IFNULL((SELECT last FROM added), 0) ORDER BY d.zelId, s.i"))
+        && run(QStringLiteral("DROP TABLE added"));
+    if (!ok) {
+        db.rollback();
+        return false;
     }
     return db.commit();
 }
 
-// Reads every row of sql (one bound id when given) as texts, as a dialog
-// would; returns the rows read.
+// Reads every row of sql (one bound id when given) forward only, each value
+// as a text, as the dialogs read; returns the rows read.
 int readAll(const QString &sql, int id = 0)
 {
     QSqlQuery q(QSqlDatabase::database());
@@ -84,10 +101,11 @@ int readAll(const QString &sql, int id = 0)
     if (id)
         q.addBindValue(id);
     q.exec();
+    const int columns = q.record().count();
     int rows = 0;
     QStringList texts;
     while (q.next()) {
-        for (int c = 0; c < q.record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             texts << q.value(c).toString();
         ++rows;
     }
@@ -107,6 +125,7 @@ struct Sample
 {
     double wall = 0;
     double cpu = 0;
+    double addedMiB = 0; // peak memory above what the process held before
 };
 
 struct Figures
@@ -115,6 +134,7 @@ struct Figures
     double median = 0;
     double max = 0;
     double cpuMedian = 0;
+    double maxAddedMiB = 0;
 };
 
 // run() returns the wall and CPU milliseconds it measured itself.
@@ -122,12 +142,13 @@ template <typename F> Figures measure(F run)
 {
     QList<double> times;
     QList<double> cpu;
+    Figures f;
     for (int i = 0; i < kRuns; ++i) {
         const Sample s = run();
         times << s.wall;
         cpu << s.cpu;
+        f.maxAddedMiB = std::max(f.maxAddedMiB, s.addedMiB);
     }
-    Figures f;
     f.first = times.first();
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
@@ -152,13 +173,16 @@ template <typename F> Sample timed(F work)
 template <typename Dialog> Sample openOnce(QWidget *parent, int id, int expectedRows)
 {
     Dialog *dialog = nullptr;
-    const Sample elapsed = timed([&] {
+    lvtest::resetPeakRss();
+    const double before = lvtest::peakRssSinceResetMiB();
+    Sample elapsed = timed([&] {
         dialog = new Dialog(parent);
         dialog->setDocument(id);
         dialog->show();
         dialog->template findChild<QPushButton *>(QStringLiteral("pushButtonEditForm"))->click();
         QCoreApplication::processEvents();
     });
+    elapsed.addedMiB = lvtest::peakRssSinceResetMiB() - before;
     auto *view = dialog->template findChild<QAbstractItemView *>(QStringLiteral("tableView"));
     if (view->model()->rowCount() != expectedRows)
         std::fprintf(stderr, "expected %d rows, got %d\n", expectedRows, view->model()->rowCount());
@@ -178,52 +202,70 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no database\n");
         return 1;
     }
-    QElapsedTimer t;
-    t.start();
-    QList<int> ids;
-    if (!fillRegister(&ids)) {
-        std::fprintf(stderr, "register not filled\n");
-        return 1;
-    }
-    std::printf("register filled: %d records, %d subjects each in both tables, in %.0f ms\n",
-        kRecords, kSubjects, lvtest::ms(t));
-    const int id = ids.at(ids.size() / 2);
-
     QWidget parent;
     parent.show();
 
-    const Figures supplement
-        = measure([&] { return openOnce<AdditionalEditDialog>(&parent, id, kSubjects); });
-    const Figures supplementFloor = measure([&] {
-        return timed([&] {
-            readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
-            readAll(QStringLiteral("SELECT * FROM ZelDetails WHERE zelId=?"), id);
-            readAll(QStringLiteral("SELECT \"name\" FROM \"ZelDetails\""));
-        });
-    });
-    std::printf("supplement, build + load + show in edit mode (target < 300 ms): first %.1f ms, "
-                "median %.1f ms, max %.1f ms of %d; median CPU %.1f ms\n",
-        supplement.first, supplement.median, supplement.max, kRuns, supplement.cpuMedian);
-    std::printf("  SQLite alone, same queries (record, its rows, subject-name scan): first %.1f "
-                "ms, median %.1f ms; median CPU %.1f ms\n",
-        supplementFloor.first, supplementFloor.median, supplementFloor.cpuMedian);
+    struct Size
+    {
+        int records;
+        const char *target;
+    };
+    for (const Size size :
+        { Size { 50000, "<= 250 ms, <= 20 MiB added" }, Size { 200000, "<= 600 ms" } }) {
+        QElapsedTimer t;
+        t.start();
+        if (!fillRegister(size.records)) {
+            std::fprintf(stderr, "register not filled\n");
+            return 1;
+        }
+        std::printf("\n--- register: %d records, %d subjects each in both tables (filled in %.0f "
+                    "ms)\n",
+            size.records, kSubjects, lvtest::ms(t));
+        const int id = size.records / 2;
 
-    const Figures certificate
-        = measure([&] { return openOnce<CertificateEditDialog>(&parent, id, kSubjects); });
-    const Figures certificateFloor = measure([&] {
-        return timed([&] {
-            readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
-            readAll(QStringLiteral("SELECT * FROM ZelCertificates WHERE zelId=?"), id);
-            readAll(QStringLiteral("SELECT \"name\" FROM \"ZelCertificates\""));
-            readAll(QStringLiteral("SELECT \"gosRate\" FROM \"ZelCertificates\""));
+        const Figures supplement
+            = measure([&] { return openOnce<AdditionalEditDialog>(&parent, id, kSubjects); });
+        const Figures supplementFloor = measure([&] {
+            return timed([&] {
+                readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
+                readAll(QStringLiteral("SELECT * FROM ZelDetails WHERE zelId=?"), id);
+                readAll(QStringLiteral(
+                    "SELECT \"name\", COUNT(*) FROM \"ZelDetails\" GROUP BY \"name\""));
+            });
         });
-    });
-    std::printf("study certificate, build + load + show in edit mode (target < 300 ms): first "
-                "%.1f ms, median %.1f ms, max %.1f ms of %d; median CPU %.1f ms\n",
-        certificate.first, certificate.median, certificate.max, kRuns, certificate.cpuMedian);
-    std::printf("  SQLite alone, same queries (record, its rows, name and result scans): first "
-                "%.1f ms, median %.1f ms; median CPU %.1f ms\n",
-        certificateFloor.first, certificateFloor.median, certificateFloor.cpuMedian);
+        std::printf("supplement, build + load + show in edit mode (target %s): first %.1f ms, "
+                    "median %.1f ms, max %.1f ms of %d; median CPU %.1f ms; at most %.1f MiB "
+                    "added\n",
+            size.target, supplement.first, supplement.median, supplement.max, kRuns,
+            supplement.cpuMedian, supplement.maxAddedMiB);
+        std::printf("  SQLite alone, same queries (record, its rows, subject names counted): "
+                    "first %.1f ms, median %.1f ms; median CPU %.1f ms; ratio %.2f\n",
+            supplementFloor.first, supplementFloor.median, supplementFloor.cpuMedian,
+            supplement.median / qMax(supplementFloor.median, 0.001));
+
+        const Figures certificate
+            = measure([&] { return openOnce<CertificateEditDialog>(&parent, id, kSubjects); });
+        const Figures certificateFloor = measure([&] {
+            return timed([&] {
+                readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
+                readAll(QStringLiteral("SELECT * FROM ZelCertificates WHERE zelId=?"), id);
+                readAll(QStringLiteral(
+                    "SELECT \"name\", COUNT(*) FROM \"ZelCertificates\" GROUP BY \"name\""));
+                readAll(QStringLiteral("SELECT \"gosRate\", COUNT(*) FROM \"ZelCertificates\" "
+                                       "GROUP BY \"gosRate\""));
+            });
+        });
+        std::printf("study certificate, build + load + show in edit mode (target %s): first "
+                    "%.1f ms, median %.1f ms, max %.1f ms of %d; median CPU %.1f ms; at most "
+                    "%.1f MiB added\n",
+            size.target, certificate.first, certificate.median, certificate.max, kRuns,
+            certificate.cpuMedian, certificate.maxAddedMiB);
+        std::printf("  SQLite alone, same queries (record, its rows, names and exam marks "
+                    "counted): first %.1f ms, median %.1f ms; median CPU %.1f ms; ratio %.2f\n",
+            certificateFloor.first, certificateFloor.median, certificateFloor.cpuMedian,
+            certificate.median / qMax(certificateFloor.median, 0.001));
+        std::fflush(stdout);
+    }
 
     lvtest::DatabaseFixture::reset();
     lvtest::cleanupEnvironment();

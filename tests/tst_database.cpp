@@ -215,6 +215,8 @@ private slots:
     void unopenableDatabaseIsReported();
     void writeProbeTellsAReadOnlyRegister();
     void startingTwiceKeepsFrdoRows();
+    void frdoRebuiltOnlyWhenItChanges_data();
+    void frdoRebuiltOnlyWhenItChanges();
     void views_data();
     void views();
     void viewsThatFailLeaveTheOthersCommitted();
@@ -494,6 +496,92 @@ void TestDatabase::startingTwiceKeepsFrdoRows()
         QVERIFY(Database::createInstance(true));
         QCOMPARE(rows("SELECT * FROM ZelFrdo ORDER BY zelId"), before);
     }
+}
+
+void TestDatabase::frdoRebuiltOnlyWhenItChanges_data()
+{
+    // Statements run on a register in the current form before the next
+    // start, whether a rebuild ran before them (the table then is a renamed
+    // copy), and whether that start has to rebuild ZelFrdo.
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<bool>("afterRebuild");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("as the creation script made it") << QStringList() << false << false;
+    QTest::newRow("as a rebuild made it") << QStringList() << true << false;
+    QTest::newRow("an index of its own")
+        << QStringList { "CREATE INDEX FrdoBySnils ON ZelFrdo (snils)" } << false << true;
+    QTest::newRow("a trigger of its own, after a rebuild")
+        << QStringList { "CREATE TRIGGER FrdoNoop AFTER INSERT ON ZelFrdo BEGIN SELECT 1; END" }
+        << true << true;
+    QTest::newRow("leftover of an interrupted rebuild")
+        << QStringList { "CREATE TABLE sqlb_temp_table_001 (zelId INTEGER)" } << false << true;
+    QString allText = kFrdoColumns.join(" TEXT, ") + " TEXT, PRIMARY KEY(zelId))";
+    allText.replace("zelId TEXT", "zelId INTEGER NOT NULL UNIQUE");
+    QTest::newRow("columns of another type") << QStringList {
+        "CREATE TABLE f2 AS SELECT * FROM ZelFrdo", "DROP TABLE ZelFrdo",
+        "CREATE TABLE ZelFrdo (" + allText, "INSERT INTO ZelFrdo SELECT * FROM f2", "DROP TABLE f2"
+    } << false << true;
+    QTest::newRow("without the unique constraint")
+        << QStringList { "CREATE TABLE f2 AS SELECT * FROM ZelFrdo", "DROP TABLE ZelFrdo",
+               "CREATE TABLE ZelFrdo (zelId INTEGER NOT NULL, sexIsMale INTEGER, "
+               "birthPlace TEXT, citizenship TEXT, snils TEXT, yearElistment TEXT, studyPeriod "
+               "TEXT, docSerial TEXT, docNumber TEXT, docName TEXT, docType TEXT, educationLevel "
+               "TEXT, StateDuplicate INTEGER, docNameOrig TEXT, issueDateOrig TEXT, docSerialOrig "
+               "TEXT, docNumberOrig TEXT, regNumberOrig TEXT, fio1orig TEXT, fio2orig TEXT, "
+               "fio3orig TEXT, changingNumber TEXT, studyForm TEXT, studyForm2 TEXT, paySource "
+               "TEXT, confirmation1 INTEGER, confirmation2 INTEGER, confirmation3 INTEGER, "
+               "PRIMARY KEY(zelId))",
+               "INSERT INTO ZelFrdo SELECT * FROM f2", "DROP TABLE f2" }
+        << false << true;
+}
+
+void TestDatabase::frdoRebuiltOnlyWhenItChanges()
+{
+    // A start copies ZelFrdo into a new table (new root page) only when that
+    // changes it; either way the table ends in the current form with its rows.
+    QFETCH(QStringList, change);
+    QFETCH(bool, afterRebuild);
+    QFETCH(bool, rebuilt);
+    const auto rootPage
+        = [] { return rows("SELECT rootpage FROM sqlite_master WHERE name = 'ZelFrdo'").value(0); };
+    const auto form = [] {
+        QStringList out
+            = rows("SELECT name, type, \"notnull\", pk FROM pragma_table_info('ZelFrdo')");
+        out << rows("SELECT \"unique\", origin FROM pragma_index_list('ZelFrdo')");
+        out << rows("SELECT type, name FROM sqlite_master WHERE tbl_name = 'ZelFrdo' "
+                    "AND type <> 'table' AND name NOT LIKE 'sqlite_%'");
+        return out;
+    };
+
+    QVERIFY(Database::createInstance(true));
+    delete Database::query(
+        "INSERT INTO ZelFrdo (zelId, snils, confirmation3) VALUES (7, '111', 1)");
+    const QStringList currentForm = form();
+    const QStringList frdoRows = rows("SELECT * FROM ZelFrdo ORDER BY zelId");
+    if (afterRebuild) {
+        delete Database::query("CREATE INDEX FrdoBySnils ON ZelFrdo (snils)");
+        lvtest::DatabaseFixture::reset();
+        QVERIFY(Database::createInstance(true));
+        QCOMPARE(form(), currentForm);
+    }
+    for (const QString &statement : change) {
+        std::unique_ptr<QSqlQuery> q(Database::query(statement));
+        QVERIFY2(q->lastError().type() == QSqlError::NoError, qPrintable(statement));
+    }
+    const QString pageBefore = rootPage();
+    lvtest::DatabaseFixture::reset();
+
+    QVERIFY(Database::createInstance(true));
+    QCOMPARE(rootPage() != pageBefore, rebuilt);
+    QCOMPARE(form(), currentForm);
+    QCOMPARE(rows("SELECT * FROM ZelFrdo ORDER BY zelId"), frdoRows);
+    QVERIFY(!schemaObjects("table").contains("sqlb_temp_table_001"));
+
+    // The start after that has nothing to change.
+    const QString pageAfter = rootPage();
+    lvtest::DatabaseFixture::reset();
+    QVERIFY(Database::createInstance(true));
+    QCOMPARE(rootPage(), pageAfter);
 }
 
 void TestDatabase::views_data()

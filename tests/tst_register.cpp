@@ -9,6 +9,7 @@
 #include "testenvironment.h"
 
 #include "database.h"
+#include "documenteditdialog.h"
 #include "documentstable.h"
 #include "filterstate.h"
 #include "myfiltermodel.h"
@@ -21,9 +22,12 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -111,6 +115,17 @@ void selectIds(DocumentsTable &table, const QList<int> &ids)
         QVERIFY(row >= 0);
         table.selectionModel()->select(table.proxy()->index(row, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+// Types text as key presses (QTest::keyClicks handles ASCII only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
     }
 }
 
@@ -476,6 +491,13 @@ void TestRegister::refreshOfChangedRecordsEqualsAFreshRead_data()
     QTest::newRow("import, by name") << "import" << none << 1 << asc;
     QTest::newRow("import, class filter, by class descending") << "import" << classes << 2 << desc;
     QTest::newRow("import, by comment") << "import" << names << 6 << asc;
+    QTest::newRow("save of an edited record, by name") << "save" << none << 1 << asc;
+    QTest::newRow("save that leaves the filter") << "save" << names << 1 << desc;
+    QTest::newRow("save that enters the filter") << "save" << honours << 3 << asc;
+    QTest::newRow("save of a new record, by name descending") << "save new" << none << 1 << desc;
+    QTest::newRow("fill, by class") << "fill" << none << 2 << asc;
+    QTest::newRow("fill, honours only, by date") << "fill" << honours << 4 << desc;
+    QTest::newRow("fill, class filter") << "fill" << classes << 1 << asc;
 }
 
 void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()
@@ -509,8 +531,43 @@ void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()
     table->sortByColumn(column, Qt::SortOrder(order));
     QTest::qWait(5); // the re-filter a sort starts
 
+    if (change == QLatin1String("fill")) {
+        // The chooser opens on a register read whole; the fill that
+        // follows reads only the records filled.
+        selectIds(*table, shownIds(*table).mid(1, 4));
+        table->onFillFromTemplateAction();
+    }
+
     QSignalSpy reselected(table.get(), &DocumentsTableAbstract::reselected);
-    if (change == QLatin1String("copy")) {
+    if (change == QLatin1String("save") || change == QLatin1String("save new")) {
+        // Through the record dialog, as the main window follows it: a new
+        // surname moves the row (and takes it out of the name filter),
+        // honours (into that filter) and a blank number of its own.
+        DocumentEditDialog dialog;
+        table->followRecordDialog(&dialog);
+        dialog.setDocument(change == QLatin1String("save") ? ids.at(6) : 0);
+        dialog.show();
+        if (change == QLatin1String("save"))
+            dialog.findChild<QPushButton *>("pushButtonEdit")->click();
+        auto *surname = dialog.findChild<QLineEdit *>("lineEditFio_1");
+        surname->clear();
+        typeText(surname, QStringLiteral("Бобрик"));
+        auto *number = dialog.findChild<QLineEdit *>("lineEditZelNumber");
+        number->clear();
+        QTest::keyClicks(number, QStringLiteral("7777"));
+        dialog.findChild<QCheckBox *>("checkBoxisExcellent")->setChecked(true);
+        dialog.findChild<QPushButton *>("pushButtonSave")->click();
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments WHERE fio1 = "
+                                        "'Бобрик' AND zelNumber = '7777' AND zelId = %1")
+                             .arg(dialog.documentId())),
+            1);
+    } else if (change == QLatin1String("fill")) {
+        const int templ = insertRecord("Шаблон",
+            { { "isTemplate", 1 }, { "classNumber", "9" }, { "classLetter", "Б" },
+                { "isExcellent", 1 }, { "issueDate", "2019-06-01" } });
+        table->onTemplateForFillSelected(templ);
+        QCOMPARE(countOf("SELECT COUNT(*) FROM ZelDocuments WHERE classLetter = 'Б'"), 5);
+    } else if (change == QLatin1String("copy")) {
         // Through the action, as the user does it: a namesake of others.
         selectIds(*table, { rowOfId(*table, ids.at(8)) >= 0 ? ids.at(8) : ids.first() });
         table->onCopyRecordAction();

@@ -268,6 +268,10 @@ void TestStartup::firstStartInEmptyFolders()
     const int firstEnd = log.indexOf("\r\n\n");
     QVERIFY(firstEnd > 0);
     QVERIFY2(log.left(firstEnd).contains("availablePrinters:"), log.constData());
+    // By name, among the others the print server has.
+    const QByteArray printer = qgetenv("PRINTER");
+    if (!printer.isEmpty())
+        QVERIFY2(log.left(firstEnd).contains('"' + printer + '"'), log.constData());
     // Nothing logged before the handler (the database object's own messages).
     QVERIFY2(!log.contains("checkDbStructure"), log.constData());
     QVERIFY2(!log.contains("LvZel.db"), log.constData());

@@ -1,6 +1,7 @@
 #include "documentstable.h"
 
 #include "database.h"
+#include "documenteditdialog.h"
 #include "lvlog.h"
 #include "messagebox.h"
 #include "myfiltermodel.h"
@@ -76,6 +77,12 @@ void DocumentsTable::copyDocumentDetails(int sourceSqlDocId, int targetSqlDocId)
 bool DocumentsTable::checkDocumentForReport(ReportList::ReportType type, int sqlDocId)
 {
     return checkReportForDocument(type, sqlDocId);
+}
+
+void DocumentsTable::followRecordDialog(DocumentEditDialog *dialog)
+{
+    connect(dialog, &DocumentEditDialog::documentsUpdated, this,
+        [this, dialog] { updateRecords({ dialog->documentId() }); });
 }
 
 void DocumentsTable::onTemplateForFillSelectedVirtual(int templateSqlId)

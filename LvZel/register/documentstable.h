@@ -3,6 +3,8 @@
 #include "documentrecords.h"
 #include "documentstableabstract.h"
 
+class DocumentEditDialog;
+
 // The register table over the database view ViewZelDocuments; its record
 // operations (copy, delete, fill from a template) run those of
 // documentrecords.h, and it asks the blank-kind question before printing.
@@ -12,6 +14,10 @@ class DocumentsTable : public DocumentsTableAbstract
 public:
     explicit DocumentsTable(QWidget *parent = nullptr);
     ~DocumentsTable() override;
+
+    // Each save of the dialog refreshes the record it saved, and only that
+    // one (a template's shows no row, as in a full read).
+    void followRecordDialog(DocumentEditDialog *dialog);
 
 public slots:
     void onFiltersChanged(FilterListType filterList) override;

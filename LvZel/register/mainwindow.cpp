@@ -195,8 +195,7 @@ DocumentEditDialog *MainWindow::createDocumentDialog()
     auto *dialog = new DocumentEditDialog(this);
     documentDialog = dialog;
     if (registerTable)
-        connect(dialog, &DocumentEditDialog::documentsUpdated, registerTable,
-            &DocumentsTable::updateData);
+        registerTable->followRecordDialog(dialog);
     connect(dialog, &DocumentEditDialog::documentPrint, printEngine, &Engine::onDocumentPrint);
     return dialog;
 }

@@ -5,6 +5,7 @@
 #include <QBrush>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 MyFilterModel::MyFilterModel(QObject *parent)
@@ -96,7 +97,8 @@ void MyFilterModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex 
         return;
     for (int r = topLeft.row(); r <= bottomRight.row() && r < m_cache.size(); ++r)
         m_cache[r].loaded = 0;
-    m_rankColumn = -1;
+    if (!rerankRows(topLeft.row(), bottomRight.row()))
+        m_rankColumn = -1;
 }
 
 const QVariant &MyFilterModel::cachedValue(int sourceRow, int column) const
@@ -445,6 +447,36 @@ bool MyFilterModel::removeFromRanks(int first, int last)
         m_order[kept++] = row > last ? row - count : row;
     }
     m_order.resize(kept);
+    setRanksFromOrder();
+    return true;
+}
+
+bool MyFilterModel::rerankRows(int first, int last)
+{
+    // A saved record changes a row or a few: each is taken out of the order
+    // and put back where its new value belongs, instead of ranking the whole
+    // column again at the next comparison.
+    constexpr int kFewRows = 64;
+    if (m_rankColumn < 0 || m_rankKind == KeyKind::Mixed || last - first + 1 > kFewRows)
+        return false;
+    const int rows = sourceModel()->rowCount();
+    if (m_order.size() != rows || m_ranks.size() != rows || first < 0 || last >= rows)
+        return false;
+    for (int r = first; r <= last; ++r) {
+        const QVariant &v = cachedValue(r, m_rankColumn);
+        if (v.userType() != QMetaType::UnknownType && keyKind(v) != m_rankKind)
+            return false;
+    }
+    QVector<int> positions;
+    for (int r = first; r <= last; ++r)
+        positions << m_ranks.at(r);
+    std::sort(positions.begin(), positions.end(), std::greater<int>());
+    for (int p : qAsConst(positions))
+        m_order.remove(p);
+    auto before = [this](int a, int b) { return keyBefore(a, b); };
+    for (int r = first; r <= last; ++r)
+        m_order.insert(
+            int(std::lower_bound(m_order.begin(), m_order.end(), r, before) - m_order.begin()), r);
     setRanksFromOrder();
     return true;
 }

@@ -84,6 +84,9 @@ private:
     // be made anew instead.
     bool insertIntoRanks(int first, int last);
     bool removeFromRanks(int first, int last);
+    // Places rows whose values changed anew in the kept order; false when
+    // the order must be ranked again instead.
+    bool rerankRows(int first, int last);
     void clearCache();
     void onRowsInserted(const QModelIndex &parent, int first, int last);
     void onRowsRemoved(const QModelIndex &parent, int first, int last);

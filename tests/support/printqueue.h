@@ -9,7 +9,8 @@
 // a cupsd on its own socket (CUPS_SERVER) whose jobs stay in the spool
 // folder (LV_CUPS_SPOOL) byte for byte as sent. Every test process gets a
 // raw queue of its own as its default printer (see isolateEnvironment), so
-// the jobs listed here are this process's only.
+// the jobs listed here are this process's only; the queue is removed again
+// when the process ends.
 namespace PrintQueue {
 
 // Whether the queue is there; when not, the reason for QSKIP.

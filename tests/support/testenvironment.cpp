@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -18,6 +19,19 @@ namespace lvtest {
 
 namespace {
 QString g_root;
+QByteArray g_queue; // the print queue this process added, until removed
+
+// A print server answers every later start more slowly for each queue it
+// holds, so the queue goes with the process that added it.
+void removeOwnQueue()
+{
+    if (g_queue.isEmpty())
+        return;
+    const QByteArray cmd = "lpadmin -x " + g_queue + " >/dev/null 2>&1";
+    g_queue.clear();
+    if (std::system(cmd.constData()) != 0)
+        ::fprintf(stderr, "print queue not removed: %s\n", cmd.constData());
+}
 
 void setEnv(const char *name, const QString &value)
 {
@@ -104,6 +118,9 @@ QString isolateEnvironment(const char *testName)
                 c = '_';
         const QByteArray cmd = "lpadmin -p " + queue + " -E -v file:///dev/null >/dev/null 2>&1";
         if (std::system(cmd.constData()) == 0) {
+            if (g_queue.isEmpty())
+                std::atexit(removeOwnQueue); // also after a failed QVERIFY in main
+            g_queue = queue;
             ::setenv("PRINTER", queue.constData(), 1);
             ::setenv("LPDEST", queue.constData(), 1);
             ::setenv("LV_CUPS_QUEUE", queue.constData(), 1);
@@ -119,6 +136,7 @@ QString isolatedRoot()
 
 void cleanupEnvironment()
 {
+    removeOwnQueue();
     if (g_root.isEmpty() || qEnvironmentVariableIsSet("LV_KEEP_TEST_DIRS"))
         return;
     QDir(g_root).removeRecursively();

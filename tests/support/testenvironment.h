@@ -26,7 +26,8 @@ QProcessEnvironment programEnvironment(const QString &root);
 // runs do not pile them up.
 void removeInstanceLeftovers(const QString &root);
 
-// Removes the isolated root unless LV_KEEP_TEST_DIRS is set.
+// Removes the print queue isolateEnvironment added (also done at exit), and
+// the isolated root unless LV_KEEP_TEST_DIRS is set.
 void cleanupEnvironment();
 
 // Peak resident memory of this process in MiB.

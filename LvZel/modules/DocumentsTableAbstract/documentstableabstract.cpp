@@ -299,8 +299,10 @@ void DocumentsTableAbstract::onFillFromTemplateAction()
 
 void DocumentsTableAbstract::onTemplateForFillSelected(int templateSqlId)
 {
+    // The filled records are the ones changed: only they are read again.
+    const QList<int> filled = idsForFill;
     onTemplateForFillSelectedVirtual(templateSqlId);
-    updateData();
+    updateRecords(filled);
 }
 
 void DocumentsTableAbstract::onTemplateForFillSelectedVirtual(int templateSqlId)

@@ -64,3 +64,15 @@ SELECT c.zelId AS zelId,
 CREATE INDEX IF NOT EXISTS ZelDetailsByRecord ON ZelDetails (zelId);
 
 CREATE INDEX IF NOT EXISTS ZelCertificatesByRecord ON ZelCertificates (zelId);
+
+-- The record dialog's check that a blank number is not used twice.
+CREATE INDEX IF NOT EXISTS ZelDocumentsByBlank ON ZelDocuments (zelNumber);
+
+-- The known subject names and exam marks of the subject dialogs are counted
+-- per distinct value: with these SQLite counts along the index instead of
+-- sorting every subject row of the register.
+CREATE INDEX IF NOT EXISTS ZelDetailsByName ON ZelDetails (name);
+
+CREATE INDEX IF NOT EXISTS ZelCertificatesByName ON ZelCertificates (name);
+
+CREATE INDEX IF NOT EXISTS ZelCertificatesByExamMark ON ZelCertificates (gosRate);
