@@ -193,6 +193,52 @@ QString decodeEscapes(const QString &text)
     return out;
 }
 
+// The code of a built-in number format that is not a date; the general
+// format for an id without one.
+QString builtInFormat(int id)
+{
+    switch (id) {
+    case 1:
+        return QStringLiteral("0");
+    case 2:
+        return QStringLiteral("0.00");
+    case 3:
+        return QStringLiteral("#,##0");
+    case 4:
+        return QStringLiteral("#,##0.00");
+    case 9:
+        return QStringLiteral("0%");
+    case 10:
+        return QStringLiteral("0.00%");
+    case 11:
+        return QStringLiteral("0.00E+00");
+    case 12:
+        return QStringLiteral("# ?/?");
+    case 13:
+        return QStringLiteral("# ?\?/??");
+    case 37:
+        return QStringLiteral("#,##0 ;(#,##0)");
+    case 38:
+        return QStringLiteral("#,##0 ;[Red](#,##0)");
+    case 39:
+        return QStringLiteral("#,##0.00;(#,##0.00)");
+    case 40:
+        return QStringLiteral("#,##0.00;[Red](#,##0.00)");
+    case 48:
+        return QStringLiteral("##0.0E+0");
+    case 49:
+        return QStringLiteral("@");
+    default:
+        return QString();
+    }
+}
+
+// A format code as WorkbookCell keeps it: empty for the general format.
+QString numberFormatCode(const QString &code)
+{
+    return code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ? QString() : code;
+}
+
 QString notAcceptedText()
 {
     return QStringLiteral("document type declarations and entities are not accepted");
@@ -491,6 +537,7 @@ struct WorkbookReader::SheetStream
     bool damaged = false;
     bool done = false;
     std::vector<bool> dateStyles;
+    std::vector<QString> numberFormats; // of each cell format, as WorkbookCell has it
     QStringList strings;
     bool date1904 = false;
     int currentRow = 0;
@@ -815,6 +862,8 @@ struct WorkbookReader::SheetStream
                 if (style >= 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]) {
                     cell.isDate = true;
                     cell.dateTime = WorkbookReader::serialToDateTime(d, date1904);
+                } else if (style >= 0 && size_t(style) < numberFormats.size()) {
+                    cell.numberFormat = numberFormats[size_t(style)];
                 }
             }
             break;
@@ -1002,8 +1051,9 @@ bool WorkbookReader::openRows(const QString &path)
             stringsPart = r.target;
     }
 
-    // Styles: which cell formats show dates.
+    // Styles: which cell formats show dates, and the number format of each.
     std::vector<bool> dateStyles;
+    std::vector<QString> numberFormats;
     if (!stylesPart.isEmpty()) {
         if (!readPart(stylesPart, &why))
             return fail(why);
@@ -1021,6 +1071,8 @@ bool WorkbookReader::openRows(const QString &path)
                 } else if (inCellXfs && x.name() == QLatin1String("xf")) {
                     const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
                     dateStyles.push_back(isDateFormat(codes.contains(id) ? -1 : id, codes.value(id)));
+                    numberFormats.push_back(
+                        numberFormatCode(codes.contains(id) ? codes.value(id) : builtInFormat(id)));
                     if (dateStyles.size() > 1000000)
                         return fail(QStringLiteral("too many cell formats"));
                 }
@@ -1066,6 +1118,7 @@ bool WorkbookReader::openRows(const QString &path)
         return fail(QStringLiteral("part damaged: ") + sheetPart);
     }
     st.dateStyles = std::move(dateStyles);
+    st.numberFormats = std::move(numberFormats);
     st.strings = std::move(strings);
     st.date1904 = m_date1904;
     if (!st.startParser())
