@@ -22,4 +22,11 @@ bool isZeroFormat(const QString &code);
 // general one (an empty code), the general text.
 QString shown(double value, const QString &code);
 
+// The code of a built-in number format that shows no date ("0" for id 1,
+// "@" for 49); empty for the general format and for ids without one.
+QString builtInFormat(int id);
+
+// code, or empty when it is the general format ("General" in any case).
+QString withoutGeneral(const QString &code);
+
 } // namespace NumberText

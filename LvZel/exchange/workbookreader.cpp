@@ -1,6 +1,7 @@
 #include "workbookreader.h"
 
 #include "lvlog.h"
+#include "numbertext.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,52 +192,6 @@ QString decodeEscapes(const QString &text)
         out += text.at(i);
     }
     return out;
-}
-
-// The code of a built-in number format that is not a date; the general
-// format for an id without one.
-QString builtInFormat(int id)
-{
-    switch (id) {
-    case 1:
-        return QStringLiteral("0");
-    case 2:
-        return QStringLiteral("0.00");
-    case 3:
-        return QStringLiteral("#,##0");
-    case 4:
-        return QStringLiteral("#,##0.00");
-    case 9:
-        return QStringLiteral("0%");
-    case 10:
-        return QStringLiteral("0.00%");
-    case 11:
-        return QStringLiteral("0.00E+00");
-    case 12:
-        return QStringLiteral("# ?/?");
-    case 13:
-        return QStringLiteral("# ?\?/??");
-    case 37:
-        return QStringLiteral("#,##0 ;(#,##0)");
-    case 38:
-        return QStringLiteral("#,##0 ;[Red](#,##0)");
-    case 39:
-        return QStringLiteral("#,##0.00;(#,##0.00)");
-    case 40:
-        return QStringLiteral("#,##0.00;[Red](#,##0.00)");
-    case 48:
-        return QStringLiteral("##0.0E+0");
-    case 49:
-        return QStringLiteral("@");
-    default:
-        return QString();
-    }
-}
-
-// A format code as WorkbookCell keeps it: empty for the general format.
-QString numberFormatCode(const QString &code)
-{
-    return code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ? QString() : code;
 }
 
 QString notAcceptedText()
@@ -1071,8 +1026,8 @@ bool WorkbookReader::openRows(const QString &path)
                 } else if (inCellXfs && x.name() == QLatin1String("xf")) {
                     const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
                     dateStyles.push_back(isDateFormat(codes.contains(id) ? -1 : id, codes.value(id)));
-                    numberFormats.push_back(
-                        numberFormatCode(codes.contains(id) ? codes.value(id) : builtInFormat(id)));
+                    numberFormats.push_back(NumberText::withoutGeneral(
+                        codes.contains(id) ? codes.value(id) : NumberText::builtInFormat(id)));
                     if (dateStyles.size() > 1000000)
                         return fail(QStringLiteral("too many cell formats"));
                 }
