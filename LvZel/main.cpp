@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "messagehandler.h"
+#include "numericlocale.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
 #include "singleinstance.h"
@@ -62,6 +63,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(ProductTypeInfo::productName());
 
     QApplication app(argc, argv);
+    // The constructor took the desktop's locale for the C library too:
+    // numbers written into workbooks must keep their dot.
+    resetNumericLocale();
     // The program speaks Russian only: calendars, month names and Qt's own
     // dialogs follow it whatever the system's locale is.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

@@ -14,6 +14,7 @@
 #include "modalanswerer.h"
 #include "mygraphicsscene.h"
 #include "mygraphicsview.h"
+#include "numericlocale.h"
 #include "producttypeinfo.h"
 #include "projectviewwidget.h"
 #include "reportinfo.h"
@@ -119,6 +120,7 @@ int main(int argc, char **argv)
 {
     lvtest::isolateEnvironment("bench_designer");
     QApplication app(argc, argv);
+    resetNumericLocale(); // as the program does
     app.setAttribute(Qt::AA_Use96Dpi, true);
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();

@@ -17,6 +17,7 @@
 #include "testenvironment.h"
 
 #include "documentstable.h"
+#include "numericlocale.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
 #include "spreadsheetexport.h"
@@ -548,6 +549,7 @@ int main(int argc, char **argv)
 {
     const QString root = lvtest::isolateEnvironment("bench_exchange");
     QApplication app(argc, argv);
+    resetNumericLocale(); // as the program does
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
     std::printf("spreadsheet exchange benchmark: %d subjects a record; peaks are the step's own "

@@ -15,6 +15,7 @@
 #include "database.h"
 #include "exportrecordset.h"
 #include "frdoexport.h"
+#include "numericlocale.h"
 #include "producttypeinfo.h"
 #include "sheetname.h"
 #include "subjecttable.h"
@@ -324,6 +325,7 @@ int main(int argc, char **argv)
 {
     const QString root = lvtest::isolateEnvironment("bench_frdo");
     QApplication app(argc, argv);
+    resetNumericLocale(); // as the program does
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     if (!lvtest::DatabaseFixture::freshDatabase()) {
         std::fprintf(stderr, "no database\n");

@@ -17,6 +17,7 @@
 #include "database.h"
 #include "engine.h"
 #include "factorytemplates.h"
+#include "numericlocale.h"
 #include "producttypeinfo.h"
 #include "reportinfo.h"
 #include "reportpage.h"
@@ -95,6 +96,7 @@ int main(int argc, char **argv)
 {
     lvtest::isolateEnvironment("bench_print");
     QApplication app(argc, argv);
+    resetNumericLocale(); // as the program does
     app.setAttribute(Qt::AA_Use96Dpi, true);
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();

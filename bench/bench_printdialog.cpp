@@ -11,6 +11,7 @@
 #include "database.h"
 #include "engine.h"
 #include "factorytemplates.h"
+#include "numericlocale.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
@@ -103,6 +104,7 @@ int main(int argc, char **argv)
 {
     lvtest::isolateEnvironment("bench_printdialog");
     QApplication app(argc, argv);
+    resetNumericLocale(); // as the program does
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     ReportList::init();
     if (!lvtest::DatabaseFixture::freshDatabase()

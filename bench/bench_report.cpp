@@ -5,6 +5,7 @@
 // running) a two-page record printed through the queue. Prints figures;
 // asserts nothing.
 #include "modalanswerer.h"
+#include "numericlocale.h"
 #include "pagefloor.h"
 #include "printqueue.h"
 #include "qrfield.h"
@@ -132,6 +133,7 @@ int main(int argc, char **argv)
 {
     lvtest::isolateEnvironment("bench_report");
     QApplication app(argc, argv);
+    resetNumericLocale(); // as the program does
     app.setAttribute(Qt::AA_Use96Dpi, true);
     QTemporaryDir dir;
 

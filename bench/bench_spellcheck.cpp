@@ -9,6 +9,7 @@
 #include "testenvironment.h"
 
 #include "database.h"
+#include "numericlocale.h"
 #include "spellchecker.h"
 #include "spellchecking.h"
 #include "spelldictionary.h"
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
 {
     lvtest::isolateEnvironment("bench_spellcheck");
     QApplication app(argc, argv);
+    resetNumericLocale(); // as the program does
 
     if (!installSpellDictionary(Database::dataPath())) {
         std::printf("no system Russian dictionary (hunspell-ru): nothing to measure\n");

@@ -15,6 +15,7 @@
 #include "additionaleditdialog.h"
 #include "certificateeditdialog.h"
 #include "database.h"
+#include "numericlocale.h"
 #include "producttypeinfo.h"
 
 #include <QAbstractItemView>
@@ -197,6 +198,7 @@ int main(int argc, char **argv)
 {
     lvtest::isolateEnvironment("bench_subjectdialogs");
     QApplication app(argc, argv);
+    resetNumericLocale(); // as the program does
     ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
     if (!lvtest::DatabaseFixture::freshDatabase()) {
         std::fprintf(stderr, "no database\n");

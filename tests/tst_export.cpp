@@ -6,8 +6,10 @@
 #include "databasefixture.h"
 #include "exportrecordset.h"
 #include "exportsheets.h"
+#include "filechooser.h"
 #include "frdoexport.h"
 #include "modalanswerer.h"
+#include "numericlocale.h"
 #include "producttypeinfo.h"
 #include "samplerecords.h"
 #include "spreadsheetexport.h"
@@ -33,7 +35,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace {
@@ -125,6 +129,21 @@ private:
         if (dump.isEmpty())
             qWarning("%s", qPrintable(error));
         return xlsxdump::sheet(dump, QStringLiteral("Sheet1"));
+    }
+
+    // Runs the export of kind ("full", "book", "blocks", "frdo", "draft")
+    // as its menu command does once the notice is past: the save dialog
+    // starting in folder, then the file.
+    static bool exportThroughDialog(const QString &kind, const QString &folder)
+    {
+        if (kind == QLatin1String("frdo"))
+            return FrdoExport::exportFrdo(nullptr, {}, folder);
+        if (kind == QLatin1String("draft"))
+            return ControlDraftExport::exportControlDraft(nullptr, {}, folder);
+        const int mode = kind == QLatin1String("book") ? SpreadsheetExport::CertificateBook
+            : kind == QLatin1String("blocks")          ? SpreadsheetExport::RegisterDetails
+                                                       : SpreadsheetExport::Full;
+        return SpreadsheetExport::exportTo(nullptr, mode, folder, {});
     }
 
     // The texts of column `column` from row `first` on, until an empty cell.
@@ -946,6 +965,225 @@ private slots:
         Workbook document;
         QVERIFY(!SpreadsheetExport::fill(document, 11, {}));
         QCOMPARE(document.lastRow(), 0);
+    }
+
+    // Each export's save dialog adds ".xlsx" to a name typed without it.
+    void typedNameGetsItsExtension_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("full export") << "full"
+                                     << "Выпуск"
+                                     << "Выпуск.xlsx";
+        QTest::newRow("certificate book") << "book"
+                                          << "Книга"
+                                          << "Книга.xlsx";
+        QTest::newRow("register blocks") << "blocks"
+                                         << "Реестр"
+                                         << "Реестр.xlsx";
+        QTest::newRow("FRDO export") << "frdo"
+                                     << "ФРДО"
+                                     << "ФРДО.xlsx";
+        QTest::newRow("control draft") << "draft"
+                                       << "Черновик"
+                                       << "Черновик.xlsx";
+        QTest::newRow("a dot of its own") << "full"
+                                          << "Выпуск 11.А"
+                                          << "Выпуск 11.А.xlsx";
+        QTest::newRow("another extension") << "draft"
+                                           << "Черновик.xls"
+                                           << "Черновик.xls.xlsx";
+        QTest::newRow("upper case kept") << "book"
+                                         << "Книга.XLSX"
+                                         << "Книга.XLSX";
+    }
+
+    void typedNameGetsItsExtension()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        person("Иванов", "Иван", "");
+        const QString folder = m_dir.filePath(QStringLiteral("typed-") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        ModalAnswerer answerer;
+        answerer.expectDialog(lvtest::chooseFile(folder + QLatin1Char('/') + typed), "QFileDialog");
+        QVERIFY(exportThroughDialog(kind, folder));
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(saved));
+        QCOMPARE(m_opened, QList<QUrl> { QUrl::fromLocalFile(folder + QLatin1Char('/') + saved) });
+    }
+
+    // The file a typed name becomes is replaced only when the user agrees:
+    // the dialog asks about a name it completes itself, the export about
+    // one it completes after the dialog.
+    void typedNameOfAnExistingFile_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replaced") << "Выпуск"
+                                  << "Выпуск.xlsx" << true;
+        QTest::newRow("kept") << "Выпуск 11.А"
+                              << "Выпуск 11.А.xlsx" << false;
+    }
+
+    void typedNameOfAnExistingFile()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
+        QFETCH(bool, replace);
+        person("Иванов", "Иван", "");
+        const QString folder
+            = m_dir.filePath(QStringLiteral("existing-") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QLatin1Char('/') + existing;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        ModalAnswerer answerer;
+        answerer.expectDialog(lvtest::chooseFile(folder + QLatin1Char('/') + typed), "QFileDialog");
+        answerer.expectMessageBox(replace ? QMessageBox::Yes : QMessageBox::No, existing);
+        QCOMPARE(exportThroughDialog(QStringLiteral("full"), folder), replace);
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(existing));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll() == "old", !replace);
+        QCOMPARE(m_opened.size(), replace ? 1 : 0);
+    }
+
+    // On a Russian desktop the C library writes "0,75"; the program's start
+    // puts numbers back to a dot, so every part of every workbook keeps the
+    // format's numbers and openpyxl reads them all.
+    void workbooksOnARussianDesktop()
+    {
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        QString localePath;
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+            { "-i", "ru_RU", "-f", "UTF-8", locales.filePath("ru_RU.UTF-8") });
+        // localedef may warn (and exit 1) about a locale it did make.
+        if (localedef.waitForFinished(60000)
+            && QFile::exists(locales.filePath("ru_RU.UTF-8/LC_NUMERIC"))) {
+            localePath = locales.path();
+        } else {
+            QProcess list;
+            list.start(QStringLiteral("locale"), { "-a" });
+            list.waitForFinished();
+            if (!list.readAllStandardOutput().toLower().contains("ru_ru.utf8"))
+                QSKIP("no ru_RU.UTF-8 locale: localedef could not make one and the system has "
+                      "none (install the locales package)");
+        }
+
+        addSubjects(person("Яковлев", "Ян", "Ильич",
+                        { { "birthDate", "2004-02-29" }, { "zelNumber", "А-0001" },
+                            { "issueDate", "2021-06-30" }, { "classNumber", "11" },
+                            { "protocolDate", "2021-06-25" }, { "addInfo", "Похвальный лист" } }),
+            numberedSubjects(12));
+        const int second = person("Орлова", "Ольга", "Олеговна", { { "classNumber", "9" } });
+        addCertificateRows(second, 5);
+        lvtest::insertRow(QStringLiteral("ZelFrdo"),
+            { { "zelId", second }, { "docName", "Аттестат об основном общем образовании" } });
+
+        const QByteArray savedLocale = std::setlocale(LC_ALL, nullptr);
+        const QByteArray savedLang = qgetenv("LANG"), savedAll = qgetenv("LC_ALL"),
+                         savedPath = qgetenv("LOCPATH");
+        bool restored = false;
+        auto restoreLocale = [&] {
+            if (restored)
+                return;
+            restored = true;
+            auto put = [](const char *name, const QByteArray &value) {
+                if (value.isNull())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+            };
+            put("LANG", savedLang);
+            put("LC_ALL", savedAll);
+            put("LOCPATH", savedPath);
+            std::setlocale(LC_ALL, savedLocale.constData());
+        };
+        auto restoreOnFailure = qScopeGuard(restoreLocale);
+        if (!localePath.isEmpty())
+            qputenv("LOCPATH", localePath.toLocal8Bit());
+        qputenv("LANG", "ru_RU.UTF-8");
+        qputenv("LC_ALL", "ru_RU.UTF-8");
+        // What QApplication's constructor does with the desktop's locale.
+        QVERIFY(std::setlocale(LC_ALL, ""));
+        char number[16];
+        std::snprintf(number, sizeof number, "%.2f", 0.75);
+        QCOMPARE(QByteArray(number), QByteArray("0,75")); // the desktop the fault needs
+        // Then what the program does next.
+        resetNumericLocale();
+        std::snprintf(number, sizeof number, "%.2f", 0.75);
+        QCOMPARE(QByteArray(number), QByteArray("0.75"));
+        // Texts and times stay the desktop's.
+        QVERIFY(QByteArray(std::setlocale(LC_CTYPE, nullptr)).startsWith("ru_RU"));
+        QVERIFY(QByteArray(std::setlocale(LC_TIME, nullptr)).startsWith("ru_RU"));
+
+        const QString folder = m_dir.filePath(QStringLiteral("Русский стол"));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList files;
+        ModalAnswerer answerer; // no box may appear
+        for (const auto &mode : { qMakePair(SpreadsheetExport::Full, QStringLiteral("Выгрузка")),
+                 qMakePair(SpreadsheetExport::CertificateBook, QStringLiteral("Книга")),
+                 qMakePair(SpreadsheetExport::RegisterDetails, QStringLiteral("Реестр")),
+                 qMakePair(
+                     SpreadsheetExport::RegisterCertificates, QStringLiteral("Реестр справок")) }) {
+            files << folder + QLatin1Char('/') + mode.second + QStringLiteral(".xlsx");
+            QVERIFY(SpreadsheetExport::exportToFile(nullptr, mode.first, files.last(), {}));
+        }
+        files << folder + QStringLiteral("/ФРДО.xlsx");
+        QString error;
+        QVERIFY2(FrdoExport::writeFile(files.last(), {}, &error), qPrintable(error));
+        files << folder + QStringLiteral("/Черновик.xlsx");
+        QVERIFY2(ControlDraftExport::writeFile(files.last(), {}, &error), qPrintable(error));
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        restoreLocale();
+
+        QByteArray out, err;
+        const int rc = lvtest::runPython(QStringLiteral(R"PY(
+import re, sys, zipfile
+import xml.etree.ElementTree as ET
+import openpyxl
+# Attributes the format defines as numbers, in the parts these exports write.
+numeric = {'width', 'ht', 'defaultRowHeight', 'defaultColWidth', 'left', 'right', 'top',
+           'bottom', 'header', 'footer', 'sz', 'val', 'baseColWidth', 'outlineLevel'}
+bad = []
+for path in sys.argv[1:]:
+    with zipfile.ZipFile(path) as z:
+        parts = [n for n in z.namelist()
+                 if n.startswith('xl/worksheets/') and n.endswith('.xml') or n == 'xl/styles.xml']
+        if not any(n.startswith('xl/worksheets/') for n in parts):
+            bad.append('%s: no sheet' % path)
+        for part in parts:
+            for el in ET.fromstring(z.read(part)).iter():
+                for name, value in el.attrib.items():
+                    if re.fullmatch(r'-?[0-9]+,[0-9]+', value):
+                        bad.append('%s %s: %s="%s"' % (path, part, name, value))
+                    elif name in numeric and re.fullmatch(r'[-+]?[0-9][-0-9.,eE+]*', value):
+                        try:
+                            float(value)
+                        except ValueError:
+                            bad.append('%s %s: %s="%s"' % (path, part, name, value))
+    try:
+        wb = openpyxl.load_workbook(path)
+        for ws in wb.worksheets:
+            for row in ws.iter_rows(values_only=True):
+                pass
+    except Exception as e:
+        bad.append('%s: openpyxl: %s' % (path, e))
+print('\n'.join(bad))
+sys.exit(1 if bad else 0)
+)PY"),
+            files, &out, &err);
+        QVERIFY2(rc == 0, (out + err).constData());
     }
 
     void proposedPath()

@@ -3,6 +3,8 @@
 
 #include "databasefixture.h"
 #include "modalanswerer.h"
+#include "numbertext.h"
+#include "samplerecords.h"
 #include "spreadsheetimport.h"
 #include "testenvironment.h"
 #include "workbook.h"
@@ -370,16 +372,242 @@ private slots:
                  subjects);
     }
 
-    void emptySecondRowEndsTheImport()
+    // The active sheet is read, as ever; when it gives no record row the
+    // box names it and nothing else happens.
+    void sheetWithoutRecordsIsNamed_data()
+    {
+        QTest::addColumn<QString>("activeContent"); // "empty", "header", "gap"
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("empty active sheet before the data") << "empty" << QStringLiteral("Лист1");
+        QTest::newRow("header only") << "header" << QStringLiteral("Выпуск 2024");
+        // Row 2 ends the records: rows below an empty one are not read.
+        QTest::newRow("empty second row") << "gap" << QStringLiteral("Выпуск 2024");
+    }
+
+    void sheetWithoutRecordsIsNamed()
+    {
+        QFETCH(QString, activeContent);
+        QFETCH(QString, sheet);
+        SheetSpec data;
+        data.name = QStringLiteral("Выпуск 2024");
+        data.row(1, currentHeader());
+        if (activeContent != QLatin1String("header"))
+            data.row(activeContent == QLatin1String("gap") ? 3 : 2,
+                { "Иванов", "Иван", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021",
+                    "", "", "", "Алгебра", "5" });
+        QList<SheetSpec> sheets { data };
+        if (activeContent == QLatin1String("empty")) {
+            SheetSpec empty;
+            empty.name = QStringLiteral("Лист1");
+            sheets.prepend(empty);
+        }
+        const QString path = makeWorkbook(sheets);
+        QVERIFY(!path.isEmpty());
+
+        QString title, text;
+        QMessageBox::StandardButtons buttons;
+        ModalAnswerer answerer;
+        answerer.expectDialog(
+            [&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box)
+                    return;
+                title = box->windowTitle();
+                text = box->text();
+                buttons = box->standardButtons();
+                box->button(QMessageBox::Ok)->click();
+            },
+            "QMessageBox");
+        const auto result = SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(title, QStringLiteral("Импорт."));
+        QCOMPARE(text, QStringLiteral("В листе «%1» нет записей. Записи не добавлены.").arg(sheet));
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(result.readable);
+        QCOMPARE(result.rowsRead, 0);
+        QCOMPARE(count(QStringLiteral("ZelDocuments")), 0);
+        QCOMPARE(m_refreshed, 0);
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!QFile::exists(SpreadsheetImport::logPath()));
+    }
+
+    // A clerk's list saved by a spreadsheet program holds numbers where the
+    // register keeps texts: each is read as the cell shows it, and only the
+    // blank, order and registration numbers without a format of zeros get
+    // a line (their zeros in front may be gone).
+    void numberCellsReadAsShown()
     {
         SheetSpec s;
         s.row(1, currentHeader());
-        s.row(3, {"Иванов", "Иван"});
-        const auto result = runImport(makeWorkbook({s}), QStringLiteral("Импорт завершён успешно."));
-        QVERIFY(result.readable);
-        QCOMPARE(result.recordsStored, 0);
-        QCOMPARE(count(QStringLiteral("ZelDocuments")), 0);
-        QCOMPARE(m_refreshed, 1);
+        s.row(2,
+            { "", "Иван", "", "01.01.2005", "", "2021", "01.07.2021", "", "А", "25.06.2021", "", "",
+                "", "", "" });
+        s.number(2, 1, 42); // a surname as a number
+        s.number(2, 5, 5224000101, QStringLiteral("00000000000"));
+        s.number(2, 8, 11); // the class
+        s.number(2, 11, 1, QStringLiteral("0000"));
+        s.number(2, 12, 19, QStringLiteral("\"№ \"0000")); // literal text in front
+        s.number(2, 13, 12.5);
+        s.number(2, 14, 123); // a subject's name
+        s.number(2, 15, 5); // its mark
+        s.row(3, { "Петров", "", "", "01.01.2005", "", "", "01.07.2021", "9" });
+        s.number(3, 5, 7);
+        s.number(3, 11, 2000000000000.0); // no exponent
+        s.number(3, 12, 17, QStringLiteral("@")); // a number formatted as text
+        s.number(3, 14, 4.0);
+        s.text(3, 15, QStringLiteral("4"));
+        s.row(4, { "Сидоров", "", "", "01.01.2005", "", "", "01.07.2021", "9", "", "25.06.2021" });
+        s.number(4, 5, 7, QStringLiteral("00-00-00"));
+        s.number(4, 12, 12.6, QStringLiteral("000")); // rounded as shown
+        const QString path = makeWorkbook({ s });
+        QVERIFY(!path.isEmpty());
+
+        const auto result = SpreadsheetImport::importFile(path);
+        QCOMPARE(result.recordsStored, 3);
+        QCOMPARE(rows(QStringLiteral("SELECT fio1, zelNumber, classNumber, protocolNumber, "
+                                     "regNumber, addInfo FROM ZelDocuments ORDER BY zelId")),
+            QList<QStringList>({ { "42", "05224000101", "11", "0001", "№ 0019", "12.5" },
+                { "Петров", "7", "9", "2000000000000", "17", "<NULL>" },
+                { "Сидоров", "00-00-07", "9", "<NULL>", "013", "<NULL>" } }));
+        QCOMPARE(rows(QStringLiteral("SELECT name, rate FROM ZelDetails ORDER BY detId")),
+            QList<QStringList>({ { "123", "5" }, { "4", "4" } }));
+        QCOMPARE(result.errorLines,
+            QStringList({ "В строке 3 столбец 'Номер бланка' записан числом (7): проверьте "
+                          "ведущие нули\n",
+                "В строке 3 не удалось распознать столбец 'Дата приказа' []\n",
+                "В строке 3 столбец 'Номер приказа' записан числом "
+                "(2000000000000): проверьте ведущие нули\n",
+                "В строке 3 столбец 'Рег. номер' записан числом (17): проверьте "
+                "ведущие нули\n" }));
+    }
+
+    // The older layout has the order and registration numbers one column
+    // to the left.
+    void numberCellsInTheOlderLayout()
+    {
+        SheetSpec s;
+        s.row(1, olderHeader());
+        s.row(2, { "Сидоров", "", "", "01.02.2004", "", "2020", "30.06.2020", "11", "25.06.2020" });
+        s.number(2, 10, 3);
+        s.number(2, 11, 12);
+        s.text(2, 12, QStringLiteral("Алгебра"));
+        s.number(2, 13, 5);
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({ s }));
+        QCOMPARE(rows(QStringLiteral("SELECT protocolNumber, regNumber FROM ZelDocuments")),
+            QList<QStringList>({ { "3", "12" } }));
+        QCOMPARE(result.errorLines,
+            QStringList({ "В строке 2 столбец 'Номер приказа' записан числом (3): проверьте "
+                          "ведущие нули\n",
+                "В строке 2 столбец 'Рег. номер' записан числом (12): проверьте "
+                "ведущие нули\n" }));
+    }
+
+    void shownNumberText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("general whole") << 5224000101.0 << ""
+                                       << "5224000101";
+        QTest::newRow("general fraction") << 12.5 << ""
+                                          << "12.5";
+        QTest::newRow("general 15 digits") << 0.1 + 0.2 << ""
+                                           << "0.3";
+        QTest::newRow("general large") << 1e20 << ""
+                                       << "100000000000000000000";
+        QTest::newRow("general small") << 1e-7 << ""
+                                       << "0.0000001";
+        QTest::newRow("general negative") << -17.0 << ""
+                                          << "-17";
+        QTest::newRow("zeros") << 5224000101.0 << "00000000000"
+                               << "05224000101";
+        QTest::newRow("more digits than zeros") << 123456.0 << "0000"
+                                                << "123456";
+        QTest::newRow("zeros round") << 12.5 << "000"
+                                     << "013";
+        QTest::newRow("negative zeros") << -5.0 << "000"
+                                        << "-005";
+        QTest::newRow("quoted text around") << 19.0 << "\"АБ-\"0000\" г.\""
+                                            << "АБ-0019 г.";
+        QTest::newRow("escaped and plain literals") << 1234567.0 << "000\\-00 (00)"
+                                                    << "123-45 (67)";
+        QTest::newRow("two sections") << 7.0 << "000;-000"
+                                      << "7";
+        QTest::newRow("decimals") << 7.0 << "000.00"
+                                  << "7";
+        QTest::newRow("thousands") << 1234.0 << "#,##0"
+                                   << "1234";
+        QTest::newRow("text format") << 17.0 << "@"
+                                     << "17";
+        QTest::newRow("unclosed quote") << 7.0 << "\"№000"
+                                        << "7";
+    }
+
+    void shownNumberText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+        QCOMPARE(NumberText::shown(value, code), shown);
+    }
+
+    // A blank is issued once: a number that a record of the register or an
+    // earlier row of the file holds leaves the row out, with a line.
+    void takenBlankNumbersAreNotAdded()
+    {
+        lvtest::insertRow(QStringLiteral("ZelDocuments"),
+            { { "fio1", "В реестре" }, { "zelNumber", "А-100" }, { "isTemplate", 0 } });
+        lvtest::insertRow(QStringLiteral("ZelDocuments"),
+            { { "fio1", "Шаблон" }, { "zelNumber", "Т-1" }, { "isTemplate", 1 } });
+        SheetSpec s;
+        s.row(1, currentHeader());
+        const QStringList tail { "01.01.2005", "", "2021", "01.07.2021", "11", "А", "25.06.2021",
+            "", "", "", "Алгебра", "5" };
+        auto row = [&](int r, const QString &name, const QString &number) {
+            QStringList values { name, "", "" };
+            values << tail;
+            values[4] = number;
+            s.row(r, values);
+        };
+        row(2, "Первый", " А-100 "); // the register's, blanks around it
+        row(3, "Второй", "Т-1"); // a template's: free
+        row(4, "Третий", "Б-200");
+        row(5, "Четвёртый", "Б-200"); // an earlier row's
+        row(6, "Пятый", ""); // no number: never taken
+        row(7, "Шестой", "");
+        const QString path = makeWorkbook({ s });
+        QVERIFY(!path.isEmpty());
+
+        auto result = runImport(path, QStringLiteral("Импорт завершён с ошибками."));
+        QCOMPARE(result.recordsStored, 4);
+        QCOMPARE(result.recordsFailed, 2);
+        QCOMPARE(result.errorLines,
+            QStringList({ "В строке 2 номер бланка  А-100  уже есть в реестре: строка не "
+                          "добавлена\n",
+                "В строке 5 номер бланка Б-200 уже есть в реестре: строка не "
+                "добавлена\n" }));
+        QCOMPARE(
+            rows(QStringLiteral("SELECT fio1, zelNumber FROM ZelDocuments WHERE isTemplate = 0 "
+                                "ORDER BY zelId")),
+            QList<QStringList>({ { "В реестре", "А-100" }, { "Второй", "Т-1" },
+                { "Третий", "Б-200" }, { "Пятый", "<NULL>" }, { "Шестой", "<NULL>" } }));
+        // Rows left out have no subjects either.
+        QCOMPARE(count(QStringLiteral("ZelDetails")), 4);
+        QCOMPARE(m_opened.size(), 1);
+
+        // The same file again: every numbered row is taken now.
+        m_opened.clear();
+        result = runImport(path, QStringLiteral("Импорт завершён с ошибками."));
+        QCOMPARE(result.recordsStored, 2); // the two rows without a number
+        QCOMPARE(result.recordsFailed, 4);
+        QCOMPARE(result.errorLines.size(), 4);
+        for (int r : { 2, 3, 4, 5 })
+            QVERIFY2(result.errorLines.join(QString()).contains(
+                         QStringLiteral("В строке %1 номер бланка").arg(r)),
+                qPrintable(result.errorLines.join(QString())));
+        QCOMPARE(
+            rows(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments WHERE zelNumber = 'Б-200'")),
+            QList<QStringList>({ { "1" } }));
     }
 
     void subjectCellAloneMakesARecord()
@@ -557,10 +785,12 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
         s.row(1, currentHeader());
         s.row(2, {"Первый", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021",
                   "", "", "", "Алгебра", "5"});
-        s.row(3, {"Сбой", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021", "",
-                  "", "", "Алгебра", "5", "Физика", "4"});
-        s.row(4, {"Третий", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021",
-                  "", "", "", "Сбой", "5", "Химия", "3"});
+        s.row(3,
+            { "Сбой", "", "", "01.01.2005", "2", "", "01.07.2021", "9", "", "01.07.2021", "", "",
+                "", "Алгебра", "5", "Физика", "4" });
+        s.row(4,
+            { "Третий", "", "", "01.01.2005", "3", "", "01.07.2021", "9", "", "01.07.2021", "", "",
+                "", "Сбой", "5", "Химия", "3" });
         const auto result = runImport(makeWorkbook({s}), QStringLiteral("Импорт завершён с ошибками."));
         QCOMPARE(result.recordsStored, 2);
         QCOMPARE(result.recordsFailed, 1);
@@ -601,7 +831,8 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
         log.close();
         SheetSpec clean;
         clean.row(1, currentHeader());
-        clean.row(2, {"Петров", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021"});
+        clean.row(
+            2, { "Петров", "", "", "01.01.2005", "2", "", "01.07.2021", "9", "", "01.07.2021" });
         runImport(makeWorkbook({clean}), QStringLiteral("Импорт завершён успешно."));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), before);

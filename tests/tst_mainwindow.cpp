@@ -1100,6 +1100,12 @@ void TestMainWindow::importRefreshesRegister()
 {
     QVERIFY(insertRecord({ "Романов", "11" }) > 0);
     QVERIFY(insertRecord({ "Семёнов", "9" }) > 0);
+    {
+        // Each blank has its own number: the import leaves out a row whose
+        // number is taken.
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET zelNumber = zelNumber || zelId")));
+    }
     m_window = openWindow();
     DocumentsTable *table = m_window->documentsTable();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -130,6 +130,28 @@ private slots:
         QCOMPARE(cell.dateTime, dateTime);
     }
 
+    // The format a number cell is shown in: empty for the general one,
+    // built-in ones by their codes; a date cell keeps none.
+    void numberFormats_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("general") << 2 << "";
+        QTest::newRow("text format") << 5 << "@";
+        QTest::newRow("own code") << 6 << "0.00\"d\"";
+        QTest::newRow("colour") << 13 << "[Red]#,##0";
+        QTest::newRow("date") << 4 << "";
+    }
+
+    void numberFormats()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, format);
+        WorkbookReader reader;
+        QVERIFY2(reader.open(m_fixture1900), qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(row, 1).numberFormat, format);
+    }
+
     void system1904()
     {
         WorkbookReader reader;

@@ -49,7 +49,10 @@ public:
     static QString proposedPath(const QString &startDirectory,
                                 const QString &infix = QStringLiteral("-export-"),
                                 const QDate &day = QDate::currentDate());
-    // The save-file dialog ("Экспорт в Excel"); empty when cancelled.
+    // path, with ".xlsx" added unless it ends so (in any letter case).
+    static QString withXlsxSuffix(const QString &path);
+    // The save-file dialog ("Экспорт в Excel"); empty when cancelled. A name
+    // typed without ".xlsx" gets it.
     static QString askTargetPath(QWidget *parent, const QString &startDirectory,
                                  const QString &infix = QStringLiteral("-export-"));
     // Saves and opens the written file. A failed save shows an "Ошибка" box

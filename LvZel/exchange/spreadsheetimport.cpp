@@ -6,6 +6,7 @@
 #include "datedigits.h"
 #include "lvlog.h"
 #include "messagebox.h"
+#include "numbertext.h"
 #include "widgethelpers.h"
 #include "workbookreader.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,6 +55,20 @@ QString markErrorLine(int row, const QString &subject)
 QString recordFailedLine(int row)
 {
     return QStringLiteral("В строке %1 не удалось сохранить запись в базе данных\n").arg(row);
+}
+
+QString numberCellLine(int row, const QString &column, const QString &text)
+{
+    return QStringLiteral("В строке %1 столбец '%2' записан числом (%3): проверьте ведущие нули\n")
+        .arg(row)
+        .arg(column, quoted(text));
+}
+
+QString takenNumberLine(int row, const QString &number)
+{
+    return QStringLiteral("В строке %1 номер бланка %2 уже есть в реестре: строка не добавлена\n")
+        .arg(row)
+        .arg(quoted(number));
 }
 
 QString subjectFailedLine(int row, const QString &subject)
@@ -97,6 +113,26 @@ QVariant dateValue(const QString &text, int row, const QString &column, QStringL
         return date.toString(QLatin1String(DateFormat));
     errors->append(errorLine(row, column, text));
     return QVariant(QVariant::String);
+}
+
+// The blank numbers the register's records hold (templates do not count),
+// without the blanks around them: the record dialog trims the number it
+// checks, and a stray blank does not make another blank.
+QSet<QString> registerBlankNumbers()
+{
+    QSet<QString> numbers;
+    QSqlQuery query(QSqlDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT zelNumber FROM ZelDocuments WHERE isTemplate = 0 AND zelNumber IS NOT NULL"));
+    if (!Database::exec(query))
+        return numbers;
+    while (query.next()) {
+        const QString number = query.value(0).toString().trimmed();
+        if (!number.isEmpty())
+            numbers.insert(number);
+    }
+    return numbers;
 }
 
 // Commits every RowsPerCommit records; a transaction that cannot begin
@@ -186,7 +222,22 @@ QString valueText(const WorkbookCell &cell, int column)
         LV_LOG << cell.text << cell.dateTime << column;
         return text;
     }
+    // A register keeps its numbers as texts: a number cell gives what the
+    // spreadsheet shows, the zeros of its format included.
+    if (cell.type == WorkbookCell::Number && !cell.isDate)
+        return NumberText::shown(cell.number, cell.numberFormat);
     return cell.text;
+}
+
+// Whether the cell at column is a number shown without a format of zeros:
+// any zeros it had in front were lost when it became a number.
+bool plainNumberCell(const WorkbookRow &row, int column)
+{
+    if (!row.hasCell(column))
+        return false;
+    const WorkbookCell cell = row.cell(column);
+    return cell.type == WorkbookCell::Number && !cell.isDate
+        && !NumberText::isZeroFormat(cell.numberFormat);
 }
 
 // The values of one row as readRow() describes them; text(c) gives the
@@ -276,6 +327,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
     }
     RowCursor rows(sheet);
     result.readable = true;
+    result.sheetName = sheet.sheetName();
     result.currentLayout = isCurrentLayout(rowCellText(rows.row(1), CurrentFixedColumns));
     const int fixed = result.currentLayout ? CurrentFixedColumns : OlderFixedColumns;
 
@@ -296,26 +348,52 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         "INSERT INTO ZelDetails (zelId, name, rate) VALUES (:zelId, :name, :rate)"));
 
     const QString zachteno = QStringLiteral("зачтено");
+    // Blank numbers taken by the register and by the rows read so far.
+    QSet<QString> takenNumbers = registerBlankNumbers();
     Batch batch(&result);
     int r = 2;
     // Rows below the last one that exists are empty, so the loop ends there
     // at the latest.
     for (;; ++r) {
-        const QStringList values = readRow(rows.row(r), fixed);
+        const WorkbookRow &row = rows.row(r);
+        const QStringList values = readRow(row, fixed);
         bool empty = true;
         for (const QString &v : values)
             empty = empty && v.isEmpty();
         if (empty)
             break;
+        ++result.rowsRead;
+
+        // A blank is issued once: a number the register or an earlier row
+        // already holds leaves the row out.
+        const int zelNumberColumn = 5;
+        const QString blankNumber = values.at(zelNumberColumn - 1).trimmed();
+        if (!blankNumber.isEmpty()) {
+            if (takenNumbers.contains(blankNumber)) {
+                ++result.recordsFailed;
+                result.errorLines << takenNumberLine(r, values.at(zelNumberColumn - 1));
+                batch.rowDone(r);
+                continue;
+            }
+            takenNumbers.insert(blankNumber);
+        }
 
         int i = 0;
         auto take = [&values, &i]() { return values.at(i++); };
+        // The value just taken, with a line when it was a plain number.
+        auto takeNumberText = [&](const QString &column) {
+            const QString text = take();
+            if (plainNumberCell(row, i))
+                result.errorLines << numberCellLine(r, column, text);
+            return text;
+        };
         document.bindValue(QStringLiteral(":fio1"), take());
         document.bindValue(QStringLiteral(":fio2"), take());
         document.bindValue(QStringLiteral(":fio3"), take());
         document.bindValue(QStringLiteral(":birthDate"),
                            dateValue(take(), r, QStringLiteral("Дата рождения"), &result.errorLines));
-        document.bindValue(QStringLiteral(":zelNumber"), take());
+        document.bindValue(
+            QStringLiteral(":zelNumber"), takeNumberText(QStringLiteral("Номер бланка")));
         document.bindValue(QStringLiteral(":finishYear"), take());
         document.bindValue(QStringLiteral(":issueDate"),
                            dateValue(take(), r, QStringLiteral("Дата выдачи"), &result.errorLines));
@@ -329,8 +407,10 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
             document.bindValue(QStringLiteral(":classLetter"), take());
         document.bindValue(QStringLiteral(":protocolDate"),
                            dateValue(take(), r, QStringLiteral("Дата приказа"), &result.errorLines));
-        document.bindValue(QStringLiteral(":protocolNumber"), take());
-        document.bindValue(QStringLiteral(":regNumber"), take());
+        document.bindValue(
+            QStringLiteral(":protocolNumber"), takeNumberText(QStringLiteral("Номер приказа")));
+        document.bindValue(
+            QStringLiteral(":regNumber"), takeNumberText(QStringLiteral("Рег. номер")));
         if (result.currentLayout)
             document.bindValue(QStringLiteral(":addInfo"), take());
 
@@ -418,6 +498,9 @@ QString SpreadsheetImport::resultText(const Result &result)
 {
     if (!result.readable)
         return QStringLiteral("Не удалось прочитать файл как книгу Excel. Записи не добавлены.");
+    if (result.rowsRead == 0)
+        return QStringLiteral("В листе «%1» нет записей. Записи не добавлены.")
+            .arg(result.sheetName);
     return result.hasErrors() ? QStringLiteral("Импорт завершён с ошибками.")
                               : QStringLiteral("Импорт завершён успешно.");
 }
@@ -444,6 +527,13 @@ SpreadsheetImport::Result SpreadsheetImport::runFile(QWidget *parent, const QStr
         MessageBox::warning(parent, QStringLiteral("Импорт."),
                             resultText(result) + QStringLiteral("\n")
                                 + QDir::toNativeSeparators(path));
+        return result;
+    }
+    if (result.rowsRead == 0) {
+        // Most often data on another sheet than the active one: say which
+        // sheet was read, and change nothing.
+        busy.reset();
+        MessageBox::warning(parent, QStringLiteral("Импорт."), resultText(result));
         return result;
     }
     if (refreshRegister)

@@ -33,8 +33,10 @@ public:
         bool readable = false;  // the file could be read as a workbook
         QString readError;      // why not
         bool currentLayout = false;
+        QString sheetName; // of the sheet read
+        int rowsRead = 0; // record rows read; 0: the sheet holds none
         int recordsStored = 0;
-        int recordsFailed = 0;  // rows whose record could not be stored
+        int recordsFailed = 0; // rows not stored: refused, or a blank number already taken
         int subjectsStored = 0;
         QStringList errorLines; // each ends with "\n", in the order they arose
 
@@ -55,7 +57,8 @@ public:
     // The same over one row read row by row.
     static QStringList readRow(const WorkbookRow &row, int fixedColumns);
     // The text the import reads from one cell: a date-formatted number as
-    // "yyyy-MM-dd", anything else as read.
+    // "yyyy-MM-dd", any other number as the spreadsheet shows it (padded to
+    // a format of zeros, else its digits), anything else as read.
     static QString cellText(const WorkbookReader &sheet, int row, int column);
 
     // "<documents folder>/LvZel-import.log"

@@ -1,6 +1,7 @@
 #include "workbookreader.h"
 
 #include "lvlog.h"
+#include "numbertext.h"
 
 #include <QDir>
 #include <QFile>
@@ -491,6 +492,7 @@ struct WorkbookReader::SheetStream
     bool damaged = false;
     bool done = false;
     std::vector<bool> dateStyles;
+    std::vector<QString> numberFormats; // of each cell format, as WorkbookCell has it
     QStringList strings;
     bool date1904 = false;
     int currentRow = 0;
@@ -815,6 +817,8 @@ struct WorkbookReader::SheetStream
                 if (style >= 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]) {
                     cell.isDate = true;
                     cell.dateTime = WorkbookReader::serialToDateTime(d, date1904);
+                } else if (style >= 0 && size_t(style) < numberFormats.size()) {
+                    cell.numberFormat = numberFormats[size_t(style)];
                 }
             }
             break;
@@ -1002,8 +1006,9 @@ bool WorkbookReader::openRows(const QString &path)
             stringsPart = r.target;
     }
 
-    // Styles: which cell formats show dates.
+    // Styles: which cell formats show dates, and the number format of each.
     std::vector<bool> dateStyles;
+    std::vector<QString> numberFormats;
     if (!stylesPart.isEmpty()) {
         if (!readPart(stylesPart, &why))
             return fail(why);
@@ -1021,6 +1026,8 @@ bool WorkbookReader::openRows(const QString &path)
                 } else if (inCellXfs && x.name() == QLatin1String("xf")) {
                     const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
                     dateStyles.push_back(isDateFormat(codes.contains(id) ? -1 : id, codes.value(id)));
+                    numberFormats.push_back(NumberText::withoutGeneral(
+                        codes.contains(id) ? codes.value(id) : NumberText::builtInFormat(id)));
                     if (dateStyles.size() > 1000000)
                         return fail(QStringLiteral("too many cell formats"));
                 }
@@ -1066,6 +1073,7 @@ bool WorkbookReader::openRows(const QString &path)
         return fail(QStringLiteral("part damaged: ") + sheetPart);
     }
     st.dateStyles = std::move(dateStyles);
+    st.numberFormats = std::move(numberFormats);
     st.strings = std::move(strings);
     st.date1904 = m_date1904;
     if (!st.startParser())

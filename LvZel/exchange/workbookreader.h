@@ -24,6 +24,9 @@ struct WorkbookCell
     double number = 0;      // Number cells
     bool isDate = false;    // a Number cell whose format is a date/time format
     QDateTime dateTime;     // its value, when isDate (invalid when out of range)
+    // A Number cell's format code when it is not the general format (built-in
+    // formats by their codes, "0" for id 1); empty for the general one.
+    QString numberFormat;
 
     bool isEmpty() const { return type == Empty; }
 };

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "fuzzinput.h"
+#include "numericlocale.h"
 #include "spreadsheetimport.h"
 #include "testenvironment.h"
 
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     lvtest::isolateEnvironment("fuzz_import");
     lvfuzz::quietQtLogging();
     new QApplication(*argc, *argv);
+    resetNumericLocale(); // as the program does
     if (!lvtest::DatabaseFixture::freshDatabase())
         abort();
     return 0;

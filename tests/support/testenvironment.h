@@ -1,5 +1,7 @@
 #pragma once
 
+#include "numericlocale.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -45,17 +47,19 @@ int runPython(const QString &script, const QStringList &args,
 
 } // namespace lvtest
 
-// Test entry point: isolates the environment, creates a QApplication and runs
-// the test object.
-#define LV_TEST_MAIN(TestObject)                                              \
-    int main(int argc, char **argv)                                           \
-    {                                                                         \
-        lvtest::isolateEnvironment(#TestObject);                              \
-        QApplication app(argc, argv);                                         \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                              \
-        TestObject tc;                                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                                            \
-        const int rc = QTest::qExec(&tc, argc, argv);                         \
-        lvtest::cleanupEnvironment();                                         \
-        return rc;                                                            \
+// Test entry point: isolates the environment, creates a QApplication, sets
+// the C library's numbers back to a dot as the program does, and runs the
+// test object.
+#define LV_TEST_MAIN(TestObject)                                                                   \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        lvtest::isolateEnvironment(#TestObject);                                                   \
+        QApplication app(argc, argv);                                                              \
+        resetNumericLocale();                                                                      \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        const int rc = QTest::qExec(&tc, argc, argv);                                              \
+        lvtest::cleanupEnvironment();                                                              \
+        return rc;                                                                                 \
     }

@@ -1,0 +1,8 @@
+#include "numericlocale.h"
+
+#include <clocale>
+
+void resetNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
