@@ -39,7 +39,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -454,6 +456,13 @@ peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
 print('%.0f %.0f %d %.1f' % (read_ms, write_ms, cells, peak))
 )PY";
 
+// Processor time of the process since start, in milliseconds: on a busy
+// machine it tells the work apart from the waiting.
+double cpuMs(std::clock_t start)
+{
+    return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+}
+
 // Packed and unpacked bytes of the sheet part of path.
 std::pair<qint64, qint64> sheetSizes(const QString &path)
 {
@@ -524,19 +533,29 @@ void runSize(const QString &root, int records, bool everything)
         return;
     {
         DocumentsTable table;
+        // What the steps before left to write goes to disk first, untimed,
+        // so that neither the import's commits nor the floor's wait for it.
+        ::sync();
         lvtest::resetPeakRss();
         const double before = lvtest::peakRssSinceResetMiB();
         t.restart();
+        const std::clock_t cpu = std::clock();
         const SpreadsheetImport::Result result = SpreadsheetImport::importFile(exported);
         const double storeMs = ms(t);
         table.updateNewRecords();
         const double importMs = ms(t);
+        const double importCpuMs = cpuMs(cpu);
         const double importPeak = lvtest::peakRssSinceResetMiB() - before;
 
         int cellsRead = 0;
+        const std::clock_t floorCpu = std::clock();
         const double readMs = floorRead(exported, &cellsRead);
+        double floorCpuMs = cpuMs(floorCpu);
         lvtest::DatabaseFixture::freshDatabase();
+        ::sync();
+        const std::clock_t insertCpu = std::clock();
         const double insertMs = floorInserts(cells);
+        floorCpuMs += cpuMs(insertCpu);
         if (everything)
             compareParsers(exported);
         const bool everyRecord = result.recordsStored == records
@@ -547,12 +566,14 @@ void runSize(const QString &root, int records, bool everything)
             "before\n"
             "  floor: the same parser reading the sheet %.0f ms (%d cells) + the same inserts "
             "%.0f ms = %.0f ms\n"
-            "  ratio %.2f (target <= 1.5x, peak <= 150 MiB)\n",
+            "  ratio %.2f (target <= 1.5x, peak <= 150 MiB); processor time %.0f against %.0f "
+            "ms, %.2f\n",
             importMs, importMs - storeMs, result.recordsStored, result.subjectsStored,
             int(result.errorLines.size()), table.proxy()->rowCount(),
             everyRecord ? "every record stored" : "NOT EVERY RECORD",
             result.readable ? "" : ", unreadable: ", qPrintable(result.readError), importPeak,
-            before, readMs, cellsRead, insertMs, readMs + insertMs, importMs / (readMs + insertMs));
+            before, readMs, cellsRead, insertMs, readMs + insertMs, importMs / (readMs + insertMs),
+            importCpuMs, floorCpuMs, importCpuMs / floorCpuMs);
         for (int i = 0; i < std::min(3, int(result.errorLines.size())); ++i)
             std::printf("  %s", qPrintable(result.errorLines.at(i)));
     }
