@@ -419,7 +419,7 @@ struct ExpatPart
     static constexpr int RawTextChars = 7 * WorkbookReader::MaxCellText;
 
     // Opens the part name of archive (which must stay open while the part
-    // is read) and the parser. The part may unpack to cap bytes, or to
+    // is read) and the parser. The part may unpack to maxBytes, or to
     // ratio times its packed size where that is more. Empty when open, else
     // why not.
     QString open(ZipArchive *archive, const QString &name, qint64 maxBytes, qint64 ratio = 0)
