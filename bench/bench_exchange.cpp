@@ -1,7 +1,10 @@
 // Spreadsheet figures at 10,000 and 50,000 records with 20 subjects each:
 // the full export and the import of its file (database writes and the
 // register refresh of the Import action included), each beside its floor
-// measured in the same run, with the peak memory of the step itself.
+// measured in the same run, with the peak memory of the step itself. At
+// 200,000 records, where the exported sheet unpacks to about 700 MB, the
+// file is exported and imported once, and only the import is compared with
+// its floor, to keep the run short.
 //   export floor: libxlsxwriter with constant_memory writing the same cells
 //                 (held in memory beforehand), and SQLite reading the rows;
 //   import floor: the same XML parser (expat) reading the same sheet, each
@@ -37,7 +40,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -127,21 +132,8 @@ double gatherCells(SheetCells *out)
                           "issueDate, classNumber, classLetter, protocolDate, protocolNumber, "
                           "regNumber, addInfo FROM ZelDocuments WHERE isTemplate = 0 "
                           "ORDER BY fio1, fio2, fio3"));
-    const double sqlMs = lvtest::ms(t);
-    out->endRow(); // the header row comes first; filled below
-    std::vector<std::pair<int, QStringList>> body;
-    while (q.next()) {
-        QStringList row;
-        for (int c = 1; c <= 13; ++c)
-            row << ((c == 4 || c == 7 || c == 10) ? dotted(q.value(c)) : q.value(c).toString());
-        const auto &s = subjects.value(q.value(0).toInt());
-        for (const auto &p : s)
-            row << p.first << p.second;
+    for (const auto &s : subjects)
         pairs = std::max(pairs, int(s.size()));
-        body.emplace_back(0, row);
-    }
-    const double sql = lvtest::ms(t);
-    Q_UNUSED(sqlMs)
     out->cells.clear();
     out->rows.clear();
     out->rows.push_back(0);
@@ -155,12 +147,24 @@ double gatherCells(SheetCells *out)
         out->add(14 + 2 * k, QStringLiteral("Оценка"));
     }
     out->endRow();
-    for (const auto &row : body) {
-        for (int c = 0; c < row.second.size(); ++c)
-            out->add(c, row.second.at(c));
+    // Each row goes to the pool as it is read (at 200,000 records a copy of
+    // every row's texts first would take a gigabyte); the pool's time is
+    // left out.
+    QElapsedTimer pooling;
+    qint64 poolNs = 0;
+    while (q.next()) {
+        QStringList row;
+        for (int c = 1; c <= 13; ++c)
+            row << ((c == 4 || c == 7 || c == 10) ? dotted(q.value(c)) : q.value(c).toString());
+        for (const auto &p : subjects.value(q.value(0).toInt()))
+            row << p.first << p.second;
+        pooling.start();
+        for (int c = 0; c < row.size(); ++c)
+            out->add(c, row.at(c));
         out->endRow();
+        poolNs += pooling.nsecsElapsed();
     }
-    return sql;
+    return lvtest::ms(t) - poolNs / 1e6;
 }
 
 // libxlsxwriter alone, constant_memory, the export's formats and widths.
@@ -453,7 +457,31 @@ peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
 print('%.0f %.0f %d %.1f' % (read_ms, write_ms, cells, peak))
 )PY";
 
-void runSize(const QString &root, int records)
+// Processor time of the process since start, in milliseconds: on a busy
+// machine it tells the work apart from the waiting.
+double cpuMs(std::clock_t start)
+{
+    return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+// Packed and unpacked bytes of the sheet part of path.
+std::pair<qint64, qint64> sheetSizes(const QString &path)
+{
+    std::pair<qint64, qint64> sizes { 0, 0 };
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    unz_file_info64 info {};
+    if (zip && unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1) == UNZ_OK
+        && unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
+        sizes = { qint64(info.compressed_size), qint64(info.uncompressed_size) };
+    if (zip)
+        unzClose(zip);
+    return sizes;
+}
+
+// One size. everything: also the export's floor and the two parsers side by
+// side; without, the file is exported and imported once, and only the import
+// is compared with its floor.
+void runSize(const QString &root, int records, bool everything)
 {
     using lvtest::ms;
     if (!lvtest::DatabaseFixture::freshDatabase()) {
@@ -483,14 +511,21 @@ void runSize(const QString &root, int records)
 
     SheetCells cells;
     const double sqlMs = gatherCells(&cells);
-    const double writerMs = floorExport(cells, root + QStringLiteral("/tmp/bench-floor.xlsx"));
-    std::printf(
-        "full export: %.0f ms, %s, %.1f MiB file, peak +%.1f MiB over the %.0f MiB before\n"
-        "  floor: libxlsxwriter constant_memory alone %.0f ms; SQLite reading the rows %.0f ms\n"
-        "  ratio %.2f to the writer alone, %.2f to writer + SQLite (target <= 1.3x the writer, "
-        "peak <= 100 MiB)\n",
+    const auto sheet = sheetSizes(exported);
+    std::printf("full export: %.0f ms, %s, %.1f MiB file (sheet part %.1f MiB unpacked, packed "
+                "%.1f times), peak +%.1f MiB over the %.0f MiB before\n",
         exportMs, written ? "saved" : "NOT SAVED", QFileInfo(exported).size() / 1048576.0,
-        exportPeak, rssStart, writerMs, sqlMs, exportMs / writerMs, exportMs / (writerMs + sqlMs));
+        sheet.second / 1048576.0, sheet.first ? double(sheet.second) / sheet.first : 0.0,
+        exportPeak, rssStart);
+    if (everything) {
+        const double writerMs = floorExport(cells, root + QStringLiteral("/tmp/bench-floor.xlsx"));
+        std::printf(
+            "  floor: libxlsxwriter constant_memory alone %.0f ms; SQLite reading the rows %.0f "
+            "ms\n"
+            "  ratio %.2f to the writer alone, %.2f to writer + SQLite (target <= 1.3x the "
+            "writer, peak <= 100 MiB)\n",
+            writerMs, sqlMs, exportMs / writerMs, exportMs / (writerMs + sqlMs));
+    }
     std::fflush(stdout);
 
     // The import as the Import action runs it once the file is chosen: the
@@ -499,28 +534,49 @@ void runSize(const QString &root, int records)
         return;
     {
         DocumentsTable table;
+        // What the steps before left to write goes to disk first, untimed,
+        // so that neither the import's commits nor the floor's wait for it.
+        ::sync();
         lvtest::resetPeakRss();
         const double before = lvtest::peakRssSinceResetMiB();
         t.restart();
+        const std::clock_t cpu = std::clock();
         const SpreadsheetImport::Result result = SpreadsheetImport::importFile(exported);
+        const double storeMs = ms(t);
         table.updateNewRecords();
         const double importMs = ms(t);
+        const double importCpuMs = cpuMs(cpu);
         const double importPeak = lvtest::peakRssSinceResetMiB() - before;
 
         int cellsRead = 0;
+        const std::clock_t floorCpu = std::clock();
         const double readMs = floorRead(exported, &cellsRead);
+        double floorCpuMs = cpuMs(floorCpu);
         lvtest::DatabaseFixture::freshDatabase();
+        ::sync();
+        const std::clock_t insertCpu = std::clock();
         const double insertMs = floorInserts(cells);
-        compareParsers(exported);
+        floorCpuMs += cpuMs(insertCpu);
+        if (everything)
+            compareParsers(exported);
+        const bool everyRecord = result.recordsStored == records
+            && result.subjectsStored == records * kSubjects && result.errorLines.isEmpty();
         std::printf(
-            "import with register refresh: %.0f ms, %d records, %d subject rows, %d error "
-            "lines, %d rows shown, peak +%.1f MiB over the %.0f MiB before\n"
+            "import with register refresh: %.0f ms (refresh %.0f ms), %d records, %d subject "
+            "rows, %d error lines, %d rows shown (%s)%s%s, peak +%.1f MiB over the %.0f MiB "
+            "before\n"
             "  floor: the same parser reading the sheet %.0f ms (%d cells) + the same inserts "
             "%.0f ms = %.0f ms\n"
-            "  ratio %.2f (target <= 1.5x, peak <= 150 MiB)\n",
-            importMs, result.recordsStored, result.subjectsStored, int(result.errorLines.size()),
-            table.proxy()->rowCount(), importPeak, before, readMs, cellsRead, insertMs,
-            readMs + insertMs, importMs / (readMs + insertMs));
+            "  ratio %.2f (target <= 1.5x, peak <= 150 MiB); processor time %.0f against %.0f "
+            "ms, %.2f\n",
+            importMs, importMs - storeMs, result.recordsStored, result.subjectsStored,
+            int(result.errorLines.size()), table.proxy()->rowCount(),
+            everyRecord ? "every record stored" : "NOT EVERY RECORD",
+            result.readable ? "" : ", unreadable: ", qPrintable(result.readError), importPeak,
+            before, readMs, cellsRead, insertMs, readMs + insertMs, importMs / (readMs + insertMs),
+            importCpuMs, floorCpuMs, importCpuMs / floorCpuMs);
+        for (int i = 0; i < std::min(3, int(result.errorLines.size())); ++i)
+            std::printf("  %s", qPrintable(result.errorLines.at(i)));
     }
 
     if (records <= 10000) {
@@ -556,7 +612,8 @@ int main(int argc, char **argv)
                 "growth of resident memory\n",
         kSubjects);
     for (int records : { 10000, 50000 })
-        runSize(root, records);
+        runSize(root, records, true);
+    runSize(root, 200000, false);
     lvtest::cleanupEnvironment();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The workbook reader against workbooks made by openpyxl (an independent
 // writer) and against hostile files.
 
+#include "benchutil.h"
 #include "testenvironment.h"
 #include "workbookreader.h"
 
@@ -241,8 +242,10 @@ private slots:
                                                   << "no sheet" << qint64(100000);
         QTest::newRow("sheet part missing") << "sheetpartmissing"
                                             << "part missing" << qint64(100000);
-        QTest::newRow("part over the cap") << "oversized"
-                                           << "too large" << qint64(100000);
+        QTest::newRow("part read whole over the cap") << "oversized"
+                                                      << "too large" << qint64(100000);
+        QTest::newRow("shared strings over the cap") << "oversizedstrings"
+                                                     << "too large" << qint64(100000);
         QTest::newRow("more cells than the cap") << "manycells"
                                                  << "too many cells" << qint64(100000);
         QTest::newRow("entity declarations") << "entities"
@@ -269,6 +272,73 @@ private slots:
                                                     << "too large" << qint64(1000000);
         QTest::newRow("sheet outside the package") << "outside"
                                                    << "part missing" << qint64(1000000);
+    }
+
+    // The sheet is read row by row, so its size alone does not stop it; a
+    // sheet past the cap of the other parts is refused only once it unpacks
+    // to more than the ratio allows of its packed size. Records pack about
+    // 11 times, the bomb's blanks a thousand times.
+    void sheetPastThePartCap_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("ratio");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("records within the ratio") << "records" << 100 << 3000 << QString();
+        QTest::newRow("records past a ratio of 5") << "records" << 5 << -1 << "too large";
+        QTest::newRow("zip bomb") << "zipbomb" << 100 << 0 << "too large";
+    }
+
+    void sheetPastThePartCap()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, ratio);
+        QFETCH(int, rows);
+        QFETCH(QString, errorPart);
+        const QString path = makeHostile(kind);
+        QVERIFY(!path.isEmpty());
+        WorkbookReader::Limits limits;
+        limits.maxPartBytes = 100000;
+        limits.maxSheetRatio = ratio;
+        WorkbookReader reader(limits);
+        QVERIFY2(reader.openRows(path), qPrintable(reader.errorString()));
+        WorkbookRow row;
+        int count = 0;
+        int cells = 0;
+        while (reader.nextRow(&row)) {
+            ++count;
+            cells += row.cellCount();
+        }
+        if (errorPart.isEmpty()) {
+            QVERIFY2(reader.errorString().isEmpty(), qPrintable(reader.errorString()));
+            QCOMPARE(count, rows);
+            QCOMPARE(cells, rows * 8);
+            QCOMPARE(row.number(), 0);
+        } else {
+            QVERIFY2(reader.errorString().contains(errorPart), qPrintable(reader.errorString()));
+            if (rows >= 0)
+                QCOMPARE(count, rows);
+            else
+                QVERIFY(count < 3000);
+        }
+    }
+
+    // A shared string of 250 million characters is refused once the text
+    // passes a cell's length: the part is read as it is unpacked, never held
+    // whole, so the refusal takes a few megabytes at most.
+    void hugeSharedStringIsRefusedEarly()
+    {
+        const QString path = makeHostile(QStringLiteral("hugeshared"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY2(lvtest::resetPeakRss(), "the peak memory cannot be reset (/proc/self/clear_refs)");
+        const double before = lvtest::peakRssSinceResetMiB();
+        WorkbookReader reader;
+        QVERIFY(!reader.openRows(path));
+        const double peak = lvtest::peakRssSinceResetMiB() - before;
+        QVERIFY2(reader.errorString().contains(QLatin1String("too long")),
+            qPrintable(reader.errorString()));
+        QVERIFY2(peak < 100, qPrintable(QStringLiteral("peak +%1 MiB").arg(peak)));
+        qInfo("refusing the 250-million-character string: peak +%.1f MiB", peak);
     }
 
     void hugeSharedStringIndexesGiveNoCell()

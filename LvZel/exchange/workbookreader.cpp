@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTextCodec>
 #include <QXmlStreamReader>
@@ -31,6 +32,7 @@ class ZipArchive
 {
 public:
     explicit ZipArchive(const QString &path)
+        : m_fileSize(QFileInfo(path).size())
     {
         m_file = unzOpen64(QFile::encodeName(path).constData());
     }
@@ -87,13 +89,20 @@ public:
         return result;
     }
 
-    // Opens one part for reading it piece by piece with readChunk().
-    Result openPart(const QString &name)
+    // Opens one part for reading it piece by piece with readChunk(); its
+    // packed size goes to *packedSize (no more than the file has, whatever
+    // the header says).
+    Result openPart(const QString &name, qint64 *packedSize)
     {
         const QByteArray n = name.toUtf8();
         if (unzLocateFile(m_file, n.constData(), 1) != UNZ_OK
             && unzLocateFile(m_file, n.constData(), 2) != UNZ_OK)
             return Missing;
+        unz_file_info64 info {};
+        if (unzGetCurrentFileInfo64(m_file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Damaged;
+        *packedSize
+            = qint64(qMin<quint64>(info.compressed_size, quint64(qMax<qint64>(m_fileSize, 0))));
         if (unzOpenCurrentFile(m_file) != UNZ_OK)
             return Damaged;
         m_partOpen = true;
@@ -116,6 +125,7 @@ public:
 
 private:
     unzFile m_file = nullptr;
+    qint64 m_fileSize = 0;
     bool m_partOpen = false;
 };
 
@@ -228,67 +238,6 @@ public:
         return tokenType();
     }
     bool more() const { return !atEnd() && !hasError(); }
-
-    // The text inside the current element, child elements' text included,
-    // read token by token (deep nesting costs no stack); ends on the
-    // element's end tag. Nesting deeper than a cell's text may have, or more
-    // than maxChars characters, is an error of the document.
-    QString elementText(int maxChars = RawTextChars)
-    {
-        QString text;
-        int depth = 1;
-        while (more() && depth > 0) {
-            next();
-            if (isStartElement()) {
-                if (++depth > WorkbookReader::MaxTextDepth)
-                    raiseError(tooDeepText());
-            } else if (isEndElement()) {
-                --depth;
-            } else if (isCharacters()) {
-                if (text.size() + this->text().size() > maxChars)
-                    raiseTooLong();
-                else
-                    text += this->text();
-            }
-        }
-        return text;
-    }
-
-    // A cell's text in the file may be longer than the text itself: each
-    // character XML cannot carry takes seven ("_x000D_").
-    static constexpr int RawTextChars = 7 * WorkbookReader::MaxCellText;
-
-    void raiseTooLong() { raiseError(tooLongText()); }
-
-    // The text of every <t> inside the current element (a shared or inline
-    // string, rich runs included), leaving out phonetic runs.
-    QString stringItem()
-    {
-        QString text;
-        int depth = 1;
-        int skipDepth = 0;
-        while (more() && depth > 0) {
-            next();
-            if (isStartElement()) {
-                ++depth;
-                if (skipDepth == 0 && name() == QLatin1String("rPh"))
-                    skipDepth = depth;
-                else if (skipDepth == 0 && name() == QLatin1String("t")) {
-                    text += decodeEscapes(elementText());
-                    if (text.size() > WorkbookReader::MaxCellText)
-                        raiseTooLong();
-                    --depth;
-                } else if (depth > WorkbookReader::MaxTextDepth) {
-                    raiseError(tooDeepText());
-                }
-            } else if (isEndElement()) {
-                if (depth == skipDepth)
-                    skipDepth = 0;
-                --depth;
-            }
-        }
-        return text;
-    }
 };
 
 QHash<QString, Relationship> readRelationships(const QByteArray &xml, const QString &baseFolder,
@@ -450,114 +399,73 @@ int XMLCALL singleByteEncoding(void *, const XML_Char *name, XML_Encoding *info)
     return XML_STATUS_OK;
 }
 
-} // namespace
-
-// The active sheet's part being read: unpacked a piece at a time and parsed
-// with expat as it arrives. The parser's callbacks collect each finished
-// cell; the reader hands them out from there, so at most the cells of one
-// piece wait in memory.
-struct WorkbookReader::SheetStream
+// A part of the workbook unpacked a piece at a time and parsed with expat as
+// it arrives, so that only a piece and what the handlers keep of it take
+// memory. Document type declarations are refused. The handlers of a
+// subclass take what they need and stop() the parse at the first fault.
+struct ExpatPart
 {
-    explicit SheetStream(const QString &file)
-        : path(file)
-        , zip(file)
-    {
-    }
-    ~SheetStream()
+    ExpatPart() = default;
+    virtual ~ExpatPart()
     {
         if (parser)
             XML_ParserFree(parser);
     }
-    SheetStream(const SheetStream &) = delete;
-    SheetStream &operator=(const SheetStream &) = delete;
+    ExpatPart(const ExpatPart &) = delete;
+    ExpatPart &operator=(const ExpatPart &) = delete;
 
     static constexpr int PieceSize = 1 << 16;
     // A cell's text in the file may be longer than the text itself: each
     // character XML cannot carry takes seven ("_x000D_").
     static constexpr int RawTextChars = 7 * WorkbookReader::MaxCellText;
 
-    struct ParsedCell
+    // Opens the part name of archive (which must stay open while the part
+    // is read) and the parser. The part may unpack to maxBytes, or to
+    // ratio times its packed size where that is more. Empty when open, else
+    // why not.
+    QString open(ZipArchive *archive, const QString &name, qint64 maxBytes, qint64 ratio = 0)
     {
-        int row;
-        int column;
-        WorkbookCell cell;
-    };
-
-    QString path;
-    ZipArchive zip;
-    QString partName;
-    qint64 cap = 0;
-    qint64 bytes = 0;
-    bool tooLarge = false;
-    bool damaged = false;
-    bool done = false;
-    std::vector<bool> dateStyles;
-    std::vector<QString> numberFormats; // of each cell format, as WorkbookCell has it
-    QStringList strings;
-    bool date1904 = false;
-    int currentRow = 0;
-    int lastColumnInRow = 0;
-    int closedRow = 0; // the last row whose element ended
-    bool failed = false; // damage found; the row before it is still to come
-    // The first cell of the next row, read ahead.
-    bool pending = false;
-    int pendingRow = 0;
-    int pendingColumn = 0;
-    WorkbookCell pendingCell;
-
-    XML_Parser parser = nullptr;
-    bool ended = false; // the part's last piece went through the parser
-    QString xmlError; // why the part is not a readable sheet
-    std::deque<ParsedCell> ready; // parsed, not yet handed out
-
-    // The cell being parsed.
-    enum CellType { Shared, Inline, FormulaText, Boolean, ErrorValue, IsoDate, Numeric };
-    enum Child { Value, InlineString, Other };
-    int depth = 0; // of the innermost open element
-    int cellDepth = 0; // of the open <c>; 0 outside cells
-    int childDepth = 0; // of the cell's open child element; 0 between them
-    Child child = Other;
-    int cellRow = 0;
-    int cellColumn = 0;
-    CellType cellType = Numeric;
-    int style = 0;
-    std::string value; // of <v>, as UTF-8
-    bool hasValue = false;
-    QString inlineText; // the <t> runs of <is> so far
-    bool hasInline = false;
-    int textDepth = 0; // of the open <t> inside <is>; 0 when none is open
-    int phoneticDepth = 0; // of the open <rPh> inside <is>; 0 when none is open
-    std::string text; // of the open <t>, as UTF-8
-    int textUnits = 0; // of the element whose text is being read
-
-    bool startParser()
-    {
+        zipOfPart = archive;
+        partName = name;
+        qint64 packed = 0;
+        switch (archive->openPart(name, &packed)) {
+        case ZipArchive::Ok:
+            break;
+        case ZipArchive::Missing:
+            return QStringLiteral("part missing: ") + name;
+        default:
+            return QStringLiteral("part damaged: ") + name;
+        }
+        cap = qMax(maxBytes, ratio * packed);
         parser = XML_ParserCreateNS(nullptr, NamespaceSeparator);
         if (!parser)
-            return false;
+            return QStringLiteral("out of memory");
         XML_SetUserData(parser, this);
         XML_SetElementHandler(
             parser,
-            [](void *self, const XML_Char *name, const XML_Char **attributes) {
-                static_cast<SheetStream *>(self)->startElement(name, attributes);
+            [](void *self, const XML_Char *element, const XML_Char **attributes) {
+                static_cast<ExpatPart *>(self)->startElement(element, attributes);
             },
-            [](void *self, const XML_Char *name) {
-                static_cast<SheetStream *>(self)->endElement(name);
+            [](void *self, const XML_Char *element) {
+                static_cast<ExpatPart *>(self)->endElement(element);
             });
         XML_SetCharacterDataHandler(parser, [](void *self, const XML_Char *s, int size) {
-            static_cast<SheetStream *>(self)->characters(s, size);
+            static_cast<ExpatPart *>(self)->characters(s, size);
         });
         XML_SetStartDoctypeDeclHandler(
             parser, [](void *self, const XML_Char *, const XML_Char *, const XML_Char *, int) {
-                static_cast<SheetStream *>(self)->stop(notAcceptedText());
+                static_cast<ExpatPart *>(self)->stop(notAcceptedText());
             });
         XML_SetUnknownEncodingHandler(parser, singleByteEncoding, nullptr);
-        return true;
+        return QString();
     }
 
+    virtual void startElement(const XML_Char *qualifiedName, const XML_Char **attributes) = 0;
+    virtual void endElement(const XML_Char *qualifiedName) = 0;
+    virtual void characters(const XML_Char *s, int size) = 0;
+
     // Unpacks the next piece of the part and parses it; false when nothing
-    // more comes: the end of the part, or damage (the flags and xmlError
-    // tell which).
+    // more comes: the end of the part, or damage (failure() tells which).
     bool parseNextPiece()
     {
         if (ended || tooLarge || damaged || !xmlError.isEmpty())
@@ -567,7 +475,7 @@ struct WorkbookReader::SheetStream
             xmlError = QStringLiteral("out of memory");
             return false;
         }
-        const int got = zip.readChunk(static_cast<char *>(buffer), PieceSize);
+        const int got = zipOfPart->readChunk(static_cast<char *>(buffer), PieceSize);
         if (got < 0) {
             damaged = true;
             return false;
@@ -590,6 +498,21 @@ struct WorkbookReader::SheetStream
         return !ended;
     }
 
+    // Once parseNextPiece() has given false: why the part is not readable,
+    // its XML errors after label; empty when it was read to its end.
+    QString failure(const QString &label)
+    {
+        if (tooLarge)
+            return QStringLiteral("part too large: ") + partName;
+        if (damaged)
+            return QStringLiteral("part damaged: ") + partName;
+        if (!xmlError.isEmpty())
+            return label + xmlError;
+        if (zipOfPart->closePart() != ZipArchive::Ok) // a wrong CRC shows at the end
+            return QStringLiteral("part damaged: ") + partName;
+        return QString();
+    }
+
     void stop(const QString &why)
     {
         if (xmlError.isEmpty())
@@ -609,7 +532,154 @@ struct WorkbookReader::SheetStream
         return true;
     }
 
-    void startElement(const XML_Char *qualifiedName, const XML_Char **attributes)
+    ZipArchive *zipOfPart = nullptr;
+    QString partName;
+    qint64 cap = 0;
+    qint64 bytes = 0;
+    bool tooLarge = false;
+    bool damaged = false;
+    XML_Parser parser = nullptr;
+    bool ended = false; // the part's last piece went through the parser
+    QString xmlError; // why the part is not readable XML of its kind
+    int textUnits = 0; // of the element whose text is being read
+};
+
+// The shared-strings part, read as it is unpacked: the text of each string
+// item (every <t>, rich runs included, phonetic runs left out), the reading
+// stopped at the first text longer than a cell may hold, so that a hostile
+// part costs no more than that text.
+struct SharedStringsPart : ExpatPart
+{
+    explicit SharedStringsPart(int maxStrings)
+        : maxStrings(maxStrings)
+    {
+    }
+
+    int maxStrings;
+    QStringList strings;
+    int depth = 0; // of the innermost open element
+    int itemDepth = 0; // of the open <si>; 0 outside one
+    int textDepth = 0; // of its open <t>; 0 when none is open
+    int phoneticDepth = 0; // of its open <rPh>; 0 when none is open
+    QString item; // the item's <t> runs so far
+    std::string text; // of the open <t>, as UTF-8
+
+    void startElement(const XML_Char *qualifiedName, const XML_Char **) override
+    {
+        if (!xmlError.isEmpty())
+            return; // expat may still call after a stop
+        ++depth;
+        const char *name = localName(qualifiedName);
+        if (itemDepth == 0) {
+            if (same(name, "si")) {
+                if (strings.size() >= maxStrings)
+                    stop(QStringLiteral("too many shared strings"));
+                itemDepth = depth;
+                item.clear();
+            }
+            return;
+        }
+        if (textDepth == 0) {
+            if (phoneticDepth == 0 && same(name, "rPh")) {
+                phoneticDepth = depth;
+            } else if (phoneticDepth == 0 && same(name, "t")) {
+                textDepth = depth;
+                textUnits = 0;
+                text.clear();
+            } else if (depth - itemDepth + 1 > WorkbookReader::MaxTextDepth) {
+                stop(tooDeepText());
+            }
+            return;
+        }
+        if (depth - textDepth + 1 > WorkbookReader::MaxTextDepth)
+            stop(tooDeepText());
+    }
+
+    void endElement(const XML_Char *) override
+    {
+        if (!xmlError.isEmpty())
+            return;
+        const int closing = depth--;
+        if (closing == itemDepth) {
+            itemDepth = 0;
+            strings << item;
+        } else if (closing == textDepth) {
+            textDepth = 0;
+            item += escapedText(text);
+            if (item.size() > WorkbookReader::MaxCellText)
+                stop(tooLongText());
+        } else if (closing == phoneticDepth) {
+            phoneticDepth = 0;
+        }
+    }
+
+    void characters(const XML_Char *s, int size) override
+    {
+        if (xmlError.isEmpty() && textDepth != 0 && countText(s, size))
+            text.append(s, size_t(size));
+    }
+};
+
+} // namespace
+
+// The active sheet's part being read: unpacked a piece at a time and parsed
+// with expat as it arrives. The parser's callbacks collect each finished
+// cell; the reader hands them out from there, so at most the cells of one
+// piece wait in memory.
+struct WorkbookReader::SheetStream : ExpatPart
+{
+    explicit SheetStream(const QString &file)
+        : path(file)
+        , zip(file)
+    {
+    }
+
+    struct ParsedCell
+    {
+        int row;
+        int column;
+        WorkbookCell cell;
+    };
+
+    QString path;
+    ZipArchive zip;
+    bool done = false;
+    std::vector<bool> dateStyles;
+    std::vector<QString> numberFormats; // of each cell format, as WorkbookCell has it
+    QStringList strings;
+    bool date1904 = false;
+    int currentRow = 0;
+    int lastColumnInRow = 0;
+    int closedRow = 0; // the last row whose element ended
+    bool failed = false; // damage found; the row before it is still to come
+    // The first cell of the next row, read ahead.
+    bool pending = false;
+    int pendingRow = 0;
+    int pendingColumn = 0;
+    WorkbookCell pendingCell;
+
+    std::deque<ParsedCell> ready; // parsed, not yet handed out
+
+    // The cell being parsed.
+    enum CellType { Shared, Inline, FormulaText, Boolean, ErrorValue, IsoDate, Numeric };
+    enum Child { Value, InlineString, Other };
+    int depth = 0; // of the innermost open element
+    int cellDepth = 0; // of the open <c>; 0 outside cells
+    int childDepth = 0; // of the cell's open child element; 0 between them
+    Child child = Other;
+    int cellRow = 0;
+    int cellColumn = 0;
+    CellType cellType = Numeric;
+    int style = 0;
+    std::string value; // of <v>, as UTF-8
+    bool hasValue = false;
+    QString inlineText; // the <t> runs of <is> so far
+    bool hasInline = false;
+    int textDepth = 0; // of the open <t> inside <is>; 0 when none is open
+    int phoneticDepth = 0; // of the open <rPh> inside <is>; 0 when none is open
+    std::string text; // of the open <t>, as UTF-8
+
+    void startElement(const XML_Char *qualifiedName, const XML_Char **attributes) override
     {
         if (!xmlError.isEmpty())
             return; // expat may still call after a stop
@@ -659,7 +729,7 @@ struct WorkbookReader::SheetStream
             stop(tooDeepText());
     }
 
-    void endElement(const XML_Char *qualifiedName)
+    void endElement(const XML_Char *qualifiedName) override
     {
         if (!xmlError.isEmpty())
             return;
@@ -688,7 +758,7 @@ struct WorkbookReader::SheetStream
         }
     }
 
-    void characters(const XML_Char *s, int size)
+    void characters(const XML_Char *s, int size) override
     {
         if (!xmlError.isEmpty() || childDepth == 0)
             return; // text between cells, or between a cell's children
@@ -1039,22 +1109,18 @@ bool WorkbookReader::openRows(const QString &path)
             return fail(QStringLiteral("styles part: ") + x.errorString());
     }
 
-    // Shared strings.
+    // Shared strings, read as they are unpacked: all of them are held, so
+    // the part keeps the cap of the parts held whole.
     QStringList strings;
     if (!stringsPart.isEmpty()) {
-        if (!readPart(stringsPart, &why))
+        SharedStringsPart part(m_limits.maxSharedStrings);
+        why = part.open(&zip, stringsPart, m_limits.maxPartBytes);
+        while (why.isEmpty() && part.parseNextPiece()) { }
+        if (why.isEmpty())
+            why = part.failure(QStringLiteral("shared strings part: "));
+        if (!why.isEmpty())
             return fail(why);
-        SafeXml x(data);
-        while (x.more()) {
-            x.next();
-            if (x.isStartElement() && x.name() == QLatin1String("si")) {
-                if (strings.size() >= m_limits.maxSharedStrings)
-                    return fail(QStringLiteral("too many shared strings"));
-                strings << x.stringItem();
-            }
-        }
-        if (x.hasError())
-            return fail(QStringLiteral("shared strings part: ") + x.errorString());
+        strings = std::move(part.strings);
     }
 
     // The active sheet: opened here, read by nextRow().
@@ -1062,22 +1128,15 @@ bool WorkbookReader::openRows(const QString &path)
     SheetStream &st = *m_stream;
     if (!st.zip.isOpen())
         return fail(QStringLiteral("not a zip archive"));
-    st.partName = sheetPart;
-    st.cap = m_limits.maxPartBytes;
-    switch (st.zip.openPart(sheetPart)) {
-    case ZipArchive::Ok:
-        break;
-    case ZipArchive::Missing:
-        return fail(QStringLiteral("part missing: ") + sheetPart);
-    default:
-        return fail(QStringLiteral("part damaged: ") + sheetPart);
-    }
+    // Its memory goes by the row, so only the compression-ratio bound
+    // keeps a zip bomb from running on (see Limits).
+    why = st.open(&st.zip, sheetPart, m_limits.maxPartBytes, m_limits.maxSheetRatio);
+    if (!why.isEmpty())
+        return fail(why);
     st.dateStyles = std::move(dateStyles);
     st.numberFormats = std::move(numberFormats);
     st.strings = std::move(strings);
     st.date1904 = m_date1904;
-    if (!st.startParser())
-        return fail(QStringLiteral("out of memory"));
     m_sheetName = m_sheetNames.at(activeTab);
     return true;
 }
@@ -1103,14 +1162,7 @@ int WorkbookReader::readCell(int *rowOut, int *columnOut, WorkbookCell *cellOut)
         st.ready.pop_front();
         return 1;
     }
-    if (st.tooLarge)
-        m_error = QStringLiteral("part too large: ") + st.partName;
-    else if (st.damaged)
-        m_error = QStringLiteral("part damaged: ") + st.partName;
-    else if (!st.xmlError.isEmpty())
-        m_error = QStringLiteral("sheet part: ") + st.xmlError;
-    else if (st.zip.closePart() != ZipArchive::Ok) // a wrong CRC shows at the end
-        m_error = QStringLiteral("part damaged: ") + st.partName;
+    m_error = st.failure(QStringLiteral("sheet part: "));
     return m_error.isEmpty() ? 0 : -1;
 }
 

@@ -56,8 +56,9 @@ private:
 };
 
 // Reads the active sheet of an .xlsx workbook. The file is outside input:
-// every part's unpacked size and the number of cells are capped, no entity
-// or DTD is accepted, and only cells that exist take memory.
+// every part's unpacked size (the sheet's by its compression ratio) and the
+// number of cells are capped, no entity or DTD is accepted, and only cells
+// that exist take memory.
 //
 // open() reads the whole sheet into memory. openRows() and nextRow() read
 // it row by row instead, unpacking and parsing the sheet part as they go:
@@ -71,12 +72,21 @@ public:
     // the parts they come from: each character of a text took at least one
     // unpacked byte of its part and takes two bytes in memory, so the shared
     // strings take at most twice maxPartBytes (a shared string is held once,
-    // however many cells show it), and so do the inline texts of the sheet.
-    // The shared-strings part is held unpacked while it is read; the sheet
-    // part is read in pieces. nextRow() holds one row and the shared strings.
+    // however many cells show it). The shared-strings part and the sheet part
+    // are read in pieces as they are unpacked; the other parts, small in any
+    // workbook, are held unpacked while they are read. nextRow() holds one
+    // row and the shared strings.
+    //
+    // The sheet part is not capped by maxPartBytes, since reading it row by
+    // row takes memory by the row, not by the part (a sheet of 200,000
+    // records unpacks to about 700 MB). What guards it against a zip bomb is
+    // a compression-ratio bound: past maxPartBytes it may unpack to at most
+    // maxSheetRatio times its packed size. Sheets that spreadsheet programs
+    // write pack 5 to 25 times; a bomb packs a thousand times.
     struct Limits
     {
-        qint64 maxPartBytes = 256ll * 1024 * 1024; // unpacked size of one XML part
+        qint64 maxPartBytes = 256ll * 1024 * 1024; // unpacked size of a part other than the sheet
+        int maxSheetRatio = 100; // unpacked bytes per packed byte of a sheet past maxPartBytes
         qint64 maxCells = 5ll * 1000 * 1000; // cells that open() keeps
         int maxSharedStrings = 5 * 1000 * 1000;
     };

@@ -20,15 +20,14 @@ inline double ms(const QElapsedTimer &t)
 // clear_refs), and
 // peakRssSinceResetMiB() reads the mark back. ru_maxrss cannot be reset, so
 // a benchmark that fills a large register first needs these to tell what
-// the step it measures took.
-inline void resetPeakRss()
+// the step it measures took. False when the mark could not be lowered.
+inline bool resetPeakRss()
 {
     // Freed heap first goes back to the system, so the mark starts from what
     // the process really holds, not from what an earlier step left cached.
     malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 inline double peakRssSinceResetMiB()

@@ -6,6 +6,8 @@ rns = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
 wbxml = ('<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (ns, rns))
 rels = ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/></Relationships>' % rns)
+strings_rels = rels.replace('</Relationships>',
+    '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % rns)
 def sheet(rows):
     return '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (ns, rows)
 def write(parts):
@@ -20,9 +22,46 @@ elif kind == 'nosheet':
     write({'xl/workbook.xml': '<workbook xmlns="%s"><sheets/></workbook>' % ns})
 elif kind == 'sheetpartmissing':
     write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels})
-elif kind == 'oversized':
-    rows = ''.join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>%s</t></is></c></row>' % (i, i, 'x' * 100) for i in range(1, 2001))
+elif kind in ('oversized', 'oversizedstrings'):
+    # A part read whole (the workbook) or the shared strings, 2000 texts of
+    # a hundred characters, past a cap of 100,000 bytes.
+    texts = ['%05d%s' % (i, 'x' * 95) for i in range(2000)]
+    if kind == 'oversized':
+        book = wbxml.replace('</workbook>', '<definedNames>%s</definedNames></workbook>'
+                             % ''.join('<definedName name="n%d">%s</definedName>' % (i, t) for i, t in enumerate(texts)))
+        write({'xl/workbook.xml': book, 'xl/_rels/workbook.xml.rels': rels,
+               'xl/worksheets/sheet1.xml': sheet('<row r="1"><c r="A1"><v>1</v></c></row>')})
+    else:
+        write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': strings_rels,
+               'xl/worksheets/sheet1.xml': sheet('<row r="1"><c r="A1" t="s"><v>0</v></c></row>'),
+               'xl/sharedStrings.xml': '<sst xmlns="%s">%s</sst>' % (ns, ''.join('<si><t>%s</t></si>' % t for t in texts))})
+elif kind == 'records':
+    # 3000 rows of records as the full export writes them, about a
+    # megabyte of sheet that packs about ten times.
+    import random
+    rnd = random.Random(7)
+    def cell(ref, text):
+        return '<c r="%s" s="1" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text)
+    rows = ''.join('<row r="%d">%s</row>' % (i, ''.join(
+        cell('%s%d' % (c, i), v) for c, v in zip('ABCDEFGH', (
+            'Фамилия%d' % rnd.randrange(100000), 'Имя%d' % rnd.randrange(50), '%02d.%02d.20%02d'
+            % (rnd.randrange(1, 29), rnd.randrange(1, 13), rnd.randrange(100)), '0%d' % (100000 + i),
+            '2021', str(rnd.randrange(9, 12)), 'Предмет %d' % rnd.randrange(20), str(rnd.randrange(2, 6))))))
+        for i in range(1, 3001))
     write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels, 'xl/worksheets/sheet1.xml': sheet(rows)})
+elif kind == 'hugeshared':
+    # One shared string of 250 million characters, packed to a quarter of a
+    # megabyte; written in pieces, so that making it takes little memory.
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('xl/workbook.xml', wbxml)
+        z.writestr('xl/_rels/workbook.xml.rels', strings_rels)
+        z.writestr('xl/worksheets/sheet1.xml', sheet('<row r="1"><c r="A1" t="s"><v>0</v></c></row>'))
+        with z.open('xl/sharedStrings.xml', 'w') as f:
+            f.write(('<sst xmlns="%s"><si><t>' % ns).encode())
+            piece = b'x' * 1000000
+            for _ in range(250):
+                f.write(piece)
+            f.write(b'</t></si></sst>')
 elif kind == 'manycells':
     rows = ''.join('<row r="%d">%s</row>' % (i, ''.join('<c r="%s%d"><v>1</v></c>' % (c, i) for c in 'ABCDEFGHIJ')) for i in range(1, 101))
     write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels, 'xl/worksheets/sheet1.xml': sheet(rows)})
@@ -61,33 +100,30 @@ elif kind == 'corrupt':
 elif kind in ('deepinline', 'deepvalue', 'deepshared'):
     # 80,000 elements nested inside a cell's text.
     deep = '<a>' * 80000
-    strings_rels = rels.replace('</Relationships>',
-        '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % rns)
     cell = {'deepinline': '<c r="A1" t="inlineStr"><is><t>%s</t></is></c>' % deep,
             'deepvalue': '<c r="A1"><v>%s</v></c>' % deep,
             'deepshared': '<c r="A1" t="s"><v>0</v></c>'}[kind]
+    # The shared strings are read first: only the shared kind has them.
     write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': strings_rels,
            'xl/worksheets/sheet1.xml': sheet('<row r="1">%s</row>' % cell),
-           'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>%s</t></si></sst>' % (ns, deep)})
+           'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>%s</t></si></sst>'
+                                   % (ns, deep if kind == 'deepshared' else 'a')})
 elif kind in ('longshared', 'longinline', 'longvalue'):
     # One cell's text longer than a spreadsheet cell may hold.
     text = 'x' * 40000
-    strings_rels = rels.replace('</Relationships>',
-        '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % rns)
     cell = {'longinline': '<c r="A1" t="inlineStr"><is><t>%s</t></is></c>' % text,
             'longvalue': '<c r="A1" t="str"><v>%s</v></c>' % text,
             'longshared': '<c r="A1" t="s"><v>0</v></c>'}[kind]
     write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': strings_rels,
            'xl/worksheets/sheet1.xml': sheet('<row r="1">%s</row>' % cell),
-           'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>%s</t></si></sst>' % (ns, text)})
+           'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>%s</t></si></sst>'
+                                   % (ns, text if kind == 'longshared' else 'a')})
 elif kind == 'zipbomb':
     # A sheet of 50 MB of blanks packed into a few kilobytes.
     write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels,
            'xl/worksheets/sheet1.xml': sheet(' ' * (50 * 1000 * 1000))})
 elif kind == 'hugeindex':
     # Shared-string indexes far past the table: those cells do not exist.
-    strings_rels = rels.replace('</Relationships>',
-        '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % rns)
     write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': strings_rels,
            'xl/worksheets/sheet1.xml': sheet('<row r="1"><c r="A1" t="s"><v>99999999999999999999</v></c>'
                                              '<c r="B1" t="s"><v>2147483647</v></c><c r="C1" t="s"><v>0</v></c></row>'),
