@@ -9,14 +9,17 @@
 #include "installsettings.h"
 #include "testenvironment.h"
 #include "urlcatcher.h"
+#include "weburl.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QTextDocument>
 #include <QtEndian>
 #include <QtTest>
 
@@ -112,12 +115,41 @@ QList<QLabel *> shownLabels(Banner *banner)
     return shown;
 }
 
+// The text a tool tip shows: Qt takes a text that looks like markup for
+// rich text.
+QString shownText(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
 QStringList toolTips(const QList<QLabel *> &labels)
 {
     QStringList tips;
     for (QLabel *label : labels)
-        tips << label->toolTip();
+        tips << shownText(label->toolTip());
     return tips;
+}
+
+// The picture paths the server was asked for, in order.
+QStringList pictureRequests(const HttpFixture &http)
+{
+    QStringList pictures;
+    for (const QString &request : http.requests())
+        if (request.startsWith("GET /pics/"))
+            pictures << request.mid(4);
+    return pictures;
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.sort();
+    return entries;
 }
 
 } // namespace
@@ -138,6 +170,15 @@ private slots:
     void builtInBanner();
     void hostileListLeavesGoodPictures();
     void rotationShowsOneOfTwo();
+    void toolTipShowsLinkAsText_data();
+    void toolTipShowsLinkAsText();
+    void picturesOnlyForBannersShown_data();
+    void picturesOnlyForBannersShown();
+    void listNamingManyPictures();
+    void picturesNoLongerNamedRemoved_data();
+    void picturesNoLongerNamedRemoved();
+    void gzipListIsNotInflated_data();
+    void gzipListIsNotInflated();
 
 private:
     std::unique_ptr<Banner> makeBanner();
@@ -394,6 +435,203 @@ void TestBanner::rotationShowsOneOfTwo()
         QCOMPARE(shown[0]->pos(), QPoint(0, 0));
         QTest::qWait(250);
     }
+}
+
+void TestBanner::toolTipShowsLinkAsText_data()
+{
+    QTest::addColumn<QString>("link");
+
+    QTest::newRow("markup") << "https://x.example/<b>bold</b><a href=\"https://y.example/\">y</a>";
+    QTest::newRow("local picture")
+        << "https://x.example/<img src=\"file:///usr/share/pixmaps/debian-logo.png\">";
+    QTest::newRow("entity") << "https://x.example/?q=&amp;lt;";
+    QTest::newRow("ampersand") << "https://x.example/?a=1&b=2";
+}
+
+void TestBanner::toolTipShowsLinkAsText()
+{
+    QFETCH(QString, link);
+
+    m_http->serve(listPath(), bannerList({ { m_http->url("/pics/p.png"), link, "0" } }));
+    m_http->serve("/pics/p.png", imageBytes(30, 20, "PNG"));
+    auto banner = makeBanner();
+    QVERIFY(QTest::qWaitFor([&] { return shownLabels(banner.get()).size() == 1; }, 10000));
+    QLabel *label = shownLabels(banner.get()).value(0);
+    // Shown character for character, no markup acted on.
+    QCOMPARE(shownText(label->toolTip()), link);
+
+    UrlCatcher opened({ "http", "https", "file" });
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(opened.urls, QList<QUrl> { QUrl(link, QUrl::TolerantMode) });
+}
+
+void TestBanner::picturesOnlyForBannersShown_data()
+{
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QStringList>("showTimes");
+    QTest::addColumn<QStringList>("fetched");
+
+    QTest::newRow("no places") << 0 << QStringList { "0", "5" } << QStringList();
+    QTest::newRow("places taken by permanent ones")
+        << 1 << QStringList { "5", "0", "5" } << QStringList { "/pics/1.png" };
+    QTest::newRow("more permanent ones than places")
+        << 1 << QStringList { "0", "5", "-1" } << QStringList { "/pics/0.png", "/pics/2.png" };
+    QTest::newRow("a place left to rotate")
+        << 2 << QStringList { "5", "0", "5" }
+        << QStringList { "/pics/0.png", "/pics/1.png", "/pics/2.png" };
+}
+
+void TestBanner::picturesOnlyForBannersShown()
+{
+    QFETCH(int, places);
+    QFETCH(QStringList, showTimes);
+    QFETCH(QStringList, fetched);
+
+    QList<ListEntry> entries;
+    for (int i = 0; i < showTimes.size(); ++i) {
+        const QString path = QString("/pics/%1.png").arg(i);
+        m_http->serve(path, imageBytes(30, 20, "PNG"));
+        entries << ListEntry { m_http->url(path), "https://p.example/", showTimes[i] };
+    }
+    m_http->serve(listPath(),
+        bannerList(entries, QString("<visibleBannersCount>%1</visibleBannersCount>").arg(places)));
+
+    auto banner = makeBanner();
+    // The pictures asked for are shown; without any, the built-in banner.
+    const int labels = qMax(1, int(fetched.size()));
+    QVERIFY(
+        QTest::qWaitFor([&] { return banner->findChildren<QLabel *>().size() == labels; }, 10000));
+    QTest::qWait(300);
+    QStringList requested = pictureRequests(*m_http);
+    requested.sort();
+    QCOMPARE(requested, fetched);
+}
+
+void TestBanner::listNamingManyPictures()
+{
+    const int named = 1500;
+    const QByteArray picture = imageBytes(8, 8, "PNG");
+    QList<ListEntry> entries;
+    for (int i = 0; i < named; ++i) {
+        const QString path = QString("/pics/p%1.png").arg(i);
+        m_http->serve(path, picture);
+        entries << ListEntry { m_http->url(path), "https://p.example/", "1" };
+    }
+    const QByteArray list = bannerList(entries);
+    QVERIFY(list.size() < downloadSizeLimit(DownloadKind::BannerList));
+    m_http->serve(listPath(), list);
+
+    auto banner = makeBanner();
+    QVERIFY(QTest::qWaitFor([&] { return banner->findChildren<QLabel *>().size() == 20; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return shownLabels(banner.get()).size() == 2; }, 10000));
+    QTest::qWait(300);
+
+    // The first 20 banners of the list, each picture once.
+    QStringList expected;
+    for (int i = 0; i < 20; ++i)
+        expected << QString("/pics/p%1.png").arg(i);
+    QStringList requested = pictureRequests(*m_http);
+    requested.sort();
+    expected.sort();
+    QCOMPARE(requested, expected);
+    const QStringList kept = folderEntries(Database::settingsPath());
+    QVERIFY2(kept.size() < 25, qPrintable(kept.join(' ')));
+}
+
+void TestBanner::picturesNoLongerNamedRemoved_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("fresh list") << "server" << true;
+    QTest::newRow("stored list, server gone") << "stored" << true;
+    // No list to follow: nothing goes.
+    QTest::newRow("not XML") << "junk" << false;
+}
+
+void TestBanner::picturesNoLongerNamedRemoved()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, removed);
+
+    const QString folder = Database::settingsPath();
+    const QString outside = QDir(folder).absoluteFilePath("../outside.png");
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(outside, "not the downloader's");
+    const QByteArray named = imageBytes(30, 20, "PNG");
+    for (const char *name : { "named.png", "old.png", "older.GIF", "Named.png", "debug.txt",
+             "notes.txt", ".hidden.png", "dict" })
+        write(folder + "/" + name, named);
+    QVERIFY(QDir().mkpath(folder + "/folder.jpg"));
+    QVERIFY(QFile::link(outside, folder + "/linked.png"));
+    const QStringList before = folderEntries(folder);
+
+    const QByteArray list
+        = bannerList({ { m_http->url("/pics/named.png"), "https://named.example/", "0" } });
+    if (source == "server") {
+        m_http->serve(listPath(), list);
+        m_http->serve("/pics/named.png", named);
+    } else if (source == "stored") {
+        write(folder + "/banner.xml", list);
+        m_http->stop();
+    } else {
+        m_http->serve(listPath(), "<html>sorry");
+    }
+
+    auto banner = makeBanner();
+    QVERIFY(QTest::qWaitFor([&] { return shownLabels(banner.get()).size() == 1; }, 10000));
+
+    QStringList expected = before;
+    if (!expected.contains("banner.xml"))
+        expected << "banner.xml";
+    if (removed) {
+        for (const char *name : { "old.png", "older.GIF", "Named.png" })
+            expected.removeOne(name);
+    }
+    expected.sort();
+    QCOMPARE(folderEntries(folder), expected);
+    QCOMPARE(fileBytes(outside), QByteArray("not the downloader's"));
+    QCOMPARE(fileBytes(folder + "/named.png"), named);
+}
+
+void TestBanner::gzipListIsNotInflated_data()
+{
+    QTest::addColumn<int>("inflatedMiB");
+
+    // 2 MiB on the wire: above the list's limit, cut off.
+    QTest::newRow("2 GiB") << 2048;
+    // 200 KiB on the wire: kept as sent, and no XML.
+    QTest::newRow("200 MiB") << 200;
+}
+
+void TestBanner::gzipListIsNotInflated()
+{
+    QFETCH(int, inflatedMiB);
+
+    lvtest::setInstallationValue("Links/publisherSite", "https://publisher.example/");
+    const HttpFixture::Route bomb = HttpFixture::gzipBomb(inflatedMiB);
+    m_http->setRoute(listPath(), bomb);
+    const double peakBefore = lvtest::peakRssMiB();
+    QElapsedTimer clock;
+    clock.start();
+
+    auto banner = makeBanner();
+    QVERIFY(QTest::qWaitFor([&] { return shownLabels(banner.get()).size() == 1; }, 10000));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(toolTips(shownLabels(banner.get())), QStringList { "https://publisher.example/" });
+    QCOMPARE(m_http->headerValues("Accept-Encoding"), QList<QByteArray> { "identity" });
+    const double grown = lvtest::peakRssMiB() - peakBefore;
+    QVERIFY2(grown < 40, qPrintable(QString::number(grown)));
+
+    const QString stored = Database::settingsPath() + "/banner.xml";
+    if (bomb.body.size() > downloadSizeLimit(DownloadKind::BannerList))
+        QVERIFY(!QFile::exists(stored));
+    else
+        QCOMPARE(fileBytes(stored), bomb.body);
 }
 
 LV_TEST_MAIN(TestBanner)

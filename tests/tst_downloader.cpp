@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -24,11 +25,12 @@ struct Outcome
 };
 
 // Runs one download to its end (the downloader deletes itself).
-Outcome download(const QString &url, DownloadKind kind)
+Outcome download(const QString &url, DownloadKind kind, int deadlineMs = exchangeDeadlineMs)
 {
     auto *downloader = new FileDownloader;
     downloader->setKind(kind);
     downloader->setUrl(url);
+    downloader->setDeadline(deadlineMs);
     QPointer<FileDownloader> guard(downloader);
     Outcome outcome;
     // As the banner strip does: start first, connect afterwards.
@@ -48,6 +50,8 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
+Q_DECLARE_METATYPE(HttpFixture::Route)
+
 class TestDownloader : public QObject
 {
     Q_OBJECT
@@ -62,6 +66,9 @@ private slots:
     void oversizedBodyIsAbortedEarly_data();
     void oversizedBodyIsAbortedEarly();
     void directoryIsNoCopy();
+    void cutOffExchangeKeepsOldCopy_data();
+    void cutOffExchangeKeepsOldCopy();
+    void gzipAnswerIsStoredAsSent();
 
 private:
     QString settingsFile() const { return Database::settingsPath() + "/settings.ini"; }
@@ -273,6 +280,87 @@ void TestDownloader::directoryIsNoCopy()
     QCOMPARE(failed.done, QStringList());
     QCOMPARE(failed.errors, 1);
     QVERIFY(QFileInfo(target + "/inside").isDir());
+}
+
+void TestDownloader::cutOffExchangeKeepsOldCopy_data()
+{
+    QTest::addColumn<HttpFixture::Route>("route");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+
+    const int picture = int(DownloadKind::Picture);
+    const int list = int(DownloadKind::BannerList);
+    HttpFixture::Route endless;
+    endless.body = QByteArray(64 * 1024, 'x');
+    endless.repeat = -1;
+    QTest::newRow("endless picture") << endless << picture << "/endless.png";
+    QTest::newRow("endless list") << endless << list << "/banner.xml";
+    // A byte every 100 ms: the exchange never falls silent.
+    HttpFixture::Route drip;
+    drip.body = QByteArray(10 * 1024, 'x');
+    drip.dripMs = 100;
+    QTest::newRow("drip") << drip << picture << "/drip.gif";
+    // 2 MiB on the wire, 2 GiB inflated.
+    QTest::newRow("gzip bomb list") << HttpFixture::gzipBomb(2048) << list << "/banner.xml";
+    QTest::newRow("gzip bomb picture") << HttpFixture::gzipBomb(8192) << picture << "/bomb.png";
+}
+
+void TestDownloader::cutOffExchangeKeepsOldCopy()
+{
+    QFETCH(HttpFixture::Route, route);
+    QFETCH(int, kind);
+    QFETCH(QString, path);
+
+    const int deadlineMs = 1500;
+    const QString target = Database::settingsPath() + path;
+    const QString url = m_http->url(path);
+    const bool dripping = route.dripMs > 0;
+    const double peakBefore = lvtest::peakRssMiB();
+
+    m_http->setRoute(path, route);
+    QElapsedTimer clock;
+    clock.start();
+    Outcome none = download(url, DownloadKind(kind), deadlineMs);
+    QVERIFY(none.finished);
+    QCOMPARE(none.done, QStringList());
+    QCOMPARE(none.errors, 1);
+    QVERIFY(!QFile::exists(target));
+    if (dripping)
+        QVERIFY2(
+            clock.elapsed() >= deadlineMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < deadlineMs + 5000, qPrintable(QString::number(clock.elapsed())));
+    const qint64 sent = m_http->bytesSent(path);
+    QVERIFY2(sent < 16 * 1024 * 1024, qPrintable(QString::number(sent)));
+    const double grown = lvtest::peakRssMiB() - peakBefore;
+    QVERIFY2(grown < 40, qPrintable(QString::number(grown)));
+
+    const QByteArray good = kind == int(DownloadKind::BannerList) ? "<banners/>" : "GIF89a good";
+    m_http->serve(path, good);
+    QCOMPARE(download(url, DownloadKind(kind)).done, QStringList { target });
+    m_http->setRoute(path, route);
+    Outcome failed = download(url, DownloadKind(kind), deadlineMs);
+    QVERIFY(failed.finished);
+    QCOMPARE(failed.done, QStringList { target });
+    QCOMPARE(failed.errors, 0);
+    QCOMPARE(fileBytes(target), good);
+    QCOMPARE(m_http->headerValues("Accept-Encoding"),
+        QList<QByteArray>({ "identity", "identity", "identity" }));
+}
+
+void TestDownloader::gzipAnswerIsStoredAsSent()
+{
+    // About 200 KiB on the wire, under the list's limit; 200 MiB inflated,
+    // far above it. The copy holds what was sent, not what it inflates to.
+    const HttpFixture::Route bomb = HttpFixture::gzipBomb(200);
+    QVERIFY(bomb.body.size() < downloadSizeLimit(DownloadKind::BannerList));
+    m_http->setRoute("/banner.xml", bomb);
+
+    const QString target = Database::settingsPath() + "/banner.xml";
+    Outcome outcome = download(m_http->url("/banner.xml"), DownloadKind::BannerList);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.done, QStringList { target });
+    QCOMPARE(fileBytes(target), bomb.body);
+    QCOMPARE(m_http->headerValues("Accept-Encoding"), QList<QByteArray> { "identity" });
 }
 
 LV_TEST_MAIN(TestDownloader)

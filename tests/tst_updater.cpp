@@ -34,9 +34,9 @@ struct Outcome
     bool finished = false;
 };
 
-Outcome runCheck(int timeoutMs = 10000)
+Outcome runCheck(int timeoutMs = 10000, int deadlineMs = exchangeDeadlineMs)
 {
-    auto *updater = new Updater;
+    auto *updater = new Updater(nullptr, deadlineMs);
     QPointer<Updater> guard(updater);
     Outcome outcome;
     QObject::connect(updater, &Updater::updateIsReady,
@@ -47,7 +47,20 @@ Outcome runCheck(int timeoutMs = 10000)
     return outcome;
 }
 
+const QString cannotConnect = QStringLiteral("Не удалось подключиться к серверу обновлений");
+
+// A version file padded with blanks inside the root to exactly size bytes.
+QByteArray versionFileOfSize(int size)
+{
+    QByteArray body = versionFile("0.6.0");
+    const int close = body.lastIndexOf("</lv-versions>");
+    body.insert(close, QByteArray(size - body.size(), ' '));
+    return body;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(HttpFixture::Route)
 
 class TestUpdater : public QObject
 {
@@ -60,6 +73,9 @@ private slots:
     void answers();
     void serverGone();
     void silentServerEndsInTimeout();
+    void answerSizeIsBounded_data();
+    void answerSizeIsBounded();
+    void drippingServerEndsAtDeadline();
     void installationAddresses_data();
     void installationAddresses();
 
@@ -88,7 +104,6 @@ void TestUpdater::answers_data()
 
     const QString link = "https://lv.example/setup.exe";
     const QString latest = "Установлена последняя версия программы.";
-    const QString cannotConnect = "Не удалось подключиться к серверу обновлений";
     QTest::newRow("same version") << 200 << versionFile("0.5.7") << QString() << latest;
     QTest::newRow("next patch") << 200 << versionFile("0.5.8") << link << QString();
     QTest::newRow("next minor") << 200 << versionFile("0.6.0") << link << QString();
@@ -138,6 +153,8 @@ void TestUpdater::answers()
     QCOMPARE(outcome.ready, ready.isNull() ? QStringList() : QStringList { ready });
     QCOMPARE(outcome.errors, error.isNull() ? QStringList() : QStringList { error });
     QCOMPARE(m_http->requests(), QStringList { "GET /po/last_version.xml" });
+    // The answer as it is on the wire, so that its limit counts real bytes.
+    QCOMPARE(m_http->headerValues("accept-encoding"), QList<QByteArray> { "identity" });
 }
 
 void TestUpdater::serverGone()
@@ -165,6 +182,87 @@ void TestUpdater::silentServerEndsInTimeout()
     QVERIFY2(clock.elapsed() >= Updater::transferTimeoutMs * 9 / 10,
         qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_http->requestCount("/po/last_version.xml"), 1);
+}
+
+void TestUpdater::answerSizeIsBounded_data()
+{
+    QTest::addColumn<HttpFixture::Route>("route");
+    QTest::addColumn<QString>("ready");
+    QTest::addColumn<QString>("error");
+
+    const QString link = "https://lv.example/setup.exe";
+    HttpFixture::Route atLimit;
+    atLimit.body = versionFileOfSize(64 * 1024);
+    QTest::newRow("64 KiB") << atLimit << link << QString();
+    HttpFixture::Route chunkedAtLimit = atLimit;
+    chunkedAtLimit.chunked = true;
+    QTest::newRow("64 KiB, chunked") << chunkedAtLimit << link << QString();
+    HttpFixture::Route overLimit;
+    overLimit.body = versionFileOfSize(64 * 1024 + 1);
+    QTest::newRow("a byte more") << overLimit << QString() << cannotConnect;
+    HttpFixture::Route chunkedOver = overLimit;
+    chunkedOver.chunked = true;
+    QTest::newRow("a byte more, chunked") << chunkedOver << QString() << cannotConnect;
+
+    HttpFixture::Route endless;
+    endless.body = QByteArray(16 * 1024, ' ');
+    endless.repeat = -1;
+    QTest::newRow("endless chunked body") << endless << QString() << cannotConnect;
+    // 2 MiB on the wire: cut off at the limit, never inflated.
+    QTest::newRow("gzip bomb of 2 GiB")
+        << HttpFixture::gzipBomb(2048) << QString() << cannotConnect;
+    // 60 KiB on the wire, 60 MiB inflated: read as the gzip it is, which
+    // is no XML. Inflated, it would have been cut off.
+    QTest::newRow("gzip bomb under the limit")
+        << HttpFixture::gzipBomb(60) << QString() << "Что-то пошло не так.";
+}
+
+void TestUpdater::answerSizeIsBounded()
+{
+    QFETCH(HttpFixture::Route, route);
+    QFETCH(QString, ready);
+    QFETCH(QString, error);
+
+    m_http->setRoute("/po/last_version.xml", route);
+    const double peakBefore = lvtest::peakRssMiB();
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = runCheck();
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.ready, ready.isNull() ? QStringList() : QStringList { ready });
+    QCOMPARE(outcome.errors, error.isNull() ? QStringList() : QStringList { error });
+    QCOMPARE(m_http->headerValues("Accept-Encoding"), QList<QByteArray> { "identity" });
+
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Cut off long before the end of what the server had to send.
+    QVERIFY2(m_http->bytesSent("/po/last_version.xml") < 16 * 1024 * 1024,
+        qPrintable(QString::number(m_http->bytesSent("/po/last_version.xml"))));
+    const double grown = lvtest::peakRssMiB() - peakBefore;
+    QVERIFY2(grown < 40, qPrintable(QString::number(grown)));
+}
+
+void TestUpdater::drippingServerEndsAtDeadline()
+{
+    // A byte every 200 ms keeps the transfer timeout from ever running out;
+    // the deadline counts from the request.
+    HttpFixture::Route drip;
+    drip.body = versionFile("0.6.0");
+    drip.dripMs = 200;
+    m_http->setRoute("/po/last_version.xml", drip);
+
+    const int deadlineMs = 2000;
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = runCheck(deadlineMs + 10000, deadlineMs);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.ready, QStringList());
+    QCOMPARE(outcome.errors, QStringList { cannotConnect });
+    QVERIFY2(clock.elapsed() >= deadlineMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < deadlineMs + 5000, qPrintable(QString::number(clock.elapsed())));
+    // Bytes were flowing when the deadline came, and the body was far from
+    // complete.
+    const qint64 sent = m_http->bytesSent("/po/last_version.xml");
+    QVERIFY2(sent >= 3 && sent < drip.body.size() / 4, qPrintable(QString::number(sent)));
 }
 
 void TestUpdater::installationAddresses_data()

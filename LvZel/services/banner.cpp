@@ -2,6 +2,7 @@
 
 #include "banneritem.h"
 #include "bannerlist.h"
+#include "database.h"
 #include "filedownloader.h"
 #include "installsettings.h"
 #include "lvlog.h"
@@ -16,9 +17,12 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
+#include <QSet>
+#include <QTextDocument>
 #include <QTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 
 Banner::Banner(QWidget *parent)
@@ -60,7 +64,15 @@ void Banner::onListError()
 
 void Banner::onListDone(const QString &path)
 {
-    loadBannerList(path);
+    if (loadBannerList(path)) {
+        // The kept pictures follow the list: a picture it no longer names
+        // would otherwise stay in the settings folder for good.
+        QSet<QString> named;
+        for (const BannerItem *item : qAsConst(loadingBanners))
+            named.insert(QUrl(item->imgUrl, QUrl::TolerantMode).fileName(QUrl::FullyDecoded));
+        removeUnnamedPictures(Database::settingsPath(), named);
+    }
+    dropBannersNeverShown();
     fixStripHeight();
     if (loadingBanners.isEmpty())
         showBuiltinBanner();
@@ -72,6 +84,19 @@ void Banner::onListDone(const QString &path)
         if (!self)
             return;
         downloadBannerImage(item);
+    }
+}
+
+void Banner::dropBannersNeverShown()
+{
+    const int permanent = int(std::count_if(loadingBanners.cbegin(), loadingBanners.cend(),
+        [](const BannerItem *item) { return item->showTime <= 0; }));
+    const QVector<BannerItem *> items = loadingBanners;
+    for (BannerItem *item : items) {
+        if (!bannerWillBeShown(item->showTime, permanent, visibleBannersCount)) {
+            loadingBanners.removeOne(item);
+            delete item;
+        }
     }
 }
 
@@ -101,6 +126,8 @@ bool Banner::loadBannerList(const QString &path)
          child = child.nextSiblingElement()) {
         const QString name = child.tagName();
         if (name == QLatin1String("banner")) {
+            if (loadingBanners.size() >= maxBannersPerList)
+                continue;
             auto *item = new BannerItem;
             if (parseBanner(child, item))
                 loadingBanners.append(item);
@@ -163,8 +190,10 @@ void Banner::showBannerImage(BannerItem *item)
     item->movie->setScaledSize(shown);
 
     item->label = new QLabel(this);
+    // Shown as the text it is: the list must not put markup or a local
+    // picture into the tool tip. The click takes the link from the item.
     if (!item->linkUrl.isEmpty())
-        item->label->setToolTip(item->linkUrl);
+        item->label->setToolTip(Qt::convertFromPlainText(item->linkUrl));
     item->label->resize(shown);
     item->label->setMovie(item->movie);
     item->movie->start();
@@ -231,6 +260,15 @@ void Banner::rotateBanners()
     }
 }
 
+BannerItem *Banner::itemOfLabel(const QObject *label) const
+{
+    for (const QVector<BannerItem *> *items : { &visibleBanners, &waitingBanners, &loadingBanners })
+        for (BannerItem *item : *items)
+            if (item->label == label)
+                return item;
+    return nullptr;
+}
+
 bool Banner::eventFilter(QObject *watched, QEvent *event)
 {
     if (qstrcmp(watched->metaObject()->className(), "QLabel") == 0) {
@@ -242,7 +280,8 @@ bool Banner::eventFilter(QObject *watched, QEvent *event)
             setCursor(Qt::ArrowCursor);
             break;
         case QEvent::MouseButtonRelease: {
-            const QUrl link(static_cast<QLabel *>(watched)->toolTip(), QUrl::TolerantMode);
+            const BannerItem *item = itemOfLabel(watched);
+            const QUrl link(item ? item->linkUrl : QString(), QUrl::TolerantMode);
             if (isWebUrl(link))
                 QDesktopServices::openUrl(link);
             else

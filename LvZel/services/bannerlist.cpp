@@ -1,9 +1,13 @@
 #include "bannerlist.h"
 
 #include "banneritem.h"
+#include "lvlog.h"
 #include "weburl.h"
 
+#include <QDir>
 #include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QMovie>
@@ -34,6 +38,26 @@ bool parseBanner(const QDomElement &element, BannerItem *item)
     // The picture is downloaded and the link opened in the browser: both
     // must be web addresses, never a local file or a script.
     return isWebUrl(item->imgUrl) && isWebUrl(item->linkUrl);
+}
+
+bool bannerWillBeShown(qint16 showTime, int permanentBanners, int places)
+{
+    if (places <= 0)
+        return false;
+    return showTime <= 0 || permanentBanners < places;
+}
+
+void removeUnnamedPictures(const QString &folder, const QSet<QString> &named)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (entry.isSymLink() || named.contains(name)
+            || !isAllowedDownloadName(name, DownloadKind::Picture))
+            continue;
+        if (!QFile::remove(entry.filePath()))
+            LV_LOG << "cannot remove old banner picture" << entry.filePath();
+    }
 }
 
 quint16 readMaxHeight(const QString &text, quint16 current)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -13,6 +14,22 @@ struct BannerItem;
 // dropped: a "showTime" that is no number, or a picture or link that is not
 // a web address (http or https with a host).
 bool parseBanner(const QDomElement &element, BannerItem *item);
+
+// The most banners taken from one list; the rest are ignored, so a list
+// cannot make the strip fetch and keep hundreds of pictures.
+constexpr int maxBannersPerList = 20;
+
+// Whether a banner taken from the list will ever be on show, hence whether
+// its picture is worth fetching: banners without a show time (0 or less)
+// stay on show whatever the number of places; the others are drawn only for
+// the places those leave free. With no places the strip is 0 high and shows
+// nothing.
+bool bannerWillBeShown(qint16 showTime, int permanentBanners, int places);
+
+// Removes the pictures kept in folder from earlier downloads whose names
+// are not in named: only regular files with a name a picture download may
+// take, so the program's own files and anything else stay.
+void removeUnnamedPictures(const QString &folder, const QSet<QString> &named);
 
 // "maxHeight": the new height when the text is a number of 1 or more (its
 // low 16 bits), else current.

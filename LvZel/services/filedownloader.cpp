@@ -38,8 +38,38 @@ void FileDownloader::download()
         return;
     }
 
-    QNetworkReply *reply = manager.get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    // The body as it is on the wire, so that the limit counts real bytes.
+    request.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply *reply = manager.get(request);
     connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::onDownloadProgress);
+    // The body is taken as it comes, so that an endless one is cut off at
+    // the limit, not first held whole.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (!m_tooLarge && !takeBody(reply))
+            reply->abort();
+    });
+
+    m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer);
+    connect(&m_deadline, &QTimer::timeout, reply, [this, reply] {
+        LV_LOG << "download over its deadline" << url.toString();
+        reply->abort();
+    });
+    m_deadline.start(m_deadlineMs);
+}
+
+bool FileDownloader::takeBody(QNetworkReply *reply)
+{
+    if (m_tooLarge)
+        return false;
+    m_body += reply->readAll();
+    if (m_body.size() <= downloadSizeLimit(m_kind))
+        return true;
+    m_tooLarge = true;
+    LV_LOG << "download too large" << url.toString() << m_body.size();
+    m_body.clear();
+    return false;
 }
 
 void FileDownloader::onDownloadProgress(qlonglong recieved, qlonglong total)
@@ -57,14 +87,14 @@ void FileDownloader::onDownloadProgress(qlonglong recieved, qlonglong total)
 
 void FileDownloader::downloadFinished(QNetworkReply *reply)
 {
+    m_deadline.stop();
     const QString path = targetPath();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // A redirect or any other answer outside 2xx carries no file worth
     // keeping; it must not replace a good copy.
-    const bool answered = reply->error() == QNetworkReply::NoError && !m_tooLarge;
-    const QByteArray body = answered ? reply->readAll() : QByteArray();
-    const bool succeeded
-        = answered && status >= 200 && status < 300 && body.size() <= downloadSizeLimit(m_kind);
+    const bool answered = reply->error() == QNetworkReply::NoError && takeBody(reply);
+    const QByteArray body = answered ? m_body : QByteArray();
+    const bool succeeded = answered && status >= 200 && status < 300;
 
     if (!succeeded) {
         LV_LOG << "reply ERROR" << reply->errorString() << status;

@@ -2,8 +2,10 @@
 
 #include "weburl.h"
 
+#include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkReply;
@@ -15,9 +17,10 @@ class QNetworkReply;
 // download and deletes itself once the reply has been handled.
 //
 // Only http and https URLs are fetched, only names fit for the kind of file
-// are written, and a body above the kind's size limit is aborted; a refused
-// download emits error() without any request. Only a 2xx answer replaces
-// the copy on disk, and it does so atomically.
+// are written, a body above the kind's size limit is aborted, and so is an
+// exchange that is not over by its deadline; a refused download emits
+// error() without any request. Only a 2xx answer replaces the copy on disk,
+// and it does so atomically.
 class FileDownloader : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ public:
 
     void setUrl(const QString &url);
     void setKind(DownloadKind kind) { m_kind = kind; }
+    // How long the exchange may take from download() on; set before it.
+    void setDeadline(int ms) { m_deadlineMs = ms; }
 
     // Where the body of the URL is kept: the settings directory, "/" and the
     // URL's file name.
@@ -48,8 +53,15 @@ private slots:
     void downloadFinished(QNetworkReply *reply);
 
 private:
+    // Moves what has arrived into m_body; false once the body is above the
+    // kind's limit.
+    bool takeBody(QNetworkReply *reply);
+
     QNetworkAccessManager manager;
     QUrl url;
     DownloadKind m_kind = DownloadKind::Picture;
     bool m_tooLarge = false;
+    QByteArray m_body;
+    int m_deadlineMs = exchangeDeadlineMs;
+    QTimer m_deadline;
 };

@@ -18,7 +18,7 @@ QString connectionFailedText()
 }
 } // namespace
 
-Updater::Updater(QObject *parent)
+Updater::Updater(QObject *parent, int deadlineMs)
     : QObject(parent)
     , url(InstallSettings::updateServer() + QStringLiteral("/po/last_version.xml"))
 {
@@ -34,19 +34,53 @@ Updater::Updater(QObject *parent)
         return;
     }
     QNetworkRequest request(address);
+    // The body as it is on the wire, so that the limit counts real bytes.
+    request.setRawHeader("Accept-Encoding", "identity");
     // Without it a server that accepts the connection and never answers
     // would leave a manual check unanswered.
     request.setTransferTimeout(transferTimeoutMs);
-    manager.get(request);
+    QNetworkReply *reply = manager.get(request);
+    // The body is taken as it comes, so that an endless one is cut off at
+    // the limit, not first held whole.
+    const auto takeOrAbort = [this, reply] {
+        if (!m_tooLarge && !takeBody(reply))
+            reply->abort();
+    };
+    connect(reply, &QNetworkReply::readyRead, this, takeOrAbort);
+    connect(reply, &QNetworkReply::metaDataChanged, this, takeOrAbort);
+
+    // The transfer timeout starts again at every byte; this one does not.
+    m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer);
+    connect(&m_deadline, &QTimer::timeout, reply, [reply] {
+        LV_LOG << "update check over its deadline";
+        reply->abort();
+    });
+    m_deadline.start(deadlineMs);
+}
+
+bool Updater::takeBody(QNetworkReply *reply)
+{
+    if (m_tooLarge)
+        return false;
+    data += reply->readAll();
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (data.size() <= answerLimit && announced <= answerLimit)
+        return true;
+    m_tooLarge = true;
+    LV_LOG << "update answer too large" << qMax(qint64(data.size()), announced);
+    data.clear();
+    return false;
 }
 
 void Updater::fileDownloaded(QNetworkReply *pReply)
 {
-    if (pReply->error() != QNetworkReply::NoError) {
+    m_deadline.stop();
+    // A cut-off answer is no answer.
+    if (pReply->error() != QNetworkReply::NoError || !takeBody(pReply)) {
         LV_LOG << "update check failed" << pReply->errorString();
         emit updatingError(connectionFailedText());
     } else {
-        data = pReply->readAll();
         parseVersionInfo();
     }
     pReply->deleteLater();

@@ -1,23 +1,30 @@
 #pragma once
 
+#include "weburl.h"
+
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QNetworkReply;
 
 // One check for a newer version: constructing it sends the request for the
 // update information; the reply ends in exactly one of the two signals, and
-// then the updater deletes itself.
+// then the updater deletes itself. The whole exchange ends after deadlineMs
+// at the latest, and an answer above answerLimit is cut off; both end as a
+// server that cannot be reached.
 class Updater : public QObject
 {
     Q_OBJECT
 public:
-    explicit Updater(QObject *parent = nullptr);
+    explicit Updater(QObject *parent = nullptr, int deadlineMs = exchangeDeadlineMs);
 
-    // A server that does not answer ends the check after this long.
+    // A server that sends nothing for this long ends the check early.
     static constexpr int transferTimeoutMs = 15000;
+    // The update information is a few hundred bytes.
+    static constexpr qint64 answerLimit = 64 * 1024;
 
 signals:
     void updateIsReady(const QString &link);
@@ -27,9 +34,14 @@ private slots:
     void fileDownloaded(QNetworkReply *pReply);
 
 private:
+    // Moves what has arrived into data; false once the answer is above
+    // answerLimit.
+    bool takeBody(QNetworkReply *reply);
     void parseVersionInfo();
 
     QString url;
     QNetworkAccessManager manager;
     QByteArray data;
+    QTimer m_deadline;
+    bool m_tooLarge = false;
 };

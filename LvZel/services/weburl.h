@@ -26,7 +26,15 @@ enum class DownloadKind {
 bool isAllowedDownloadName(const QString &name, DownloadKind kind);
 
 // The largest body a download of the kind may have; a bigger one is aborted.
+// Every request asks for the body as it is ("Accept-Encoding: identity"), so
+// the limit counts the bytes on the wire: Qt would otherwise inflate a gzip
+// answer unasked, before any limit could look at it.
 qint64 downloadSizeLimit(DownloadKind kind);
+
+// The longest one exchange (request to last byte) may take. Qt's transfer
+// timeout starts again at each byte, so a server sending a byte every few
+// seconds would otherwise keep it open for ever.
+constexpr int exchangeDeadlineMs = 30000;
 
 // Whether a text names a server as the installation gives it: http or
 // https, a host and an optional port, nothing else (a trailing "/" is

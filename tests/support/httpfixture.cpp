@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
+
+#include <zlib.h>
 
 namespace {
 HttpFixture::Route notFound()
@@ -12,7 +15,57 @@ HttpFixture::Route notFound()
     route.body = "not found";
     return route;
 }
+// Raw deflate of 1 MiB of zeros, ended by a full flush: it starts and ends
+// on a byte boundary and refers to nothing before it, so any number of
+// copies in a row is a valid stream of that many MiB.
+QByteArray deflatedMiBOfZeros()
+{
+    const QByteArray zeros(1 << 20, '\0');
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(zeros.size()))) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+    stream.avail_in = uInt(zeros.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    out.truncate(out.size() - int(stream.avail_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(value, reinterpret_cast<uchar *>(bytes.data()));
+    return bytes;
+}
+
 } // namespace
+
+HttpFixture::Route HttpFixture::gzipBomb(int inflatedMiB)
+{
+    const QByteArray segment = deflatedMiBOfZeros();
+    const uLong segmentCrc = crc32(crc32(0, nullptr, 0),
+        reinterpret_cast<const Bytef *>(QByteArray(1 << 20, '\0').constData()), 1u << 20);
+    uLong crc = crc32(0, nullptr, 0);
+    // The gzip head: deflate, no name, no time, Unix.
+    QByteArray body("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    body.reserve(body.size() + segment.size() * inflatedMiB + 16);
+    for (int i = 0; i < inflatedMiB; ++i) {
+        body += segment;
+        crc = crc32_combine(crc, segmentCrc, 1 << 20);
+    }
+    // An empty last block, then the checksum and the length (mod 2^32).
+    body += QByteArray("\x03\x00", 2);
+    body += littleEndian32(quint32(crc));
+    body += littleEndian32(quint32(quint64(inflatedMiB) << 20));
+
+    Route route;
+    route.body = body;
+    route.extraHeaders = "Content-Encoding: gzip\r\n";
+    return route;
+}
 
 HttpFixture::HttpFixture()
 {
@@ -52,6 +105,20 @@ void HttpFixture::removeRoute(const QString &path)
 int HttpFixture::requestCount(const QString &path) const
 {
     return m_requests.count(QStringLiteral("GET ") + path);
+}
+
+QList<QByteArray> HttpFixture::headerValues(const QByteArray &name) const
+{
+    const QByteArray prefix = name.toLower() + ':';
+    QList<QByteArray> values;
+    for (const QList<QByteArray> &lines : m_headerLines) {
+        QByteArray value;
+        for (const QByteArray &line : lines)
+            if (line.toLower().startsWith(prefix))
+                value = line.mid(prefix.size()).trimmed();
+        values << value;
+    }
+    return values;
 }
 
 void HttpFixture::stop()
@@ -116,6 +183,7 @@ void HttpFixture::onReadyRead(QTcpSocket *socket)
         if (line.toLower().startsWith("host:"))
             m_lastHost = line.mid(5).trimmed();
     m_requests << QString::fromLatin1(requestLine.value(0)) + QLatin1Char(' ') + path;
+    m_headerLines << lines.mid(1);
 
     const Route route = m_routes.value(path, notFound());
     if (route.hang)
@@ -134,9 +202,12 @@ void HttpFixture::onReadyRead(QTcpSocket *socket)
 void HttpFixture::respond(QTcpSocket *socket, const QString &path)
 {
     const Route route = m_routes.value(path, notFound());
-    const qint64 length = route.body.size() * route.repeat;
+    const bool chunked = route.chunked || route.repeat < 0;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " Scripted\r\n";
-    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(route.body.size() * route.repeat) + "\r\n";
     head += "Connection: close\r\n";
     head += route.extraHeaders;
     head += "\r\n";
@@ -146,22 +217,65 @@ void HttpFixture::respond(QTcpSocket *socket, const QString &path)
     transfer.path = path;
     transfer.chunk = route.body;
     transfer.remaining = route.repeat;
+    transfer.chunked = chunked;
+    transfer.dripping = route.dripMs > 0 && !chunked && !route.body.isEmpty();
+    transfer.dripLength = route.body.size() * route.repeat;
     m_transfers.insert(socket, transfer);
-    writeMore(socket);
+    if (!transfer.dripping) {
+        writeMore(socket);
+        return;
+    }
+    // The timer goes with the socket.
+    auto *timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, this, [this, socket, timer] {
+        if (!drip(socket))
+            timer->stop();
+    });
+    timer->start(route.dripMs);
+}
+
+bool HttpFixture::drip(QTcpSocket *socket)
+{
+    auto it = m_transfers.find(socket);
+    if (it == m_transfers.end())
+        return false;
+    socket->write(it->chunk.mid(int(it->dripped % it->chunk.size()), 1));
+    ++it->dripped;
+    ++m_sent[it->path];
+    if (it->dripped < it->dripLength)
+        return true;
+    m_transfers.erase(it);
+    socket->disconnectFromHost();
+    return false;
 }
 
 void HttpFixture::writeMore(QTcpSocket *socket)
 {
     auto it = m_transfers.find(socket);
-    if (it == m_transfers.end())
+    if (it == m_transfers.end() || it->dripping)
         return;
-    // Keep a little in flight, so a client that aborts stops the sending.
-    while (it->remaining > 0 && socket->bytesToWrite() < 256 * 1024) {
-        socket->write(it->chunk);
-        m_sent[it->path] += it->chunk.size();
-        --it->remaining;
+    if (it->chunk.isEmpty())
+        it->remaining = 0;
+    // Keep a little in flight, in pieces of 64 KiB at most, so a client that
+    // aborts stops the sending.
+    while (it->remaining != 0 && socket->bytesToWrite() < 256 * 1024) {
+        const QByteArray piece = it->chunk.mid(it->offset, 64 * 1024);
+        if (it->chunked)
+            socket->write(QByteArray::number(piece.size(), 16) + "\r\n");
+        socket->write(piece);
+        if (it->chunked)
+            socket->write("\r\n");
+        m_sent[it->path] += piece.size();
+        it->offset += piece.size();
+        if (it->offset < it->chunk.size())
+            continue;
+        it->offset = 0;
+        if (it->remaining > 0)
+            --it->remaining;
     }
     if (it->remaining == 0) {
+        if (it->chunked)
+            socket->write("0\r\n\r\n");
         m_transfers.erase(it);
         socket->disconnectFromHost();
     }

@@ -9,8 +9,10 @@
 class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 for network tests: each path answers
-// as scripted (status, body, delay, or no answer at all), every request is
-// logged, and the bytes sent per path are counted. Unknown paths get 404.
+// as scripted (status, body, delay, or no answer at all; an endless chunked
+// body, a drip of single bytes, a gzip bomb), every request is logged with
+// its headers, and the body bytes sent per path are counted. Unknown paths
+// get 404.
 class HttpFixture : public QObject
 {
     Q_OBJECT
@@ -20,13 +22,23 @@ public:
         int status = 200;
         QByteArray body;
         // The body is sent this many times over (a large answer without
-        // holding it in memory).
+        // holding it in memory); below 0, for ever, as a chunked answer.
         qint64 repeat = 1;
+        // Sent as "Transfer-Encoding: chunked", one chunk per repeat,
+        // without a length.
+        bool chunked = false;
+        // One byte of the body every dripMs after the head, which goes at
+        // once (not with chunked).
+        int dripMs = 0;
         int delayMs = 0;
         // Accept the request and never answer.
         bool hang = false;
         QByteArray extraHeaders;
     };
+
+    // An answer of about inflatedMiB / 1000 MiB, served with
+    // "Content-Encoding: gzip", that inflates to inflatedMiB MiB of zeros.
+    static Route gzipBomb(int inflatedMiB);
 
     HttpFixture();
     ~HttpFixture() override;
@@ -46,6 +58,9 @@ public:
     qint64 bytesSent(const QString &path) const { return m_sent.value(path); }
     // The Host header of the last request.
     QByteArray lastHost() const { return m_lastHost; }
+    // The value of a header (name in any case) in every request, in order;
+    // empty where a request did not carry it.
+    QList<QByteArray> headerValues(const QByteArray &name) const;
 
     // Stops listening and drops every open connection; the port stays
     // closed afterwards.
@@ -59,18 +74,29 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const QString &path);
     void writeMore(QTcpSocket *socket);
+    // Sends the next byte of a dripped body; false once there is no more.
+    bool drip(QTcpSocket *socket);
 
     struct Transfer
     {
         QString path;
         QByteArray chunk;
+        // Copies of the body still to send (below 0 for ever), and how much
+        // of the current one is sent.
         qint64 remaining = 0;
+        int offset = 0;
+        bool chunked = false;
+        // A dripped body: its length, and the bytes sent so far.
+        bool dripping = false;
+        qint64 dripLength = 0;
+        qint64 dripped = 0;
     };
 
     QTcpServer m_server;
     quint16 m_port = 0;
     QHash<QString, Route> m_routes;
     QStringList m_requests;
+    QList<QList<QByteArray>> m_headerLines;
     QHash<QString, qint64> m_sent;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QTcpSocket *, Transfer> m_transfers;
