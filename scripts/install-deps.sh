@@ -26,7 +26,7 @@ XVFB=(xvfb xauth)
 TEST=(
   cups cups-client poppler-utils zbar-tools
   xvfb xauth x11-apps imagemagick xdotool
-  python3-openpyxl sqlite3 desktop-file-utils locales
+  python3-openpyxl sqlite3 desktop-file-utils locales zlib1g-dev
   clang libclang-rt-dev
 )
 
