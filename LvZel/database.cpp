@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -533,6 +534,15 @@ bool Database::backup(const QString &destination)
         // then takes the destination's name in one step.
         QTemporaryFile staged(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.')
             + target.fileName() + QStringLiteral(".XXXXXX"));
+        // SQLite writes the copy with a journal of its own beside it, which
+        // a failed copy (a full disk) leaves behind; whatever happens, none
+        // of the staged file's companions stay.
+        const auto removeCompanions = qScopeGuard([&staged] {
+            if (staged.fileName().isEmpty())
+                return;
+            for (const char *suffix : { "-journal", "-wal", "-shm" })
+                QFile::remove(staged.fileName() + QLatin1String(suffix));
+        });
         if (!staged.open()) {
             LV_LOG << "Database::backup(" << destination << ")" << staged.errorString();
         } else {

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -241,6 +244,7 @@ private slots:
     void backupAndRestoreRoundTrip();
     void backupRefusesTheDatabaseFileItself();
     void backupReplacesOnlyWithACompleteCopy();
+    void backupOnAFullDiskLeavesNothingBeside();
     void restoreRefusesWhatIsNotARegister_data();
     void restoreRefusesWhatIsNotARegister();
     void legacyIniMovesIntoVariables();
@@ -919,6 +923,48 @@ void TestDatabase::backupReplacesOnlyWithACompleteCopy()
     QCOMPARE(fileBytes(dest), QByteArray("keep me"));
     QVERIFY(!Database::backup(lvtest::isolatedRoot() + "/no/such/folder/x.db"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({ "old.db" }));
+}
+
+void TestDatabase::backupOnAFullDiskLeavesNothingBeside()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    {
+        std::unique_ptr<QSqlQuery> begin(Database::query("BEGIN"));
+        for (int i = 0; i < 400; ++i)
+            delete Database::query(QStringLiteral("INSERT INTO ZelDocuments (fio1, addInfo) "
+                                                  "VALUES ('Ученик %1', '%2')")
+                                       .arg(i)
+                                       .arg(QString(500, QChar(0x0436))));
+        delete Database::query("COMMIT");
+    }
+    // The copy outgrows SQLite's page cache, as a register of some years
+    // does, so that SQLite writes it with a journal.
+    delete Database::query("PRAGMA cache_size = 16");
+    const QString dir = lvtest::isolatedRoot() + "/full-backup";
+    QVERIFY(QDir().mkpath(dir));
+    const QString dest = dir + "/реестр.db";
+    writeBytes(dest, "the backup of last week");
+
+    // A cap on the size of any file this process writes stands for the
+    // full disk.
+    rlimit saved {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const bool written = Database::backup(dest);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!written);
+    QCOMPARE(fileBytes(dest), QByteArray("the backup of last week"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList { "реестр.db" });
+    // The register goes on as before.
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "400" });
+    QVERIFY(Database::backup(dest));
+    QCOMPARE(valuesFromFile(dest, "SELECT COUNT(*) FROM ZelDocuments"), QStringList { "400" });
 }
 
 void TestDatabase::restoreRefusesWhatIsNotARegister_data()
