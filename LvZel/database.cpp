@@ -5,6 +5,7 @@
 #include "lvlog.h"
 #include "messagebox.h"
 #include "producttypeinfo.h"
+#include "wellformedtext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -464,7 +465,7 @@ bool Database::setVariable(const QString &name, const QString &value)
     q.prepare(
         QStringLiteral("INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
     q.bindValue(QStringLiteral(":name"), name);
-    q.bindValue(QStringLiteral(":value"), value);
+    q.bindValue(QStringLiteral(":value"), wellFormedText(value));
     return exec(q);
 }
 
@@ -673,7 +674,7 @@ void migrateIniVariables(const QString &iniPath)
         q.prepare(QStringLiteral(
             "INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
         q.bindValue(QStringLiteral(":name"), key);
-        q.bindValue(QStringLiteral(":value"), ini.value(key).toString());
+        q.bindValue(QStringLiteral(":value"), wellFormedText(ini.value(key).toString()));
         if (Database::exec(q))
             ini.remove(key);
     }

@@ -1,5 +1,7 @@
 #include "comboboxrateitemdelegate.h"
 
+#include "wellformedtext.h"
+
 #include <QComboBox>
 
 namespace {
@@ -81,7 +83,7 @@ void ComboBoxRateItemDelegate::setModelData(
     }
     if (!hasUserChoice(combo))
         return;
-    model->setData(index, combo->currentText(), Qt::EditRole);
+    model->setData(index, wellFormedText(combo->currentText()), Qt::EditRole);
 }
 
 void ComboBoxRateItemDelegate::updateEditorGeometry(

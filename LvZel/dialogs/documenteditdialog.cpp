@@ -10,6 +10,7 @@
 #include "lvlog.h"
 #include "messagebox.h"
 #include "printdialog.h"
+#include "recordrow.h"
 #include "spellchecking.h"
 #include "transaction.h"
 #include "widgethelpers.h"
@@ -316,6 +317,7 @@ bool DocumentEditDialog::updateDocument()
     query.bindValue(QStringLiteral(":classLetter"), form->comboBoxClassLetter->currentText());
     query.bindValue(QStringLiteral(":customComment"), form->lineEditComment->text());
     query.bindValue(QStringLiteral(":zelId"), docId);
+    RecordRow::makeBoundTextsWellFormed(query);
     // A save that reaches no row has saved nothing.
     return Database::exec(query) && query.numRowsAffected() == 1;
 }
