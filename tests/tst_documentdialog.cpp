@@ -637,7 +637,7 @@ void TestDocumentDialog::pastedLoneSurrogateIsStoredAsReplacement()
                              "FROM ZelDocuments WHERE zelId=:id"));
     q.bindValue(QStringLiteral(":id"), id);
     QVERIFY(q.exec() && q.next());
-    const QString r(QChar(QChar::ReplacementCharacter));
+    const QString r = QString(QChar(QChar::ReplacementCharacter));
     const QStringList expected { QStringLiteral("Петров"), r + QStringLiteral("Ivan"),
         QStringLiteral("Петрович"), QStringLiteral("копия") + r };
     for (int i = 0; i < expected.size(); ++i) {
