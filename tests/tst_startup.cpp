@@ -335,6 +335,8 @@ void TestStartup::killedInstanceDoesNotLockTheProgramOut()
     QVERIFY2(box.waitUntilLogging(first.get()), "the first instance did not start");
     first->kill(); // SIGKILL: no clean-up of its segment
     QVERIFY(first->waitForFinished(10000));
+    // Its lock file in the data directory stays behind too.
+    QVERIFY(QFileInfo::exists(box.dataDir() + "/LvZel.lock"));
     QFile::remove(box.debugLog());
 
     auto next = box.start();
