@@ -5,12 +5,14 @@
 #include "lvlog.h"
 #include "messagebox.h"
 #include "producttypeinfo.h"
+#include "wellformedtext.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +25,7 @@
 namespace {
 
 Database *s_instance = nullptr;
+bool s_leftBusy = false;
 bool s_pathsResolved = false;
 QString s_dataPath;
 QString s_settingsPath;
@@ -134,6 +137,7 @@ bool Database::createInstance(bool checkStructure)
     if (s_instance)
         return true;
     auto *db = new Database(checkStructure);
+    s_leftBusy = db->m_busy;
     if (db->m_refused) {
         delete db;
         return false;
@@ -147,6 +151,11 @@ Database *Database::instance()
     if (!s_instance)
         createInstance(true);
     return s_instance;
+}
+
+bool Database::leftBusy()
+{
+    return s_leftBusy;
 }
 
 bool Database::hasInstance()
@@ -179,7 +188,7 @@ void Database::initPaths()
     if (data.isEmpty())
         data = DataPaths::defaultDataDirectory(organization, product());
     s_dataPath = QDir(data).absolutePath();
-    QDir(s_dataPath).mkpath(QStringLiteral("."));
+    DataPaths::makePrivateDirectory(s_dataPath);
     s_pathsResolved = true;
 
     s_productStore = new QSettings(legacyIniPath(), QSettings::IniFormat);
@@ -244,39 +253,71 @@ Database::Database(bool checkStructure)
     const QString path = databaseFilePath();
     LV_LOG << path;
 
-    if (checkStructure && !checkDbStructure(path)) {
-        const QFileInfo file(path);
-        if (file.isFile() && file.size() > 0) {
-            const auto answer
-                = MessageBox::show(nullptr, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-                    QStringLiteral("Неверный формат базы данных. \nБудет создана пустая база "
-                                   "данных верного формата взамен текущей"),
-                    QMessageBox::Ok | QMessageBox::Cancel);
-            if (answer != QMessageBox::Ok) {
-                m_refused = true;
-                return;
-            }
+    // A file that another copy of the program or another program holds is
+    // in use, not broken: it is never set aside or replaced, and start-up
+    // waits for the user to free it or ends.
+    const auto askRetry = [&path] {
+        return MessageBox::askRetry(nullptr, QStringLiteral("Ошибка"),
+            QStringLiteral("Реестр %1 открыт другой копией программы или другой программой.\n"
+                           "Закройте её и нажмите «Повторить».")
+                .arg(QDir::toNativeSeparators(path)));
+    };
+    for (;;) {
+        const auto state = checkStructure ? DatabaseSchema::inspectFile(path)
+                                          : DatabaseSchema::FileState::Passed;
+        if (state == DatabaseSchema::FileState::Busy) {
+            if (askRetry())
+                continue;
+            m_refused = m_busy = true;
+            return;
         }
-        if (file.isFile()) {
-            const QString backup = DataPaths::timestampedBackupPath(
-                dataPath(), product(), QDateTime::currentDateTime());
-            const bool renamed = QFile::rename(path, backup);
-            LV_LOG << "rename " << renamed;
-            if (!renamed) {
-                // Never run the creation script over a file we could not set aside.
-                MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
-                    QStringLiteral("Не удалось переименовать файл базы данных\n%1\n"
-                                   "в\n%2\nФайл оставлен без изменений, "
-                                   "программа будет закрыта.")
-                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup)));
-                m_refused = true;
-                return;
+        if (state == DatabaseSchema::FileState::Failed) {
+            const QFileInfo file(path);
+            if (file.isFile() && file.size() > 0) {
+                const auto answer
+                    = MessageBox::show(nullptr, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
+                        QStringLiteral("Неверный формат базы данных. \nБудет создана пустая база "
+                                       "данных верного формата взамен текущей"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+                if (answer != QMessageBox::Ok) {
+                    m_refused = true;
+                    return;
+                }
             }
+            // Taken while the question was open: look at it again.
+            if (DatabaseSchema::isHeldElsewhere(path))
+                continue;
+            if (file.isFile()) {
+                const QString backup = DataPaths::timestampedBackupPath(
+                    dataPath(), product(), QDateTime::currentDateTime());
+                const bool renamed = QFile::rename(path, backup);
+                LV_LOG << "rename " << renamed;
+                if (!renamed) {
+                    // Never run the creation script over a file we could not set aside.
+                    MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось переименовать файл базы данных\n%1\n"
+                                       "в\n%2\nФайл оставлен без изменений, "
+                                       "программа будет закрыта.")
+                            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup)));
+                    m_refused = true;
+                    return;
+                }
+            }
+            DatabaseSchema::createFile(path, false);
         }
-        DatabaseSchema::createFile(path, false);
-    }
 
-    openConnection(true);
+        // The program's own connection takes the file's lock at once and
+        // keeps it (exclusive locking mode); another holder that came in
+        // since the check is met here, before anything is written.
+        if (openConnection(true) && !takeLock()) {
+            m_db.close();
+            if (askRetry())
+                continue;
+            m_refused = m_busy = true;
+            return;
+        }
+        break;
+    }
     createViews();
 }
 
@@ -293,6 +334,11 @@ bool Database::openConnection(bool tellUser)
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     m_db.close();
     m_db.setDatabaseName(databaseFilePath());
+    m_db.setConnectOptions(
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(DatabaseSchema::BusyWaitMs));
+    // Opening would create a missing file readable by everyone.
+    if (!QFileInfo(databaseFilePath()).isDir())
+        DataPaths::createPrivateFile(databaseFilePath());
     if (!m_db.open()) {
         const QString error = m_db.lastError().text();
         LV_LOG << error;
@@ -306,6 +352,20 @@ bool Database::openConnection(bool tellUser)
     if (!pragma.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")))
         LV_LOG << pragma.lastError().text();
     return true;
+}
+
+bool Database::takeLock()
+{
+    QSqlQuery lock(m_db);
+    if (lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        QSqlQuery(m_db).exec(QStringLiteral("COMMIT"));
+        return true;
+    }
+    // A file that takes no write lock at all (read-only) is no one else's.
+    if (!DatabaseSchema::isBusy(lock.lastError()))
+        return true;
+    LV_LOG << "register busy:" << lock.lastError().text();
+    return false;
 }
 
 bool Database::openExisting()
@@ -405,7 +465,7 @@ bool Database::setVariable(const QString &name, const QString &value)
     q.prepare(
         QStringLiteral("INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
     q.bindValue(QStringLiteral(":name"), name);
-    q.bindValue(QStringLiteral(":value"), value);
+    q.bindValue(QStringLiteral(":value"), wellFormedText(value));
     return exec(q);
 }
 
@@ -478,6 +538,15 @@ bool Database::backup(const QString &destination)
         // then takes the destination's name in one step.
         QTemporaryFile staged(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.')
             + target.fileName() + QStringLiteral(".XXXXXX"));
+        // SQLite writes the copy with a journal of its own beside it, which
+        // a failed copy (a full disk) leaves behind; whatever happens, none
+        // of the staged file's companions stay.
+        const auto removeCompanions = qScopeGuard([&staged] {
+            if (staged.fileName().isEmpty())
+                return;
+            for (const char *suffix : { "-journal", "-wal", "-shm" })
+                QFile::remove(staged.fileName() + QLatin1String(suffix));
+        });
         if (!staged.open()) {
             LV_LOG << "Database::backup(" << destination << ")" << staged.errorString();
         } else {
@@ -608,7 +677,7 @@ void migrateIniVariables(const QString &iniPath)
         q.prepare(QStringLiteral(
             "INSERT OR REPLACE INTO Variables (Name, Value) VALUES (:name, :value)"));
         q.bindValue(QStringLiteral(":name"), key);
-        q.bindValue(QStringLiteral(":value"), ini.value(key).toString());
+        q.bindValue(QStringLiteral(":value"), wellFormedText(ini.value(key).toString()));
         if (Database::exec(q))
             ini.remove(key);
     }

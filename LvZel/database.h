@@ -24,9 +24,13 @@ class Database
 public:
     // Creates the object when none exists; a later call does nothing.
     // Returns false only when the object could not be made because the user
-    // refused to replace a broken database file, or the broken file could
-    // not be set aside; no object exists then and the file is untouched.
+    // refused to replace a broken database file, the broken file could not
+    // be set aside, or the file was held by another process and the user
+    // chose to exit; no object exists then and the file is untouched.
     static bool createInstance(bool checkStructure = true);
+    // Whether the last createInstance() ended because the database file was
+    // held by another process and the user chose to exit.
+    static bool leftBusy();
     // The object; created with the structure check when none exists yet
     // (null only when that creation was refused).
     static Database *instance();
@@ -120,10 +124,14 @@ private:
     // Opening steps: register the driver, open, exclusive locking mode.
     bool openConnection(bool tellUser);
     bool openExisting();
+    // Takes the file's exclusive lock, which the exclusive locking mode then
+    // keeps; false only when another process or connection holds the file.
+    bool takeLock();
 
     QSqlDatabase m_db;
     QMap<QString, QSqlTableModel *> m_models;
     bool m_refused = false;
+    bool m_busy = false;
 };
 
 // Upgrades and checks the file at path on a connection of its own. The

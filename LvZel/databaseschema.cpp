@@ -1,5 +1,6 @@
 #include "databaseschema.h"
 
+#include "datapaths.h"
 #include "lvlog.h"
 #include "sqlscript.h"
 #include "transaction.h"
@@ -20,6 +21,8 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(DatabaseSchema::BusyWaitMs));
     }
     ~PrivateConnection()
     {
@@ -35,10 +38,12 @@ private:
     QString m_name;
 };
 
-bool probeColumn(QSqlDatabase db, const QString &sql)
+bool probeColumn(QSqlDatabase db, const QString &sql, QSqlError *error = nullptr)
 {
     QSqlQuery q(db);
     const bool ok = q.exec(sql);
+    if (!ok && error)
+        *error = q.lastError();
     q.finish();
     return ok;
 }
@@ -80,6 +85,18 @@ bool frdoIsCurrent(QSqlDatabase db, const QString &currentDefinition)
         }
     }
     return sameTable;
+}
+
+// Runs one statement; its error through error.
+bool runStatement(QSqlDatabase db, const QString &statement, QSqlError *error)
+{
+    QSqlQuery q(db);
+    if (q.exec(statement)) {
+        q.finish();
+        return true;
+    }
+    *error = q.lastError();
+    return false;
 }
 
 } // namespace
@@ -161,14 +178,14 @@ bool DatabaseSchema::migrate(QSqlDatabase db)
     return run(db, QStringLiteral("RELEASE SAVEPOINT lvzel_patch"), "patch fail");
 }
 
-bool DatabaseSchema::probe(QSqlDatabase db, QString *failedStatement)
+bool DatabaseSchema::probe(QSqlDatabase db, QString *failedStatement, QSqlError *error)
 {
     const QStringList probes
         = SqlScript::statements(QStringLiteral(":/checkDbStructure.sql"), true);
     if (probes.isEmpty())
         return false;
     for (const QString &statement : probes) {
-        if (!probeColumn(db, statement)) {
+        if (!probeColumn(db, statement, error)) {
             if (failedStatement)
                 *failedStatement = statement;
             return false;
@@ -204,12 +221,21 @@ bool DatabaseSchema::createVariables(QSqlDatabase db)
         "SQL ERROR");
 }
 
-bool DatabaseSchema::checkFile(const QString &path)
+bool DatabaseSchema::isBusy(const QSqlError &error)
+{
+    // The driver gives SQLite's result code; an extended code keeps the
+    // primary one in its low byte.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 /* SQLITE_BUSY */ || code == 6 /* SQLITE_LOCKED */);
+}
+
+DatabaseSchema::FileState DatabaseSchema::inspectFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         LV_LOG << "checkDbStructure(" << path << ") file not found";
-        return false;
+        return FileState::Failed;
     }
 
     bool ok = false;
@@ -218,29 +244,74 @@ bool DatabaseSchema::checkFile(const QString &path)
         QSqlDatabase db = connection.db();
         if (!db.open()) {
             LV_LOG << db.lastError().text();
-            return false;
+            return isBusy(db.lastError()) ? FileState::Busy : FileState::Failed;
         }
         run(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), "SQL ERROR");
-        if (!run(db, QStringLiteral("BEGIN"), "SQL ERROR"))
-            return false;
+        // The whole file's lock first: a file someone else holds shows here,
+        // at once, and never as a probe that failed. A file that cannot take
+        // a write lock at all (read-only, or not a database) is checked in a
+        // plain transaction as before.
+        QSqlError error;
+        if (!runStatement(db, QStringLiteral("BEGIN EXCLUSIVE"), &error)) {
+            if (isBusy(error)) {
+                LV_LOG << "checkDbStructure(" << path << ") busy" << error.text();
+                return FileState::Busy;
+            }
+            if (!runStatement(db, QStringLiteral("BEGIN"), &error)) {
+                LV_LOG << "checkDbStructure(" << path << ")" << error.text();
+                return isBusy(error) ? FileState::Busy : FileState::Failed;
+            }
+        }
         migrate(db);
         QString failed;
-        if (!probe(db, &failed)) {
+        if (!probe(db, &failed, &error)) {
+            run(db, QStringLiteral("ROLLBACK"), "SQL ERROR");
+            if (isBusy(error)) {
+                LV_LOG << "checkDbStructure(" << path << ") busy" << error.text();
+                return FileState::Busy;
+            }
             LV_LOG << "checkDbStructure(" << path << ") table wrong format" << failed;
-            run(db, QStringLiteral("ROLLBACK"), "SQL ERROR");
-            return false;
+            return FileState::Failed;
         }
-        ok = run(db, QStringLiteral("COMMIT"), "SQL ERROR");
-        if (!ok)
+        ok = runStatement(db, QStringLiteral("COMMIT"), &error);
+        if (!ok) {
+            LV_LOG << "checkDbStructure(" << path << ")" << error.text();
             run(db, QStringLiteral("ROLLBACK"), "SQL ERROR");
+            if (isBusy(error))
+                return FileState::Busy;
+        }
     }
     if (ok)
         LV_LOG << "checkDbStructure(" << path << ") OK!!!";
-    return ok;
+    return ok ? FileState::Passed : FileState::Failed;
+}
+
+bool DatabaseSchema::checkFile(const QString &path)
+{
+    return inspectFile(path) == FileState::Passed;
+}
+
+bool DatabaseSchema::isHeldElsewhere(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    PrivateConnection connection(path);
+    QSqlDatabase db = connection.db();
+    if (!db.open())
+        return isBusy(db.lastError());
+    QSqlError error;
+    if (runStatement(db, QStringLiteral("BEGIN EXCLUSIVE"), &error)) {
+        run(db, QStringLiteral("ROLLBACK"), "SQL ERROR");
+        return false;
+    }
+    return isBusy(error);
 }
 
 bool DatabaseSchema::createFile(const QString &path, bool complete)
 {
+    // SQLite would create the file readable by everyone; the register is
+    // the owner's alone unless an administrator shares it.
+    DataPaths::createPrivateFile(path);
     PrivateConnection connection(path);
     QSqlDatabase db = connection.db();
     if (!db.open()) {

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class QSqlError;
+
 // The register's file format: creation, upgrade, structure probes and views,
 // each on a given connection, so the same code serves the program's own
 // connection, the start-up check and a file staged for restore.
@@ -23,8 +25,10 @@ public:
     static bool migrate(QSqlDatabase db);
 
     // Runs the probes of ":/checkDbStructure.sql". On the first failing
-    // probe returns false and gives the statement through failedStatement.
-    static bool probe(QSqlDatabase db, QString *failedStatement = nullptr);
+    // probe returns false and gives the statement through failedStatement
+    // and its error through error.
+    static bool probe(
+        QSqlDatabase db, QString *failedStatement = nullptr, QSqlError *error = nullptr);
 
     // Drops and recreates the three views; failing statements are logged.
     static bool createViews(QSqlDatabase db);
@@ -32,11 +36,29 @@ public:
     // CREATE TABLE IF NOT EXISTS Variables.
     static bool createVariables(QSqlDatabase db);
 
+    // How long a statement waits for a lock another process or connection
+    // holds on the file before it fails as busy: long enough for a passing
+    // reader, short enough that start-up does not hang behind a holder.
+    static constexpr int BusyWaitMs = 3000;
+
+    // Whether an error is SQLite's "the file is in use" (SQLITE_BUSY or
+    // SQLITE_LOCKED) rather than anything wrong with the file.
+    static bool isBusy(const QSqlError &error);
+
+    enum class FileState { Passed, Busy, Failed };
+
     // Opens the file at path on a connection of its own, in exclusive
-    // locking mode, and runs the upgrade and the probes in one transaction
-    // that is committed only when every probe passes. A file that fails is
-    // left byte for byte as it was. Logs as checkDbStructure.
+    // locking mode, takes the file's lock and runs the upgrade and the
+    // probes in one transaction that is committed only when every probe
+    // passes. A file that fails is left byte for byte as it was. A file
+    // that another process or connection holds is Busy, never Failed, and is
+    // not changed either. Logs as checkDbStructure.
+    static FileState inspectFile(const QString &path);
+    // inspectFile() == Passed.
     static bool checkFile(const QString &path);
+    // Whether another process or connection holds a lock on the file now
+    // (within BusyWaitMs). A missing file is not busy.
+    static bool isHeldElsewhere(const QString &path);
 
     // Creates a new database file at path with the four tables (the file
     // may exist and be empty). With complete, also the views and the

@@ -7,6 +7,12 @@
 
 #include <sys/stat.h>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 QString DataPaths::organizationName()
 {
     return QStringLiteral("LvSoftware");
@@ -56,4 +62,41 @@ bool DataPaths::isSameFile(const QString &a, const QString &b)
         || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool DataPaths::makePrivateDirectory(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isDir();
+    const QString absolute = info.absoluteFilePath();
+    QDir().mkpath(QFileInfo(absolute).absolutePath());
+#ifdef Q_OS_WIN
+    return QDir().mkpath(absolute);
+#else
+    const QByteArray name = QFile::encodeName(absolute);
+    if (::mkdir(name.constData(), 0700) != 0)
+        return errno == EEXIST && QFileInfo(absolute).isDir();
+    // The umask may have taken bits the owner needs.
+    ::chmod(name.constData(), 0700);
+    return true;
+#endif
+}
+
+bool DataPaths::createPrivateFile(const QString &path)
+{
+#ifdef Q_OS_WIN
+    if (QFileInfo::exists(path))
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+#else
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    return true;
+#endif
 }

@@ -29,4 +29,14 @@ public:
 
     // Whether two paths name the same existing file (links followed).
     static bool isSameFile(const QString &a, const QString &b);
+
+    // Creates a missing folder (and its missing parents, as usual) whose
+    // last level only its owner may enter (0700), whatever the umask. An
+    // existing folder is left as it is. True when the folder exists after.
+    static bool makePrivateDirectory(const QString &path);
+    // Creates a missing file empty and readable and writable by its owner
+    // only (0600), whatever the umask. An existing file is left as it is
+    // (its mode may be an administrator's choice). True when the file
+    // exists after.
+    static bool createPrivateFile(const QString &path);
 };

@@ -83,7 +83,10 @@ int main(int argc, char *argv[])
     QApplication::setFont(font);
 
     SingleInstance singleInstance(SingleInstance::keyFor(ProductTypeInfo::productName()));
-    if (!singleInstance.tryAcquire()) {
+    if (!singleInstance.tryAcquire()
+        || !singleInstance.tryLockFile(
+            QDir(Database::dataPath())
+                .filePath(ProductTypeInfo::productName() + QStringLiteral(".lock")))) {
         LV_LOG << "another instance holds" << singleInstance.errorString();
         MessageBox::show(nullptr, QMessageBox::NoIcon, QString(),
             QStringLiteral("Приложение уже запущено на этом компьютере!\n"
@@ -103,8 +106,10 @@ int main(int argc, char *argv[])
     splash->showMessage(
         QStringLiteral("Загрузка..."), Qt::AlignHCenter | Qt::AlignBottom, Qt::black);
 
+    // A register another program holds ends the program with 2 when the
+    // user chooses to exit; a refused replacement of a broken one with 0.
     if (!Database::createInstance(true))
-        return 0;
+        return Database::leftBusy() ? 2 : 0;
 
     // Nothing else puts the shipped templates in place: the default data
     // directory keeps the factory copies, and the data directory in use gets

@@ -3,6 +3,7 @@
 #include "busycursor.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 
 QString MessageBox::dontAskAgainText()
 {
@@ -20,6 +21,21 @@ QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon 
         box.setDefaultButton(defaultButton);
     const NormalCursorScope normalCursor;
     return QMessageBox::StandardButton(box.exec());
+}
+
+bool MessageBox::askRetry(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(
+        QMessageBox::Critical, title, text, QMessageBox::Retry | QMessageBox::Close, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Retry)->setText(QStringLiteral("Повторить"));
+    box.button(QMessageBox::Close)->setText(QStringLiteral("Выход"));
+    box.setDefaultButton(QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Close);
+    if (!parent)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const NormalCursorScope normalCursor;
+    return box.exec() == QMessageBox::Retry;
 }
 
 QMessageBox::StandardButton MessageBox::information(QWidget *parent, const QString &title,

@@ -36,5 +36,10 @@ public:
                                             QMessageBox::StandardButton defaultButton
                                             = QMessageBox::NoButton);
 
+    // A critical box with the buttons "Повторить" (the default) and
+    // "Выход" (also Escape); true for "Повторить". Without a parent it stays
+    // above the splash screen.
+    static bool askRetry(QWidget *parent, const QString &title, const QString &text);
+
     static QString dontAskAgainText();
 };

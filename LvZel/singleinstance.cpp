@@ -1,5 +1,8 @@
 #include "singleinstance.h"
 
+#include "lvlog.h"
+
+#include <QLockFile>
 #include <QThread>
 
 QString SingleInstance::keyFor(const QString &productName)
@@ -14,6 +17,7 @@ SingleInstance::SingleInstance(const QString &key)
 
 SingleInstance::~SingleInstance()
 {
+    m_lockFile.reset();
     if (m_memory.isAttached())
         m_memory.detach();
 }
@@ -37,4 +41,27 @@ bool SingleInstance::tryAcquire()
             break;
     }
     return m_held;
+}
+
+bool SingleInstance::tryLockFile(const QString &path)
+{
+    if (m_lockFile && m_lockFile->isLocked())
+        return true;
+    m_lockFile = std::make_unique<QLockFile>(path);
+    // A lock whose process is gone is stale at once. A running holder keeps
+    // its lock however old it is: Qt then also finds the holder's own lock
+    // on the file and leaves it.
+    if (m_lockFile->tryLock(300))
+        return true;
+    const QLockFile::LockError error = m_lockFile->error();
+    if (error == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        m_lockFile->getLockInfo(&pid, &host, &application);
+        LV_LOG << "the data directory is in use by" << pid << host << application;
+        return false;
+    }
+    LV_LOG << "no lock file in the data directory" << path << error;
+    return true;
 }

@@ -3,8 +3,14 @@
 #include <QSharedMemory>
 #include <QString>
 
+#include <memory>
+
+class QLockFile;
+
 // Keeps a second copy of the program from starting: a shared memory segment
-// under a fixed key held for the whole run.
+// under a fixed key held for the whole run, and a lock file in the data
+// directory, which also meets a copy of another session or account (whose
+// segment keys differ) that uses the same register.
 class SingleInstance
 {
 public:
@@ -19,10 +25,17 @@ public:
     // running copy holds stays, and then this returns false.
     bool tryAcquire();
 
+    // Takes the lock file at path for the whole run. A lock that a killed
+    // copy left behind (its process is gone) is taken over. False only when
+    // a running copy holds it; a folder where no lock file can be made
+    // (read-only) does not stop the program.
+    bool tryLockFile(const QString &path);
+
     bool isHeld() const { return m_held; }
     QString errorString() const { return m_memory.errorString(); }
 
 private:
     QSharedMemory m_memory;
+    std::unique_ptr<QLockFile> m_lockFile;
     bool m_held = false;
 };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,6 +20,11 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +57,15 @@ QString defaultDbPath()
 QString settingsDir()
 {
     return DataPaths::settingsDirectory(DataPaths::organizationName(), product());
+}
+
+// The permission bits of a file or folder.
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -210,6 +225,9 @@ private slots:
     void brokenFileCancelLeavesItUntouched();
     void brokenFileOkIsSetAsideAndReplaced();
     void zeroByteFileIsReplacedWithoutQuestion();
+    void busyRegisterIsNeverReplaced_data();
+    void busyRegisterIsNeverReplaced();
+    void newFilesArePrivate();
     void backupNamesAreUnique();
     void unmovableBrokenFileIsLeftAlone();
     void unopenableDatabaseIsReported();
@@ -228,6 +246,7 @@ private slots:
     void backupAndRestoreRoundTrip();
     void backupRefusesTheDatabaseFileItself();
     void backupReplacesOnlyWithACompleteCopy();
+    void backupOnAFullDiskLeavesNothingBeside();
     void restoreRefusesWhatIsNotARegister_data();
     void restoreRefusesWhatIsNotARegister();
     void legacyIniMovesIntoVariables();
@@ -414,6 +433,142 @@ void TestDatabase::zeroByteFileIsReplacedWithoutQuestion()
     QCOMPARE(QFileInfo(QDir(defaultDataDir()).filePath(baks.first())).size(), 0);
     QCOMPARE(schemaObjects("view").size(), 3);
     QCOMPARE(columnsOf("ZelFrdo").size(), 28);
+}
+
+void TestDatabase::busyRegisterIsNeverReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("hold");
+    const QStringList writer { "BEGIN EXCLUSIVE" };
+    // Another copy of the program that has only read so far.
+    const QStringList reader { "PRAGMA locking_mode = EXCLUSIVE", "SELECT * FROM sqlite_master" };
+    QTest::newRow("register, writer") << "register" << writer;
+    QTest::newRow("register, reader") << "register" << reader;
+    QTest::newRow("older register, writer") << "older" << writer;
+    QTest::newRow("register without regNumber, writer") << "noRegNumber" << writer;
+    QTest::newRow("zero-byte file, writer") << "empty" << writer;
+}
+
+// A file another process holds is in use, not broken: one box that offers
+// to try again or to exit, quickly, and the file stays as it is.
+void TestDatabase::busyRegisterIsNeverReplaced()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, hold);
+    const QString path = defaultDbPath();
+    if (kind == "register") {
+        QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(path));
+        QVERIFY(runOnFile(path,
+            { "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Первый', '1')",
+                "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Второй', '2')" }));
+    } else if (kind == "older" || kind == "noRegNumber") {
+        QStringList schema = olderSchema(false);
+        if (kind == "noRegNumber") {
+            schema[0].replace("regNumber TEXT, ", "");
+            schema[4].replace(", regNumber", "").replace(", 'R-1'", "");
+            schema[5].replace(", regNumber", "").replace(", 'R-2'", "");
+        }
+        QString error;
+        QVERIFY2(runOnFile(path, schema, &error), qPrintable(error));
+    } else {
+        writeBytes(path, QByteArray());
+    }
+    const QByteArray before = fileBytes(path);
+
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "tst-holder");
+        holder.setDatabaseName(path);
+        QVERIFY(holder.open());
+        for (const QString &statement : hold) {
+            QSqlQuery q(holder);
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        }
+        // The holder's own journal included.
+        const QStringList filesBefore
+            = QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden);
+        const QString text = QStringLiteral("Реестр %1 открыт другой копией программы или другой "
+                                            "программой.\nЗакройте её и нажмите «Повторить».")
+                                 .arg(QDir::toNativeSeparators(path));
+
+        // Exit: nothing created, renamed or written.
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Close, text);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!Database::createInstance(true));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().title, QStringLiteral("Ошибка"));
+        QCOMPARE(answerer.seen().first().text, text);
+        QVERIFY(Database::leftBusy());
+        QVERIFY(!Database::hasInstance());
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+
+        // Retry once the holder has let go: the file opens as it would have.
+        ModalAnswerer retry;
+        retry.expectDialog(
+            [&holder](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QCOMPARE(box->button(QMessageBox::Retry)->text(), QStringLiteral("Повторить"));
+                QCOMPARE(box->button(QMessageBox::Close)->text(), QStringLiteral("Выход"));
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::Retry));
+                holder.close();
+                box->button(QMessageBox::Retry)->click();
+            },
+            "QMessageBox");
+        if (kind == "noRegNumber")
+            retry.expectMessageBox(QMessageBox::Cancel, "Неверный формат базы данных");
+        const bool created = Database::createInstance(true);
+        QVERIFY2(retry.allAnswered(), qPrintable(retry.report()));
+        QCOMPARE(created, kind != "noRegNumber");
+        QVERIFY(!Database::leftBusy());
+    }
+    QSqlDatabase::removeDatabase("tst-holder");
+    if (kind == "register")
+        QCOMPARE(rows("SELECT fio1 FROM ZelDocuments ORDER BY zelId"),
+            QStringList({ "Первый", "Второй" }));
+    if (kind == "older")
+        QCOMPARE(rows("SELECT fio1 FROM ZelDocuments ORDER BY zelId"),
+            QStringList({ "Иванов", "Петрова" }));
+    // Once free, an empty file is set aside and replaced as always.
+    QCOMPARE(
+        QDir(defaultDataDir()).entryList({ "*.bak" }, QDir::Files).size(), kind == "empty" ? 1 : 0);
+}
+
+void TestDatabase::newFilesArePrivate()
+{
+    // Under the usual umask new files would be readable by everyone.
+    const mode_t saved = ::umask(022);
+    QVERIFY(Database::createInstance(true));
+    ::umask(saved);
+    QCOMPARE(modeOf(defaultDataDir()), 0700);
+    QCOMPARE(modeOf(defaultDbPath()), 0600);
+
+    // A file an administrator shared keeps the mode they gave it.
+    lvtest::DatabaseFixture::reset();
+    QVERIFY(QFile::setPermissions(defaultDbPath(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
+    QVERIFY(QFile::setPermissions(defaultDataDir(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+            | QFile::WriteGroup | QFile::ExeGroup));
+    QVERIFY(Database::createInstance(true));
+    QCOMPARE(modeOf(defaultDbPath()), 0660);
+    QCOMPARE(modeOf(defaultDataDir()), 0770);
+
+    // A broken file set aside: the new register is private again.
+    lvtest::DatabaseFixture::reset();
+    writeBytes(defaultDbPath(), QByteArray("not a register\n").repeated(50));
+    QVERIFY(QFile::setPermissions(defaultDbPath(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    ::umask(022);
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, "Неверный формат базы данных");
+    QVERIFY(Database::createInstance(true));
+    ::umask(saved);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(modeOf(defaultDbPath()), 0600);
 }
 
 void TestDatabase::backupNamesAreUnique()
@@ -856,6 +1011,48 @@ void TestDatabase::backupReplacesOnlyWithACompleteCopy()
     QCOMPARE(fileBytes(dest), QByteArray("keep me"));
     QVERIFY(!Database::backup(lvtest::isolatedRoot() + "/no/such/folder/x.db"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({ "old.db" }));
+}
+
+void TestDatabase::backupOnAFullDiskLeavesNothingBeside()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    {
+        std::unique_ptr<QSqlQuery> begin(Database::query("BEGIN"));
+        for (int i = 0; i < 400; ++i)
+            delete Database::query(QStringLiteral("INSERT INTO ZelDocuments (fio1, addInfo) "
+                                                  "VALUES ('Ученик %1', '%2')")
+                                       .arg(i)
+                                       .arg(QString(500, QChar(0x0436))));
+        delete Database::query("COMMIT");
+    }
+    // The copy outgrows SQLite's page cache, as a register of some years
+    // does, so that SQLite writes it with a journal.
+    delete Database::query("PRAGMA cache_size = 16");
+    const QString dir = lvtest::isolatedRoot() + "/full-backup";
+    QVERIFY(QDir().mkpath(dir));
+    const QString dest = dir + "/реестр.db";
+    writeBytes(dest, "the backup of last week");
+
+    // A cap on the size of any file this process writes stands for the
+    // full disk.
+    rlimit saved {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const bool written = Database::backup(dest);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!written);
+    QCOMPARE(fileBytes(dest), QByteArray("the backup of last week"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList { "реестр.db" });
+    // The register goes on as before.
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "400" });
+    QVERIFY(Database::backup(dest));
+    QCOMPARE(valuesFromFile(dest, "SELECT COUNT(*) FROM ZelDocuments"), QStringList { "400" });
 }
 
 void TestDatabase::restoreRefusesWhatIsNotARegister_data()

@@ -27,6 +27,26 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
 
 namespace {
 
@@ -133,6 +153,7 @@ private slots:
     void questionsDefaultToNo();
     void restoreTemplates_data();
     void restoreTemplates();
+    void copiesKeepTheSourcesPrivacy();
 
 private:
     // Runs an action that ends the program inside the application's event
@@ -406,6 +427,9 @@ void TestDataDirectory::missingDirectoryIsCreatedOnYes()
     QCOMPARE(runToEnd([set] { set->click(); }), 0);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(QFileInfo(target).isDir());
+    // The data directory is its owner's alone; the folders above it are not.
+    QCOMPARE(modeOf(target), 0700);
+    QCOMPARE(modeOf(m_targets->filePath(QStringLiteral("a/b"))), 0777 & ~currentUmask());
     // The write probe left nothing behind, and nothing was copied.
     QVERIFY(
         QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
@@ -729,6 +753,37 @@ void TestDataDirectory::restoreTemplates()
     // The program goes on.
     QVERIFY(Database::isOpen());
     QVERIFY(d->isEnabled());
+}
+
+// The register is copied into a new data directory as private as it was;
+// a file that is replaced keeps the mode an administrator gave it.
+void TestDataDirectory::copiesKeepTheSourcesPrivacy()
+{
+    const mode_t saved = ::umask(022);
+    const QString source = m_targets->filePath(QStringLiteral("LvZel.db"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("register");
+    }
+    QVERIFY(::chmod(QFile::encodeName(source).constData(), 0600) == 0);
+    const QString fresh = m_targets->filePath(QStringLiteral("new/LvZel.db"));
+    QVERIFY(QDir().mkpath(QFileInfo(fresh).absolutePath()));
+    QVERIFY(copyDataFile(source, fresh));
+    QCOMPARE(modeOf(fresh), 0600);
+
+    const QString shared = m_targets->filePath(QStringLiteral("shared.db"));
+    {
+        QFile f(shared);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0660) == 0);
+    QVERIFY(copyDataFile(source, shared));
+    ::umask(saved);
+    QCOMPARE(modeOf(shared), 0660);
+    QFile f(shared);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("register"));
 }
 
 LV_TEST_MAIN(TestDataDirectory)

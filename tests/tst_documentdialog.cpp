@@ -165,6 +165,7 @@ private slots:
     void templateMode();
     void pasteSplitsName_data();
     void pasteSplitsName();
+    void pastedLoneSurrogateIsStoredAsReplacement();
     void finishYearFromIssueDate();
     void blankDateCalendarOpensOnToday();
     void typedDates_data();
@@ -613,6 +614,42 @@ void TestDocumentDialog::pasteSplitsName()
     QCOMPARE(QStringList({ surname->text(), edit(d, "lineEditFio_2")->text(),
                  edit(d, "lineEditFio_3")->text() }),
         names);
+}
+
+// A lone surrogate on the clipboard would swallow the next letter in the
+// register (SQLite pairs it with it): U+FFFD takes its place.
+void TestDocumentDialog::pastedLoneSurrogateIsStoredAsReplacement()
+{
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->createFromTemplate(0); });
+    QLineEdit *surname = edit(d, "lineEditFio_1");
+    QApplication::clipboard()->setText(
+        QStringLiteral("Петров ") + QChar(0xD800) + QStringLiteral("Ivan Петрович"));
+    surname->setFocus();
+    QTest::keyClick(surname, Qt::Key_V, Qt::ControlModifier);
+    QLineEdit *comment = edit(d, "lineEditComment");
+    QApplication::clipboard()->setText(QStringLiteral("копия") + QChar(0xDC00));
+    comment->setFocus();
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(edit(d, "lineEditZelNumber"), QStringLiteral("777"));
+    save(d);
+    QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
+    const int id = d->documentId();
+    QVERIFY(id > 0);
+
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT CAST(fio1 AS BLOB), CAST(fio2 AS BLOB), "
+                             "CAST(fio3 AS BLOB), CAST(customComment AS BLOB) "
+                             "FROM ZelDocuments WHERE zelId=:id"));
+    q.bindValue(QStringLiteral(":id"), id);
+    QVERIFY(q.exec() && q.next());
+    const QString r = QString(QChar(QChar::ReplacementCharacter));
+    const QStringList expected { QStringLiteral("Петров"), r + QStringLiteral("Ivan"),
+        QStringLiteral("Петрович"), QStringLiteral("копия") + r };
+    for (int i = 0; i < expected.size(); ++i) {
+        const QByteArray bytes = q.value(i).toByteArray();
+        QCOMPARE(bytes, expected.at(i).toUtf8());
+        QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes); // well-formed UTF-8
+    }
 }
 
 void TestDocumentDialog::finishYearFromIssueDate()

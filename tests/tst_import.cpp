@@ -640,6 +640,57 @@ private slots:
                  QList<QStringList>({{"Право_x0041_"}}));
     }
 
+    // "_xD800_" decodes to a lone surrogate, which SQLite would merge with
+    // the next character: stored with U+FFFD, an error line names the cell.
+    void loneSurrogatesAreReplaced_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("errors");
+        const QString r = QString(QChar(QChar::ReplacementCharacter));
+        QTest::newRow("high before a letter")
+            << "_xD800_Ivanov" << r + "Ivanov"
+            << QStringList { "В строке 2 в ячейке C2 недопустимый символ заменён на '" + r + "' ["
+                   + r + "Ivanov]\n" };
+        QTest::newRow("low at the end")
+            << "Ivan_xDC00_"
+            << "Ivan" + r
+            << QStringList { "В строке 2 в ячейке C2 недопустимый символ заменён на '" + r
+                   + "' [Ivan" + r + "]\n" };
+        QTest::newRow("pair in the wrong order")
+            << "_xDE00__xD83D_" << r + r
+            << QStringList { "В строке 2 в ячейке C2 недопустимый символ заменён на '" + r + "' ["
+                   + r + r + "]\n" };
+        QTest::newRow("a pair in two escapes is one character")
+            << "_xD83D__xDE00_" << QString::fromUtf8("\xF0\x9F\x98\x80") << QStringList();
+    }
+
+    void loneSurrogatesAreReplaced()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, errors);
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2, { "Иванов", "Иван" });
+        s.text(2, 3, cell);
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({ s }));
+        QCOMPARE(result.recordsStored, 1);
+        // The empty date cells have their own lines.
+        QCOMPARE(result.errorLines.filter(QStringLiteral("недопустимый символ")), errors);
+        // The bytes in the file: UTF-8 as a decoder reads them back, the
+        // names around untouched.
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("SELECT CAST(fio1 AS BLOB), CAST(fio2 AS BLOB), CAST(fio3 AS "
+                                      "BLOB) FROM ZelDocuments")));
+        QVERIFY(q.next());
+        const QByteArray bytes = q.value(2).toByteArray();
+        QCOMPARE(bytes, stored.toUtf8());
+        QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+        QCOMPARE(QString::fromUtf8(q.value(0).toByteArray()), QStringLiteral("Иванов"));
+        QCOMPARE(QString::fromUtf8(q.value(1).toByteArray()), QStringLiteral("Иван"));
+    }
+
     void activeSheetIsRead()
     {
         SheetSpec first;

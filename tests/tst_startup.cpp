@@ -19,6 +19,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -239,6 +241,8 @@ private slots:
     void splashGivesWayToTheMainWindow();
     void spellCheckerFromTheSystemDictionary();
     void readOnlyRegisterIsReported();
+    void busyRegisterIsLeftAloneUntilFreed();
+    void secondCopyOnTheSameDataDirectoryIsRefused();
 };
 
 void TestStartup::initTestCase()
@@ -335,6 +339,8 @@ void TestStartup::killedInstanceDoesNotLockTheProgramOut()
     QVERIFY2(box.waitUntilLogging(first.get()), "the first instance did not start");
     first->kill(); // SIGKILL: no clean-up of its segment
     QVERIFY(first->waitForFinished(10000));
+    // Its lock file in the data directory stays behind too.
+    QVERIFY(QFileInfo::exists(box.dataDir() + "/LvZel.lock"));
     QFile::remove(box.debugLog());
 
     auto next = box.start();
@@ -504,6 +510,168 @@ void TestStartup::readOnlyRegisterIsReported()
 
     QFile::setPermissions(box.dataDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(box.dbFile(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Another program holding the register: a process of its own, since a lock
+// of this process would go with the first file of it this process closes.
+class RegisterHolder
+{
+public:
+    explicit RegisterHolder(const QString &path)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"),
+                QStringLiteral("import sqlite3, sys\n"
+                               "c = sqlite3.connect(sys.argv[1], timeout=1, isolation_level=None)\n"
+                               "try:\n"
+                               "    c.execute('BEGIN EXCLUSIVE')\n"
+                               "except sqlite3.OperationalError:\n"
+                               "    print('busy', flush=True)\n"
+                               "    sys.exit(0)\n"
+                               "print('held', flush=True)\n"
+                               "sys.stdin.read()\n"),
+                path });
+        m_process.waitForReadyRead(10000);
+        m_held = m_process.readAllStandardOutput().startsWith("held");
+    }
+    ~RegisterHolder() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    QProcess m_process;
+    bool m_held = false;
+};
+
+int recordCount(const QString &path)
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "count");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec("SELECT COUNT(*) FROM ZelDocuments") && q.next())
+                count = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("count");
+    return count;
+}
+
+// Another program holds the register: the program says so at once, exits
+// without touching it, or opens it once it is free.
+void TestStartup::busyRegisterIsLeftAloneUntilFreed()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("busy");
+    box.noTipsAtStart();
+    QVERIFY(QDir().mkpath(box.dataDir()));
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(box.dbFile()));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
+        db.setDatabaseName(box.dbFile());
+        QVERIFY(db.open());
+        QVERIFY(db.transaction());
+        for (int i = 0; i < 300; ++i) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO ZelDocuments (fio1, zelNumber) "
+                                          "VALUES ('Ученик %1', '%1')")
+                               .arg(i)));
+        }
+        QVERIFY(db.commit());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fill");
+    const QByteArray before = fileBytes(box.dbFile());
+
+    {
+        RegisterHolder holder(box.dbFile());
+        QVERIFY(holder.held());
+        const QStringList filesBefore = QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden);
+        QElapsedTimer clock;
+        clock.start();
+        auto p = box.start(x.display());
+        QVERIFY(p->waitForStarted());
+        const QString window = x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 30000);
+        QVERIFY2(!window.isEmpty(), "no box about the busy register");
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        x.press(window, "Escape"); // "Выход"
+        QVERIFY2(p->waitForFinished(15000), "the box was not answered");
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 2);
+        QCOMPARE(QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    }
+    QCOMPARE(fileBytes(box.dbFile()), before);
+
+    // "Повторить" once the other program has let go.
+    RegisterHolder holder(box.dbFile());
+    QVERIFY(holder.held());
+    auto again = box.start(x.display());
+    QVERIFY(again->waitForStarted());
+    const QString window = x.waitForWindow(again->processId(), QStringLiteral("Ошибка"), 30000);
+    QVERIFY2(!window.isEmpty(), "no box about the busy register");
+    holder.release();
+    x.press(window, "Return");
+    QVERIFY2(box.waitUntilLogging(again.get()), "the program did not go on after the retry");
+    QTest::qWait(500);
+    QVERIFY(again->state() == QProcess::Running);
+    // It holds the register now, as it does for its whole run.
+    RegisterHolder late(box.dbFile());
+    QVERIFY(!late.held());
+    late.release();
+    stop(again.get());
+    QCOMPARE(recordCount(box.dbFile()), 300);
+    QCOMPARE(QDir(box.dataDir()).entryList({ "*.bak" }, QDir::Files), QStringList());
+}
+
+// Two sessions (their own temporary folders, so their own single-instance
+// keys) on one data directory: the second meets the guard, not the register.
+void TestStartup::secondCopyOnTheSameDataDirectoryIsRefused()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox first("shared-first");
+    Sandbox second("shared-second");
+    QVERIFY(QDir().mkpath(second.settingsDir()));
+    {
+        QSettings user(second.settingsDir() + "/settings.ini", QSettings::IniFormat);
+        user.setValue("LvZel/dataPath", first.dataDir());
+    }
+    auto p = first.start();
+    QVERIFY2(first.waitUntilLogging(p.get()), "the first instance did not start");
+    QTest::qWait(1500);
+    const QByteArray dbBefore = fileBytes(first.dbFile());
+    QVERIFY(!dbBefore.isEmpty());
+
+    auto other = second.start(x.display());
+    QVERIFY(other->waitForStarted());
+    const QString window = x.waitForWindow(other->processId(), QString());
+    QVERIFY2(!window.isEmpty(), "the second copy showed no box");
+    QVERIFY(x.waitForWindow(other->processId(), QStringLiteral("Ошибка"), 300).isEmpty());
+    x.press(window, "Return");
+    QVERIFY2(other->waitForFinished(15000), "the box was not answered");
+    QCOMPARE(other->exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(second.debugLog()));
+
+    QVERIFY(p->state() == QProcess::Running);
+    QCOMPARE(fileBytes(first.dbFile()), dbBefore);
+    QCOMPARE(QDir(first.dataDir()).entryList({ "*.bak" }, QDir::Files), QStringList());
+    stop(p.get());
 }
 
 LV_TEST_MAIN(TestStartup)

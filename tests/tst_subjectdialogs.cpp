@@ -150,6 +150,7 @@ private slots:
     void certificateMoveSwapsAllValueColumns();
     void certificateTemplateMode();
     void certificateUnknownRecord();
+    void loneSurrogatesBecomeReplacements();
 
 private:
     AdditionalEditDialog *openSupplement(int zelId, bool edit);
@@ -1027,6 +1028,38 @@ void TestSubjectDialogs::certificateUnknownRecord()
     QVERIFY(!button(dialog, "pushButtonEditForm")->isEnabled());
     button(dialog, "pushButtonSetFio")->click();
     QCOMPARE(child<QLineEdit>(dialog, "lineEditFio_1")->text(), QString());
+}
+
+// A pasted lone surrogate would swallow the next letter in the register:
+// the cell editors and the dative names store U+FFFD in its place.
+void TestSubjectDialogs::loneSurrogatesBecomeReplacements()
+{
+    addCertificateRow(m_a, QStringLiteral("Алгебра"), "5", "5", QString());
+    CertificateEditDialog *dialog = openCertificate(m_a, true);
+    QVERIFY(dialog);
+    QTableView *view = tableOf(dialog);
+    view->setFocus();
+    view->edit(view->model()->index(0, 2));
+    auto *cell = qobject_cast<QLineEdit *>(view->indexWidget(view->model()->index(0, 2)));
+    QVERIFY(cell);
+    cell->setText(QChar(0xD800) + QStringLiteral("Геометрия"));
+    QTest::keyClick(cell, Qt::Key_Return);
+
+    child<QLineEdit>(dialog, "lineEditFio_1")->setText(QStringLiteral("Иванову") + QChar(0xDC00));
+    button(dialog, "pushButtonSave")->click();
+
+    const QString r = QString(QChar(QChar::ReplacementCharacter));
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT CAST(name AS BLOB) FROM ZelCertificates WHERE zelId=:z"));
+    q.bindValue(QStringLiteral(":z"), m_a);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toByteArray(), (r + QStringLiteral("Геометрия")).toUtf8());
+    q.prepare(QStringLiteral("SELECT CAST(fio1_ AS BLOB) FROM ZelDocuments WHERE zelId=:z"));
+    q.bindValue(QStringLiteral(":z"), m_a);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toByteArray(), (QStringLiteral("Иванову") + r).toUtf8());
+    button(dialog, "pushButtonCancel")->click();
+    deleteLaterNow();
 }
 
 LV_TEST_MAIN(TestSubjectDialogs)

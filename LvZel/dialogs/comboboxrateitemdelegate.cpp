@@ -1,5 +1,7 @@
 #include "comboboxrateitemdelegate.h"
 
+#include "wellformedtext.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -100,7 +102,7 @@ void ComboBoxRateItemDelegate::setModelData(
     }
     if (!hasUserChoice(combo))
         return;
-    model->setData(index, combo->currentText(), Qt::EditRole);
+    model->setData(index, wellFormedText(combo->currentText()), Qt::EditRole);
 }
 
 void ComboBoxRateItemDelegate::updateEditorGeometry(

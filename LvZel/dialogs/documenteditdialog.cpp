@@ -11,6 +11,7 @@
 #include "lvlog.h"
 #include "messagebox.h"
 #include "printdialog.h"
+#include "recordrow.h"
 #include "spellchecking.h"
 #include "transaction.h"
 #include "widgethelpers.h"
@@ -307,6 +308,7 @@ bool DocumentEditDialog::updateDocument()
     query.bindValue(QStringLiteral(":classLetter"), form->comboBoxClassLetter->currentText());
     query.bindValue(QStringLiteral(":customComment"), form->lineEditComment->text());
     query.bindValue(QStringLiteral(":zelId"), docId);
+    RecordRow::makeBoundTextsWellFormed(query);
     // A save that reaches no row has saved nothing.
     return Database::exec(query) && query.numRowsAffected() == 1;
 }

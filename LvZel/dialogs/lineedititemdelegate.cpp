@@ -1,6 +1,7 @@
 #include "lineedititemdelegate.h"
 
 #include "spellchecking.h"
+#include "wellformedtext.h"
 
 #include <QLineEdit>
 
@@ -20,6 +21,17 @@ QWidget *LineEditItemDelegate::createEditor(
     auto *edit = new QLineEdit(parent);
     installSpellChecking(edit);
     return edit;
+}
+
+void LineEditItemDelegate::setModelData(
+    QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    model->setData(index, wellFormedText(edit->text()), Qt::EditRole);
 }
 
 void LineEditItemDelegate::updateEditorGeometry(

@@ -1,6 +1,7 @@
 #include "recordrow.h"
 
 #include "database.h"
+#include "wellformedtext.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -23,7 +24,14 @@ QVariant storedValue(const QVariant &value)
 {
     if (value.type() == QVariant::String && value.toString().isNull())
         return QString(QLatin1String(""));
-    return value;
+    return wellFormedValue(value);
+}
+
+void makeBoundTextsWellFormed(QSqlQuery &query)
+{
+    const int count = query.boundValues().size();
+    for (int i = 0; i < count; ++i)
+        query.bindValue(i, wellFormedValue(query.boundValue(i)));
 }
 
 } // namespace RecordRow

@@ -4,6 +4,7 @@
 #include "lvlog.h"
 #include "recordrow.h"
 #include "transaction.h"
+#include "wellformedtext.h"
 #include "widgethelpers.h"
 
 #include <QSqlError>
@@ -92,7 +93,7 @@ bool updateDocument(const QString &sql, int zelId, const QMap<QString, QString> 
     q.prepare(sql);
     q.bindValue(QStringLiteral(":zelId"), zelId);
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        q.bindValue(it.key(), it.value());
+        q.bindValue(it.key(), wellFormedText(it.value()));
     if (!Database::exec(q))
         return false;
     if (q.numRowsAffected() < 1) {

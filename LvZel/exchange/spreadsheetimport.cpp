@@ -7,6 +7,7 @@
 #include "lvlog.h"
 #include "messagebox.h"
 #include "numbertext.h"
+#include "wellformedtext.h"
 #include "widgethelpers.h"
 #include "workbookreader.h"
 
@@ -43,6 +44,33 @@ QString errorLine(int row, const QString &column, const QString &text)
     return QStringLiteral("В строке %1 не удалось распознать столбец '%2' [%3]\n")
         .arg(row)
         .arg(column, quoted(text));
+}
+
+// "C5" for column 3 of row 5.
+QString cellName(int column, int row)
+{
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(ushort('A' + (c - 1) % 26)));
+    return letters + QString::number(row);
+}
+
+// A workbook's "_xD800_" decodes to a lone surrogate, which SQLite would
+// merge with the next character: such a value is stored with U+FFFD in
+// its place, and the error line names the cell.
+void makeWellFormed(QStringList *values, int row, QStringList *errors)
+{
+    for (int i = 0; i < values->size(); ++i) {
+        int replaced = 0;
+        const QString text = wellFormedText(values->at(i), &replaced);
+        if (replaced == 0)
+            continue;
+        (*values)[i] = text;
+        errors->append(
+            QStringLiteral("В строке %1 в ячейке %2 недопустимый символ заменён на '%3' [%4]\n")
+                .arg(row)
+                .arg(cellName(i + 1, row), QChar(QChar::ReplacementCharacter), quoted(text)));
+    }
 }
 
 QString markErrorLine(int row, const QString &subject)
@@ -356,7 +384,8 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
     // at the latest.
     for (;; ++r) {
         const WorkbookRow &row = rows.row(r);
-        const QStringList values = readRow(row, fixed);
+        QStringList values = readRow(row, fixed);
+        makeWellFormed(&values, r, &result.errorLines);
         bool empty = true;
         for (const QString &v : values)
             empty = empty && v.isEmpty();

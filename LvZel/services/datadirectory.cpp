@@ -53,11 +53,16 @@ bool copyDataFile(const QString &source, const QString &target, QString *error)
         return false;
     }
     QSaveFile out(target);
+    const bool replacing = QFileInfo::exists(target);
     if (!out.open(QIODevice::WriteOnly)) {
         if (error)
             *error = out.errorString();
         return false;
     }
+    // A new copy is as private as its source (the register is the owner's
+    // alone); a file that is replaced keeps its own mode.
+    if (!replacing)
+        out.setPermissions(in.permissions());
     QByteArray chunk;
     while (!in.atEnd()) {
         chunk = in.read(1 << 20);

@@ -60,3 +60,11 @@ for d in ('workbook', 'import'):
           strings='<si><t>a</t></si>')
     write('corpus/%s/sheet-outside-package.xlsx' % d, '<row r="1"><c r="A1"><v>1</v></c></row>',
           sheet_target='../../../etc/passwd')
+
+# Escapes of lone surrogates, in shared and inline strings, before a letter,
+# at the end and in the wrong order; a pair split over two escapes is fine.
+write('corpus/import/lone-surrogates.xlsx',
+      '<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="inlineStr"><is><t>Ivan_xDC00_</t></is></c>'
+      '<c r="C2" t="inlineStr"><is><t>_xDE00__xD83D_</t></is></c>'
+      '<c r="D2" t="inlineStr"><is><t>_xD83D__xDE00_</t></is></c></row>',
+      strings='<si><t>_xD800_Ivanov</t></si>')
