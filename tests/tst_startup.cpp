@@ -141,34 +141,12 @@ public:
             m_reason = "Xvfb or xdotool is not installed";
             return;
         }
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(
-            "Xvfb", { "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
-        QElapsedTimer t;
-        t.start();
-        QByteArray out;
-        while (t.elapsed() < 10000 && !out.contains('\n')) {
-            m_server.waitForReadyRead(100);
-            out += m_server.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!ok) {
-            m_reason = "Xvfb did not start";
-            return;
-        }
-        m_display = ":" + QString::number(number);
+        // A server that named its display may still refuse the first client
+        // on a loaded machine: one more server is tried before giving up.
+        for (int attempt = 0; attempt < 2 && m_display.isEmpty(); ++attempt)
+            startServer();
     }
-    ~XServer()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5000)) {
-                m_server.kill();
-                m_server.waitForFinished();
-            }
-        }
-    }
+    ~XServer() { stopServer(); }
     bool ok() const { return !m_display.isEmpty(); }
     QString reason() const { return m_reason; }
     QString display() const { return m_display; }
@@ -222,6 +200,53 @@ public:
     }
 
 private:
+    void startServer()
+    {
+        stopServer();
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start(
+            "Xvfb", { "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
+        QElapsedTimer t;
+        t.start();
+        QByteArray out;
+        while (t.elapsed() < 10000 && !out.contains('\n')) {
+            m_server.waitForReadyRead(100);
+            out += m_server.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (!ok) {
+            m_reason = "Xvfb did not start";
+            return;
+        }
+        const QString display = ":" + QString::number(number);
+        while (t.elapsed() < 20000) {
+            QProcess probe;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DISPLAY", display);
+            probe.setProcessEnvironment(env);
+            probe.start("xdotool", { "getdisplaygeometry" });
+            if (probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit
+                && probe.exitCode() == 0) {
+                m_display = display;
+                return;
+            }
+            QTest::qWait(200);
+        }
+        m_reason = "Xvfb accepted no client on " + display;
+    }
+
+    void stopServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000)) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+
     QProcess m_server;
     QString m_display;
     QString m_reason;
