@@ -130,17 +130,7 @@ QPushButton *button(QWidget *d, const char *name)
     return child<QPushButton>(d, name);
 }
 
-// Types text one key press at a time, as a user would (QTest's own key
-// clicks take Latin-1 only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using dialogtest::typeText;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The filter panel: what each user change sends, the neutral list, the clear
 // button and the date range limits.
 
+#include "dialogsupport.h"
 #include "testenvironment.h"
 
 #include "datefield.h"
@@ -24,16 +25,7 @@ QPair<QString, QVariant> entry(const char *key, const QVariant &value)
     return qMakePair(QString::fromLatin1(key), value);
 }
 
-// Types text as key presses (QTest::keyClicks handles ASCII only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using dialogtest::typeText;
 
 // Clicks into the date field (which selects its text), types keys over it
 // (none: deletes the whole text) and leaves it with Tab.

@@ -73,17 +73,7 @@ QMap<QString, QString> iniOnDisk(const QString &path)
     return keys;
 }
 
-// Types text one key press at a time, as a user would (QTest's own key
-// clicks take Latin-1 only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using dialogtest::typeText;
 
 // A small dictionary of two words in the data directory, and the checker
 // made from it.

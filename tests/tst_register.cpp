@@ -118,16 +118,7 @@ void selectIds(DocumentsTable &table, const QList<int> &ids)
     }
 }
 
-// Types text as key presses (QTest::keyClicks handles ASCII only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using dialogtest::typeText;
 
 QPoint cellCentre(const DocumentsTable &table, int row)
 {
