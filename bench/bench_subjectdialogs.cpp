@@ -138,6 +138,20 @@ struct Figures
     double maxAddedMiB = 0;
 };
 
+// One dialog's figures beside its floor's, the floor's queries named.
+void printFigures(const char *dialog, const char *counted, const char *target,
+    const Figures &program, const Figures &floor)
+{
+    std::printf("%s, build + load + show in edit mode (target %s): first %.1f ms, median %.1f "
+                "ms, max %.1f ms of %d; median CPU %.1f ms; at most %.1f MiB added\n",
+        dialog, target, program.first, program.median, program.max, kRuns, program.cpuMedian,
+        program.maxAddedMiB);
+    std::printf("  SQLite alone, same queries (record, its rows, %s): first %.1f ms, median "
+                "%.1f ms; median CPU %.1f ms; ratio %.2f\n",
+        counted, floor.first, floor.median, floor.cpuMedian,
+        program.median / qMax(floor.median, 0.001));
+}
+
 // run() returns the wall and CPU milliseconds it measured itself.
 template <typename F> Figures measure(F run)
 {
@@ -235,15 +249,8 @@ int main(int argc, char **argv)
                     "SELECT \"name\", COUNT(*) FROM \"ZelDetails\" GROUP BY \"name\""));
             });
         });
-        std::printf("supplement, build + load + show in edit mode (target %s): first %.1f ms, "
-                    "median %.1f ms, max %.1f ms of %d; median CPU %.1f ms; at most %.1f MiB "
-                    "added\n",
-            size.target, supplement.first, supplement.median, supplement.max, kRuns,
-            supplement.cpuMedian, supplement.maxAddedMiB);
-        std::printf("  SQLite alone, same queries (record, its rows, subject names counted): "
-                    "first %.1f ms, median %.1f ms; median CPU %.1f ms; ratio %.2f\n",
-            supplementFloor.first, supplementFloor.median, supplementFloor.cpuMedian,
-            supplement.median / qMax(supplementFloor.median, 0.001));
+        printFigures(
+            "supplement", "subject names counted", size.target, supplement, supplementFloor);
 
         const Figures certificate
             = measure([&] { return openOnce<CertificateEditDialog>(&parent, id, kSubjects); });
@@ -257,15 +264,8 @@ int main(int argc, char **argv)
                                        "GROUP BY \"gosRate\""));
             });
         });
-        std::printf("study certificate, build + load + show in edit mode (target %s): first "
-                    "%.1f ms, median %.1f ms, max %.1f ms of %d; median CPU %.1f ms; at most "
-                    "%.1f MiB added\n",
-            size.target, certificate.first, certificate.median, certificate.max, kRuns,
-            certificate.cpuMedian, certificate.maxAddedMiB);
-        std::printf("  SQLite alone, same queries (record, its rows, names and exam marks "
-                    "counted): first %.1f ms, median %.1f ms; median CPU %.1f ms; ratio %.2f\n",
-            certificateFloor.first, certificateFloor.median, certificateFloor.cpuMedian,
-            certificate.median / qMax(certificateFloor.median, 0.001));
+        printFigures("study certificate", "names and exam marks counted", size.target, certificate,
+            certificateFloor);
         std::fflush(stdout);
     }
 

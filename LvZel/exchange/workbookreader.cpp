@@ -542,6 +542,26 @@ struct ExpatPart
     bool ended = false; // the part's last piece went through the parser
     QString xmlError; // why the part is not readable XML of its kind
     int textUnits = 0; // of the element whose text is being read
+
+    // Inside a string item (a shared <si> or a cell's <is>) opened at
+    // itemDepth, with no <t> open: the element starting at depth opens a
+    // text run, a phonetic run whose text is left out, or nests too deep.
+    void startInStringItem(const char *name, int depth, int itemDepth)
+    {
+        if (phoneticDepth == 0 && same(name, "rPh")) {
+            phoneticDepth = depth;
+        } else if (phoneticDepth == 0 && same(name, "t")) {
+            textDepth = depth;
+            textUnits = 0;
+            text.clear();
+        } else if (depth - itemDepth + 1 > WorkbookReader::MaxTextDepth) {
+            stop(tooDeepText());
+        }
+    }
+
+    int textDepth = 0; // of the item's open <t>; 0 when none is open
+    int phoneticDepth = 0; // of the item's open <rPh>; 0 when none is open
+    std::string text; // of the open <t>, as UTF-8
 };
 
 // The shared-strings part, read as it is unpacked: the text of each string
@@ -559,10 +579,7 @@ struct SharedStringsPart : ExpatPart
     QStringList strings;
     int depth = 0; // of the innermost open element
     int itemDepth = 0; // of the open <si>; 0 outside one
-    int textDepth = 0; // of its open <t>; 0 when none is open
-    int phoneticDepth = 0; // of its open <rPh>; 0 when none is open
     QString item; // the item's <t> runs so far
-    std::string text; // of the open <t>, as UTF-8
 
     void startElement(const XML_Char *qualifiedName, const XML_Char **) override
     {
@@ -580,15 +597,7 @@ struct SharedStringsPart : ExpatPart
             return;
         }
         if (textDepth == 0) {
-            if (phoneticDepth == 0 && same(name, "rPh")) {
-                phoneticDepth = depth;
-            } else if (phoneticDepth == 0 && same(name, "t")) {
-                textDepth = depth;
-                textUnits = 0;
-                text.clear();
-            } else if (depth - itemDepth + 1 > WorkbookReader::MaxTextDepth) {
-                stop(tooDeepText());
-            }
+            startInStringItem(name, depth, itemDepth);
             return;
         }
         if (depth - textDepth + 1 > WorkbookReader::MaxTextDepth)
@@ -675,9 +684,6 @@ struct WorkbookReader::SheetStream : ExpatPart
     bool hasValue = false;
     QString inlineText; // the <t> runs of <is> so far
     bool hasInline = false;
-    int textDepth = 0; // of the open <t> inside <is>; 0 when none is open
-    int phoneticDepth = 0; // of the open <rPh> inside <is>; 0 when none is open
-    std::string text; // of the open <t>, as UTF-8
 
     void startElement(const XML_Char *qualifiedName, const XML_Char **attributes) override
     {
@@ -713,15 +719,7 @@ struct WorkbookReader::SheetStream : ExpatPart
         if (child == InlineString && textDepth == 0) {
             // The text of every <t>, rich runs included, leaving out
             // phonetic runs.
-            if (phoneticDepth == 0 && same(name, "rPh")) {
-                phoneticDepth = depth;
-            } else if (phoneticDepth == 0 && same(name, "t")) {
-                textDepth = depth;
-                textUnits = 0;
-                text.clear();
-            } else if (depth - childDepth + 1 > WorkbookReader::MaxTextDepth) {
-                stop(tooDeepText());
-            }
+            startInStringItem(name, depth, childDepth);
             return;
         }
         const int textElement = child == InlineString ? textDepth : childDepth;
