@@ -1,6 +1,7 @@
 #include "canvasgeometry.h"
 #include "database.h"
 #include "databasefixture.h"
+#include "dragsupport.h"
 #include "edittablefielddialog.h"
 #include "engine.h"
 #include "factorytemplates.h"
@@ -156,21 +157,7 @@ QMimeData *modelDrag(const QString &text)
     return model.mimeData({ model.index(0, 0) });
 }
 
-bool sendDrag(MyGraphicsView *view, QMimeData *mime, const QPoint &pos, bool drop)
-{
-    QWidget *vp = view->viewport();
-    QDragEnterEvent enter(pos, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &enter);
-    QDragMoveEvent move(pos, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &move);
-    const bool accepted = move.isAccepted();
-    // As a real drag does, the drop follows only an accepted move.
-    if (drop && accepted) {
-        QDropEvent dropEvent(pos, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(vp, &dropEvent);
-    }
-    return accepted;
-}
+using lvtest::sendDrag;
 
 void leaveDesignerOpen(ModalAnswerer &answerer)
 {

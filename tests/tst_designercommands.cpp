@@ -6,6 +6,7 @@
 #include "databasefixture.h"
 #include "datamanagerdockwidget.h"
 #include "designerlayout.h"
+#include "dragsupport.h"
 #include "edittablefielddialog.h"
 #include "engine.h"
 #include "factorytemplates.h"
@@ -719,14 +720,7 @@ void TestDesignerCommands::editedFromTheProgramAndPrinted()
     QAbstractItemModel *rows = data->model();
     std::unique_ptr<QMimeData> mime(
         rows->mimeData({ rows->index(lastNameRow, 0), rows->index(lastNameRow, 1) }));
-    QWidget *viewport = view()->viewport();
-    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QVERIFY(move.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(lvtest::sendDrag(view(), mime.get(), at, true));
     QCOMPARE(added->id, QStringLiteral("$V{last_name}"));
 
     // Position and line wrap typed into "Свойства".
@@ -890,14 +884,7 @@ void TestDesignerCommands::dropSelectsTheField()
     model.appendRow(new QStandardItem(QStringLiteral("$V{city}")));
     std::unique_ptr<QMimeData> mime(model.mimeData({ model.index(0, 0) }));
     const QPoint at = onItem(1);
-    QWidget *viewport = view()->viewport();
-    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QVERIFY(move.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(lvtest::sendDrag(view(), mime.get(), at, true));
 
     QCOMPARE(b->id, QStringLiteral("$V{city}"));
     QCOMPARE(scene()->selectedItems(), QList<QGraphicsItem *> { itemB });
@@ -915,6 +902,7 @@ void TestDesignerCommands::dropSelectsTheField()
     // Dragged 20 px to the right (at scale 1 a view pixel is a scene unit).
     QCOMPARE(view()->transform().m11(), 1.0);
     const QPoint from = onItem(1);
+    QWidget *viewport = view()->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
     for (int dx : { 10, 20 }) {
         QMouseEvent held(QEvent::MouseMove, from + QPoint(dx, 0),
@@ -955,14 +943,7 @@ void TestDesignerCommands::dropOnTheFieldBeingTypedWins()
     model.appendRow(new QStandardItem(QStringLiteral("$V{city}")));
     std::unique_ptr<QMimeData> mime(model.mimeData({ model.index(0, 0) }));
     const QPoint at = onItem(0);
-    QWidget *viewport = view()->viewport();
-    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QVERIFY(move.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(lvtest::sendDrag(view(), mime.get(), at, true));
     // Focus leaving the dock afterwards must not bring the typed text back.
     view()->setFocus();
     QCOMPARE(a->id, QStringLiteral("$V{city}"));
