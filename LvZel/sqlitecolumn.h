@@ -12,6 +12,17 @@ struct sqlite3_stmt;
 // own handle, for the few readers of a whole register where a query
 // object's value of every column of every row costs more than the rest of
 // their work. The values come out as Qt's SQLite driver gives them.
+//
+// The readers that step the handle themselves, beside QSqlQuery everywhere
+// else:
+//   RegisterModel (the register's rows),
+//   ExportRecordSet (the rows of every export),
+//   SubjectTable (the subject rows of the exports, grouped by record);
+// RecordLoader takes the handle only to tell one open connection from the
+// next. The rule they all keep: a value read here is exactly the value Qt's
+// driver would give for the same column (sqliteColumnValue), so a reader can
+// go back to QSqlQuery, or a new one come here, without any change in what
+// the user sees or a file receives.
 
 // The connection's own SQLite handle, or null when its driver is not
 // SQLite's.

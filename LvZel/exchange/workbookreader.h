@@ -55,6 +55,8 @@ private:
     std::vector<std::pair<int, WorkbookCell>> m_cells; // by column
 };
 
+// Benchmark guarding its streamed reading: bench_exchange (imports up to 200,000 records).
+//
 // Reads the active sheet of an .xlsx workbook. The file is outside input:
 // every part's unpacked size (the sheet's by its compression ratio) and the
 // number of cells are capped, no entity or DTD is accepted, and only cells

@@ -15,6 +15,8 @@ class ReportPage;
 // takes ownership of the two models.
 void recordLoader(ReportPage *page, int recordId, bool isRecord);
 
+// Benchmark guarding its kept statements: bench_print (1,000 records in one batch print).
+//
 // The same loader for many records in a row, as a batch print fills a page
 // for every record: its statements are prepared once and run again for each
 // record (preparing them, the views' above all, took longer than running

@@ -9,6 +9,8 @@
 
 class RegisterModel;
 
+// Benchmark guarding its ranks and row cache: bench_register (sorts, filters, refreshes).
+//
 // The proxy between the register view of the database (ViewZelDocuments) and
 // the register table: shows the records that pass the filter and paints the
 // rows of honours records gold. Source columns: 0 zelId, 1 fio, 2 class label,
