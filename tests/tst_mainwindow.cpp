@@ -3,6 +3,7 @@
 #include "documentstable.h"
 #include "engine.h"
 #include "factorytemplates.h"
+#include "filechooser.h"
 #include "filterdockwidget.h"
 #include "installationfile.h"
 #include "mainwindow.h"
@@ -108,22 +109,7 @@ QString dataSettingsFile()
     return Database::dataPath() + QStringLiteral("/settings.ini");
 }
 
-// Answers a file dialog with a path. The dialog's own selectFile() leaves
-// the name field alone while it has focus, so the name is typed into it.
-void answerFileDialog(QWidget *w, const QString &path)
-{
-    auto *dialog = qobject_cast<QFileDialog *>(w);
-    QVERIFY(dialog);
-    auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QVERIFY(nameEdit);
-    nameEdit->setText(path);
-    static_cast<QDialog *>(dialog)->accept();
-}
-
-std::function<void(QWidget *)> chooseFile(const QString &path)
-{
-    return [path](QWidget *w) { answerFileDialog(w, path); };
-}
+using lvtest::chooseFile;
 
 std::function<void(QWidget *)> cancelDialog()
 {
@@ -1066,7 +1052,7 @@ void TestMainWindow::spreadsheetActions()
     answerer.expectDialog(
         [&](QWidget *w) {
             startFolder = qobject_cast<QFileDialog *>(w)->directory().absolutePath();
-            answerFileDialog(w, target);
+            chooseFile(target)(w);
         },
         "QFileDialog");
     action(m_window.get(), qPrintable(actionName))->trigger();
