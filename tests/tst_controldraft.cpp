@@ -2,10 +2,10 @@
 
 #include "database.h"
 #include "databasefixture.h"
+#include "frdofixture.h"
 #include "modalanswerer.h"
 #include "sheetname.h"
 #include "testenvironment.h"
-#include "tst_frdosupport.h"
 #include "urlcatcher.h"
 #include "workbook.h"
 

@@ -2,7 +2,6 @@
 // back by openpyxl; the full export imported again.
 
 #include "controldraftexport.h"
-#include "data/xlsx/openpyxldump.h"
 #include "databasefixture.h"
 #include "exportrecordset.h"
 #include "exportsheets.h"
@@ -10,6 +9,7 @@
 #include "frdoexport.h"
 #include "modalanswerer.h"
 #include "numericlocale.h"
+#include "openpyxldump.h"
 #include "producttypeinfo.h"
 #include "samplerecords.h"
 #include "spreadsheetexport.h"
