@@ -623,7 +623,7 @@ void TestMainWindow::engineErrorsShowOneOkBox()
     emit m_window->engine()->error(QStringLiteral("Что-то случилось"));
     // The box is modal: the emitter resumes only after it was closed.
     QCOMPARE(answerer.pendingCount(), 1);
-    const ModalAnswerer::Seen box = answerer.lastSeen();
+    const ModalAnswerer::Seen box = answerer.seenBox(QStringLiteral("Что-то случилось"));
     QCOMPARE(box.title, QStringLiteral("Ошибка"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.parent, static_cast<QWidget *>(m_window.get()));
