@@ -2,10 +2,10 @@
 
 #include "database.h"
 #include "databasefixture.h"
+#include "frdofixture.h"
 #include "modalanswerer.h"
 #include "sheetname.h"
 #include "testenvironment.h"
-#include "tst_frdosupport.h"
 #include "urlcatcher.h"
 #include "workbook.h"
 
@@ -463,24 +463,9 @@ void TestControlDraft::exportWithNotice()
 void TestControlDraft::noticeStandsAlone()
 {
     QWidget window;
-    QWidget *noticeParent = &window;
     QWidget *dialogParent = nullptr;
-    QString title = QStringLiteral("?");
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     ModalAnswerer answerer;
-    answerer.expectDialog(
-        [&](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box)
-                return;
-            noticeParent = box->parentWidget();
-            title = box->windowTitle();
-            icon = box->icon();
-            defaultButton = box->standardButton(box->defaultButton());
-            box->button(QMessageBox::Ok)->click();
-        },
-        "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::Ok);
     answerer.expectDialog(
         [&](QWidget *w) {
             dialogParent = w->parentWidget();
@@ -490,10 +475,11 @@ void TestControlDraft::noticeStandsAlone()
     bool ask = true;
     ControlDraftExport::run(&window, {}, m_dir->path(), &ask);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-    QCOMPARE(noticeParent, nullptr);
-    QCOMPARE(title, QString());
-    QCOMPARE(icon, QMessageBox::Information);
-    QCOMPARE(defaultButton, QMessageBox::Ok);
+    const ModalAnswerer::Seen notice = answerer.seen().first();
+    QCOMPARE(notice.parent, nullptr);
+    QCOMPARE(notice.title, QString());
+    QCOMPARE(notice.icon, QMessageBox::Information);
+    QCOMPARE(notice.defaultButton, QMessageBox::Ok);
     QCOMPARE(dialogParent, &window);
     QCOMPARE(ask, true); // the check box was left alone
 }

@@ -672,31 +672,23 @@ void TestDataDirectory::questionsDefaultToNo()
     // Enter alone must neither replace files nor end the program.
     const QString target = m_targets->filePath(QStringLiteral("defaults"));
     PreferencesDialog *d = dialogWithPath(target);
-    QList<QMessageBox::StandardButton> defaults;
     ModalAnswerer answerer;
-    const auto answerNo = [&defaults](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        defaults << box->standardButton(box->defaultButton());
-        box->button(QMessageBox::No)->click();
-    };
-    const auto answerYes = [&defaults](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        defaults << box->standardButton(box->defaultButton());
-        box->button(QMessageBox::Yes)->click();
-    };
     // "Только изменить каталог" confirmed, the missing folder's offer declined.
-    answerer.expectDialog(answerYes, "QMessageBox");
-    answerer.expectDialog(answerNo, "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::Yes);
+    answerer.expectMessageBox(QMessageBox::No);
     d->findChild<QPushButton *>(QStringLiteral("pushButtonSetDataPath"))->click();
     // Copy into a folder with files: the confirmation, then "not empty".
     writeFile(target + "/other.txt", "x");
-    answerer.expectDialog(answerYes, "QMessageBox");
-    answerer.expectDialog(answerNo, "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::Yes);
+    answerer.expectMessageBox(QMessageBox::No);
     d->findChild<QPushButton *>(QStringLiteral("pushButtonCopyData"))->click();
     // The restore.
-    answerer.expectDialog(answerNo, "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::No);
     d->findChild<QPushButton *>(QStringLiteral("pushButtonRestoreReports"))->click();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QList<QMessageBox::StandardButton> defaults;
+    for (const ModalAnswerer::Seen &box : answerer.seen())
+        defaults << box.defaultButton;
     QCOMPARE(defaults,
         QList<QMessageBox::StandardButton>({ QMessageBox::No, QMessageBox::NoButton,
             QMessageBox::No, QMessageBox::No, QMessageBox::No }));

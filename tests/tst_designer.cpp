@@ -1052,21 +1052,16 @@ void TestDesigner::closeAsks()
     QFile::remove(ReportWindow::settingsFilePath());
 
     ModalAnswerer answerer;
-    answerer.expectDialog(
-        [answer](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            QCOMPARE(box->text(), QStringLiteral("Шаблон был изменен."));
-            QCOMPARE(box->informativeText(), QStringLiteral("Сохранить изменения?"));
-            QCOMPARE(box->standardButtons(),
-                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Save));
-            QVERIFY(box->windowTitle().isEmpty() || box->windowTitle() == qApp->applicationName());
-            QVERIFY(!box->parentWidget());
-            box->button(QMessageBox::StandardButton(answer))->click();
-        },
-        "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::StandardButton(answer));
     QCOMPARE(m_window->close(), closed);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    const ModalAnswerer::Seen box = answerer.lastSeen();
+    QCOMPARE(box.text, QStringLiteral("Шаблон был изменен."));
+    QCOMPARE(box.informativeText, QStringLiteral("Сохранить изменения?"));
+    QCOMPARE(box.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(box.defaultButton, QMessageBox::Save);
+    QVERIFY(box.title.isEmpty() || box.title == qApp->applicationName());
+    QCOMPARE(box.parent, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(m_window.isNull(), closed);
 
@@ -1100,17 +1095,12 @@ void TestDesigner::failedSaveKeepsTheChanges()
     QVERIFY(QDir(folder.path()).removeRecursively());
 
     ModalAnswerer answerer;
-    answerer.expectDialog(
-        [](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            QVERIFY(!box->parentWidget());
-            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
-            box->button(QMessageBox::Ok)->click();
-        },
-        "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::Ok);
     m_window->findChild<QAction *>(QStringLiteral("actionSave"))->trigger();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seenTexts(), QStringList { QStringLiteral("Не удалось сохранить шаблон.") });
+    QCOMPARE(answerer.lastSeen().parent, nullptr);
+    QCOMPARE(answerer.lastSeen().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(titleMarked());
 
     // Closing asks, Save fails again: the window stays.

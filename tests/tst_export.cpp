@@ -2,7 +2,6 @@
 // back by openpyxl; the full export imported again.
 
 #include "controldraftexport.h"
-#include "data/xlsx/openpyxldump.h"
 #include "databasefixture.h"
 #include "exportrecordset.h"
 #include "exportsheets.h"
@@ -10,6 +9,7 @@
 #include "frdoexport.h"
 #include "modalanswerer.h"
 #include "numericlocale.h"
+#include "openpyxldump.h"
 #include "producttypeinfo.h"
 #include "samplerecords.h"
 #include "spreadsheetexport.h"
@@ -914,25 +914,10 @@ private slots:
     // filter; an unticked check box leaves the switch on.
     void noticeAndSaveDialog()
     {
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QString text, checkText, caption;
+        QString caption;
         QStringList nameFilters;
-        QMessageBox::StandardButtons buttons;
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         ModalAnswerer answerer;
-        answerer.expectDialog(
-            [&](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return;
-                icon = box->icon();
-                text = box->text();
-                checkText = box->checkBox() ? box->checkBox()->text() : QString();
-                buttons = box->standardButtons();
-                defaultButton = box->standardButton(box->defaultButton());
-                box->button(QMessageBox::Ok)->click();
-            },
-            "QMessageBox");
+        answerer.expectMessageBox(QMessageBox::Ok);
         answerer.expectDialog(
             [&](QWidget *w) {
                 auto *dialog = qobject_cast<QFileDialog *>(w);
@@ -946,11 +931,13 @@ private slots:
         bool askBefore = true;
         QVERIFY(!SpreadsheetExport::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-        QCOMPARE(icon, QMessageBox::Information);
-        QCOMPARE(text, QStringLiteral("При экспорте в Excel будут применены текущие настройки фильтрации"));
-        QCOMPARE(checkText, QStringLiteral("Больше не предупреждать"));
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(defaultButton, QMessageBox::Ok);
+        const ModalAnswerer::Seen notice = answerer.seen().first();
+        QCOMPARE(notice.icon, QMessageBox::Information);
+        QCOMPARE(notice.text,
+            QStringLiteral("При экспорте в Excel будут применены текущие настройки фильтрации"));
+        QCOMPARE(notice.checkBoxText, QStringLiteral("Больше не предупреждать"));
+        QCOMPARE(notice.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(notice.defaultButton, QMessageBox::Ok);
         QCOMPARE(caption, QStringLiteral("Экспорт в Excel"));
         QCOMPARE(nameFilters, QStringList{QStringLiteral("Excel files (*.xlsx)")});
         QVERIFY(askBefore);

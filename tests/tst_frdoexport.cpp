@@ -1,9 +1,9 @@
 #include "frdoexport.h"
 
 #include "databasefixture.h"
+#include "frdofixture.h"
 #include "modalanswerer.h"
 #include "testenvironment.h"
-#include "tst_frdosupport.h"
 #include "urlcatcher.h"
 
 #include <QApplication>

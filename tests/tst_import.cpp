@@ -404,25 +404,15 @@ private slots:
         const QString path = makeWorkbook(sheets);
         QVERIFY(!path.isEmpty());
 
-        QString title, text;
-        QMessageBox::StandardButtons buttons;
         ModalAnswerer answerer;
-        answerer.expectDialog(
-            [&](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return;
-                title = box->windowTitle();
-                text = box->text();
-                buttons = box->standardButtons();
-                box->button(QMessageBox::Ok)->click();
-            },
-            "QMessageBox");
+        answerer.expectMessageBox(QMessageBox::Ok);
         const auto result = SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-        QCOMPARE(title, QStringLiteral("Импорт."));
-        QCOMPARE(text, QStringLiteral("В листе «%1» нет записей. Записи не добавлены.").arg(sheet));
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        const ModalAnswerer::Seen box = answerer.lastSeen();
+        QCOMPARE(box.title, QStringLiteral("Импорт."));
+        QCOMPARE(
+            box.text, QStringLiteral("В листе «%1» нет записей. Записи не добавлены.").arg(sheet));
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(result.readable);
         QCOMPARE(result.rowsRead, 0);
         QCOMPARE(count(QStringLiteral("ZelDocuments")), 0);
@@ -922,29 +912,17 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
         SheetSpec s;
         s.row(1, currentHeader());
         s.row(2, {"Иванов", "", "", "01.01.2005", "1", "", "01.07.2021", "9", "", "01.07.2021"});
-        const QString path = makeWorkbook({s});
-        QMessageBox::Icon icon = QMessageBox::Critical;
-        QString title, text;
-        QMessageBox::StandardButtons buttons;
+        const QString path = makeWorkbook({ s });
         ModalAnswerer answerer;
-        answerer.expectDialog(
-            [&](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return;
-                icon = box->icon();
-                title = box->windowTitle();
-                text = box->text();
-                buttons = box->standardButtons();
-                box->button(QMessageBox::Ok)->click();
-            },
-            "QMessageBox");
+        answerer.expectMessageBox(QMessageBox::Ok);
         SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-        QCOMPARE(icon, QMessageBox::NoIcon);
-        QCOMPARE(title, QStringLiteral("Импорт."));
-        QCOMPARE(text, QStringLiteral("Импорт завершён успешно."));
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        const ModalAnswerer::Seen box = answerer.lastSeen();
+        QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.title, QStringLiteral("Импорт."));
+        QCOMPARE(box.text, QStringLiteral("Импорт завершён успешно."));
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(m_refreshed, 1);
     }
 

@@ -3,6 +3,7 @@
 #include "documentstable.h"
 #include "engine.h"
 #include "factorytemplates.h"
+#include "filechooser.h"
 #include "filterdockwidget.h"
 #include "installationfile.h"
 #include "mainwindow.h"
@@ -108,22 +109,7 @@ QString dataSettingsFile()
     return Database::dataPath() + QStringLiteral("/settings.ini");
 }
 
-// Answers a file dialog with a path. The dialog's own selectFile() leaves
-// the name field alone while it has focus, so the name is typed into it.
-void answerFileDialog(QWidget *w, const QString &path)
-{
-    auto *dialog = qobject_cast<QFileDialog *>(w);
-    QVERIFY(dialog);
-    auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QVERIFY(nameEdit);
-    nameEdit->setText(path);
-    static_cast<QDialog *>(dialog)->accept();
-}
-
-std::function<void(QWidget *)> chooseFile(const QString &path)
-{
-    return [path](QWidget *w) { answerFileDialog(w, path); };
-}
+using lvtest::chooseFile;
 
 std::function<void(QWidget *)> cancelDialog()
 {
@@ -631,26 +617,16 @@ void TestMainWindow::engineErrorsShowOneOkBox()
 {
     m_window = openWindow();
     ModalAnswerer answerer;
-    QString title;
-    QMessageBox::StandardButtons buttons;
-    QWidget *parent = nullptr;
-    answerer.expectDialog(
-        [&](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            title = box->windowTitle();
-            buttons = box->standardButtons();
-            parent = box->parentWidget();
-            box->button(QMessageBox::Ok)->click();
-        },
-        "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Что-то случилось"));
     answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("<b>не разметка</b>"));
 
     emit m_window->engine()->error(QStringLiteral("Что-то случилось"));
     // The box is modal: the emitter resumes only after it was closed.
     QCOMPARE(answerer.pendingCount(), 1);
-    QCOMPARE(title, QStringLiteral("Ошибка"));
-    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(parent, static_cast<QWidget *>(m_window.get()));
+    const ModalAnswerer::Seen box = answerer.seenBox(QStringLiteral("Что-то случилось"));
+    QCOMPARE(box.title, QStringLiteral("Ошибка"));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.parent, static_cast<QWidget *>(m_window.get()));
 
     emit m_window->engine()->error(
         QStringLiteral("<b>не разметка</b>"), QStringLiteral("Информация"));
@@ -1076,7 +1052,7 @@ void TestMainWindow::spreadsheetActions()
     answerer.expectDialog(
         [&](QWidget *w) {
             startFolder = qobject_cast<QFileDialog *>(w)->directory().absolutePath();
-            answerFileDialog(w, target);
+            chooseFile(target)(w);
         },
         "QFileDialog");
     action(m_window.get(), qPrintable(actionName))->trigger();
@@ -1164,27 +1140,16 @@ void TestMainWindow::templateEditorWarningAndDontAskAgain()
     // The warning, its check box ticked, answered No: no dialog, and the
     // switch is off at once.
     ModalAnswerer answerer;
-    QString text;
-    QString checkText;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    answerer.expectDialog(
-        [&](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            text = box->text();
-            checkText = box->checkBox() ? box->checkBox()->text() : QString();
-            defaultButton = box->standardButton(box->defaultButton());
-            QCOMPARE(box->icon(), QMessageBox::Information);
-            QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-            box->checkBox()->setChecked(true);
-            box->button(QMessageBox::No)->click();
-        },
-        "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::No, QString(), true);
     editor->trigger();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-    QCOMPARE(text, templateEditorWarningText());
-    QVERIFY(text.contains(QStringLiteral("\"Редактор шаблонов\"")));
-    QCOMPARE(checkText, QStringLiteral("Больше не предупреждать"));
-    QCOMPARE(defaultButton, QMessageBox::No);
+    const ModalAnswerer::Seen warning = answerer.lastSeen();
+    QCOMPARE(warning.text, templateEditorWarningText());
+    QVERIFY(warning.text.contains(QStringLiteral("\"Редактор шаблонов\"")));
+    QCOMPARE(warning.checkBoxText, QStringLiteral("Больше не предупреждать"));
+    QCOMPARE(warning.defaultButton, QMessageBox::No);
+    QCOMPARE(warning.icon, QMessageBox::Information);
+    QCOMPARE(warning.buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(!m_window->findChild<PrintDialog *>());
     QVERIFY(!m_window->isAskBeforeEditor());
 

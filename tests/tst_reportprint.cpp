@@ -375,28 +375,17 @@ void TestReportPrint::promptsTheUserSees()
                    && defaultButton == o.defaultButton && modalWithoutParent == o.modalWithoutParent;
         }
     };
-    QList<Box> boxes;
     ModalAnswerer answerer;
-    for (int i = 0; i < 4; ++i) {
-        answerer.expectDialog(
-            [&](QWidget *w) {
-                // Recorded here, checked after the run: the box is always answered.
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box) {
-                    static_cast<QDialog *>(w)->reject();
-                    return;
-                }
-                QAbstractButton *def = box->defaultButton();
-                boxes << Box{box->windowTitle(), box->text(), int(box->standardButtons()),
-                             def ? int(box->standardButton(def)) : 0,
-                             !box->parentWidget() && box->isModal()};
-                answerBox(w, box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes
-                                                                       : QMessageBox::Ok);
-            },
-            "QMessageBox");
-    }
+    answerer.expectMessageBox(QMessageBox::Yes, kBackground);
+    answerer.expectMessageBox(QMessageBox::Yes, kOverflow);
+    answerer.expectMessageBox(QMessageBox::Ok, kTurn);
+    answerer.expectMessageBox(QMessageBox::Ok, kNext);
     QVERIFY(page.previewReport(true, 1, false, -1));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    // The answerer takes modal widgets only.
+    QList<Box> boxes;
+    for (const ModalAnswerer::Seen &box : answerer.seen())
+        boxes << Box { box.title, box.text, int(box.buttons), int(box.defaultButton), !box.parent };
     const int yesNo = QMessageBox::Yes | QMessageBox::No;
     const QList<Box> expected{
         {QStringLiteral("Внимание!"), kBackground, yesNo, QMessageBox::Yes, true},
@@ -461,12 +450,7 @@ void TestReportPrint::previewWindowsPageByPage()
             QVERIFY(!QFile::exists(out));
         },
         "QPrintPreviewDialog");
-    answerer.expectDialog(
-        [&](QWidget *w) {
-            events << qobject_cast<QMessageBox *>(w)->text();
-            answerBox(w, QMessageBox::Ok);
-        },
-        "QMessageBox");
+    answerer.expectMessageBox(QMessageBox::Ok, kTurn);
     // Page 1: printed from the preview.
     answerer.expectDialog(
         [&](QWidget *w) {
@@ -479,7 +463,9 @@ void TestReportPrint::previewWindowsPageByPage()
         "QPrintPreviewDialog");
     QVERIFY(page.previewReport(true, 0, true, -1));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-    QCOMPARE(events, (QStringList{QStringLiteral("preview"), kTurn, QStringLiteral("preview")}));
+    QCOMPARE(events, (QStringList { QStringLiteral("preview"), QStringLiteral("preview") }));
+    // The prompt came between the two previews.
+    QCOMPARE(answerer.seenTexts(), (QStringList { QString(), kTurn, QString() }));
     // Moved (by its frame) so that it is centred on the screen's available
     // area, without parent.
     QVERIFY(!previewHasParent);
@@ -501,18 +487,14 @@ void TestReportPrint::manyPagesRunAsLoop()
     addText(page, 10, 10, QStringLiteral("Начало"));
     toPdf(page, pdf(QStringLiteral("many.pdf")));
     ModalAnswerer answerer;
-    int prompts = 0;
-    for (int i = 1; i < 40; ++i)
-        answerer.expectDialog(
-            [&, i](QWidget *w) {
-                ++prompts;
-                QCOMPARE(qobject_cast<QMessageBox *>(w)->text(), (i % 2) ? kTurn : kNext);
-                answerBox(w, QMessageBox::Ok);
-            },
-            "QMessageBox");
+    QStringList prompts;
+    for (int i = 1; i < 40; ++i) {
+        prompts << ((i % 2) ? kTurn : kNext);
+        answerer.expectMessageBox(QMessageBox::Ok, prompts.last());
+    }
     QVERIFY(page.previewReport(true, -1, false, -1));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-    QCOMPARE(prompts, 39);
+    QCOMPARE(answerer.seenTexts(), prompts);
     QCOMPARE(page.currentPage, 40);
 }
 

@@ -22,6 +22,9 @@ class TestSupport : public QObject
 private slots:
     void environmentIsIsolated();
     void answererAnswersAndReportsUnexpected();
+    void answererRecordsWhatTheBoxShowed_data();
+    void answererRecordsWhatTheBoxShowed();
+    void answererFindsSeenBoxes();
     void printQueueKeepsTheJob();
     void logLineFormat();
     void dontAskAgainCountsOnceTicked_data();
@@ -107,6 +110,88 @@ void TestSupport::answererAnswersAndReportsUnexpected()
     stray.exec();
     QCOMPARE(answerer.unexpected().size(), 1);
     QVERIFY(!answerer.allAnswered());
+}
+
+void TestSupport::answererRecordsWhatTheBoxShowed_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("parented");
+    QTest::newRow("warning, three buttons, No default, in a window")
+        << int(QMessageBox::Warning)
+        << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) << int(QMessageBox::No)
+        << int(QMessageBox::Yes) << true;
+    QTest::newRow("question, no default")
+        << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+        << int(QMessageBox::NoButton) << int(QMessageBox::No) << false;
+    QTest::newRow("critical, OK only") << int(QMessageBox::Critical) << int(QMessageBox::Ok)
+                                       << int(QMessageBox::Ok) << int(QMessageBox::Ok) << false;
+}
+
+// Taken when the box is handled: the box itself is gone once answered.
+void TestSupport::answererRecordsWhatTheBoxShowed()
+{
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+    QFETCH(int, answer);
+    QFETCH(bool, parented);
+    QWidget window;
+    window.show();
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::StandardButton(answer), QStringLiteral("Удалить"));
+    const auto result = MessageBox::show(parented ? &window : nullptr, QMessageBox::Icon(icon),
+        QStringLiteral("Внимание!"), QStringLiteral("Удалить запись?"),
+        QMessageBox::StandardButtons(buttons), QMessageBox::StandardButton(defaultButton));
+    QCOMPARE(int(result), answer);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    const ModalAnswerer::Seen box = answerer.lastSeen();
+    QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.title, QStringLiteral("Внимание!"));
+    QCOMPARE(box.text, QStringLiteral("Удалить запись?"));
+    QCOMPARE(int(box.icon), icon);
+    QCOMPARE(int(box.buttons), buttons);
+    QCOMPARE(int(box.defaultButton), defaultButton);
+    QCOMPARE(box.parent, parented ? &window : nullptr);
+    QVERIFY(box.checkBoxText.isEmpty());
+}
+
+// The lookups find a box by a part of its text, also an unexpected one,
+// with its informative text and check box; a miss is an empty record.
+void TestSupport::answererFindsSeenBoxes()
+{
+    ModalAnswerer answerer;
+    QCOMPARE(answerer.lastSeen().className, QString());
+    answerer.expectMessageBox(QMessageBox::Save, QStringLiteral("изменен"));
+    QMessageBox changed(QMessageBox::Question, QString(), QStringLiteral("Шаблон был изменен."),
+        QMessageBox::Save | QMessageBox::Discard);
+    changed.setInformativeText(QStringLiteral("Сохранить изменения?"));
+    QCOMPARE(changed.exec(), int(QMessageBox::Save));
+    answerer.expectMessageBox(QMessageBox::Ok);
+    bool dontAsk = false;
+    MessageBox::withDontAskAgain(nullptr, QMessageBox::Information, QString(),
+        QStringLiteral("Сведения"), QMessageBox::Ok, QMessageBox::Ok, &dontAsk);
+    QMessageBox stray(
+        QMessageBox::Warning, QString(), QStringLiteral("Лишнее окно"), QMessageBox::Ok);
+    stray.exec();
+    QCOMPARE(answerer.seen().size(), 3);
+
+    const ModalAnswerer::Seen first = answerer.seenBox(QStringLiteral("изменен"));
+    QCOMPARE(first.text, QStringLiteral("Шаблон был изменен."));
+    QCOMPARE(first.informativeText, QStringLiteral("Сохранить изменения?"));
+    QCOMPARE(first.buttons, QMessageBox::Save | QMessageBox::Discard);
+    QVERIFY(first.expected);
+    const ModalAnswerer::Seen notice = answerer.seenBox(QStringLiteral("Сведения"));
+    QCOMPARE(notice.checkBoxText, QStringLiteral("Больше не предупреждать"));
+    QCOMPARE(notice.icon, QMessageBox::Information);
+    QCOMPARE(notice.defaultButton, QMessageBox::Ok);
+    const ModalAnswerer::Seen last = answerer.lastSeen();
+    QCOMPARE(last.text, QStringLiteral("Лишнее окно"));
+    QCOMPARE(last.icon, QMessageBox::Warning);
+    QVERIFY(!last.expected);
+    QCOMPARE(answerer.seenBox(QStringLiteral("нет такого")).className, QString());
 }
 
 void TestSupport::printQueueKeepsTheJob()

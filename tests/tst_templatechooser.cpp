@@ -362,14 +362,7 @@ void TestTemplateChooser::deleteTemplate()
 
     SelectTemplateDialog *d = open();
     clickRow(list(d), 0);
-    bool cancelIsDefault = false;
-    m_answerer->expectDialog(
-        [answer, &cancelIsDefault](QWidget *w) {
-            auto *box = static_cast<QMessageBox *>(w);
-            cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
-            box->button(QMessageBox::StandardButton(answer))->click();
-        },
-        "QMessageBox");
+    m_answerer->expectMessageBox(QMessageBox::StandardButton(answer));
     button(d, "pushButtonDeleteTempl")->click();
     QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
         qPrintable(m_answerer->report()));
@@ -377,7 +370,7 @@ void TestTemplateChooser::deleteTemplate()
     // The question names the template as it is written, markup included.
     const auto box = m_answerer->seen().last();
     QCOMPARE(box.title, QStringLiteral("Внимание!"));
-    QVERIFY(cancelIsDefault);
+    QCOMPARE(box.defaultButton, QMessageBox::Cancel);
     QCOMPARE(box.text, QStringLiteral("Вы уверены, что хотите удалить шаблон \"%1\"?").arg(name));
 
     const bool deleted = answer == QMessageBox::Ok;

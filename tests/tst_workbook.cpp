@@ -1,6 +1,6 @@
 // The workbook writer, read back by openpyxl and by our own reader.
 
-#include "data/xlsx/openpyxldump.h"
+#include "openpyxldump.h"
 #include "testenvironment.h"
 #include "workbook.h"
 #include "workbookreader.h"

@@ -165,15 +165,10 @@ inline void chooseItem(QComboBox *combo, int index)
 
 namespace dialogtest {
 
-// What a message box showed.
-struct SeenBox
+// What a message box showed, once it was shown.
+struct SeenBox : ModalAnswerer::Seen
 {
     bool shown = false;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // Queues a message box answered with button and records what it showed.
@@ -183,15 +178,9 @@ inline std::shared_ptr<SeenBox> expectBox(
     auto seen = std::make_shared<SeenBox>();
     answerer.expectDialog(
         [seen, button](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
+            static_cast<ModalAnswerer::Seen &>(*seen) = ModalAnswerer::describe(w);
             seen->shown = true;
-            seen->title = box->windowTitle();
-            seen->text = box->text();
-            seen->icon = box->icon();
-            seen->buttons = box->standardButtons();
-            if (box->defaultButton())
-                seen->defaultButton = box->standardButton(box->defaultButton());
-            box->button(button)->click();
+            qobject_cast<QMessageBox *>(w)->button(button)->click();
         },
         "QMessageBox");
     return seen;

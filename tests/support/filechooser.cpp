@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTest>
 
 namespace lvtest {
 
@@ -11,8 +12,11 @@ std::function<void(QWidget *)> chooseFile(const QString &path, QString *proposed
 {
     return [path, proposed](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
-        if (!dialog)
-            return;
+        if (!dialog) {
+            // Closed so that the test fails instead of waiting on it.
+            w->close();
+            QFAIL("not a file dialog");
+        }
         if (proposed)
             *proposed = dialog->windowTitle() + QLatin1Char('|')
                 + QFileInfo(dialog->selectedFiles().value(0)).fileName();
@@ -22,8 +26,10 @@ std::function<void(QWidget *)> chooseFile(const QString &path, QString *proposed
         }
         // selectFile() leaves a focused name field alone: type the name.
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            return;
+        if (!name) {
+            dialog->reject();
+            QFAIL("the file dialog has no name field");
+        }
         name->setText(path);
         static_cast<QDialog *>(dialog)->accept();
     };

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
 
 ModalAnswerer::ModalAnswerer(QObject *parent)
@@ -78,6 +79,19 @@ QStringList ModalAnswerer::seenTexts() const
     return out;
 }
 
+ModalAnswerer::Seen ModalAnswerer::lastSeen() const
+{
+    return m_seen.isEmpty() ? Seen() : m_seen.last();
+}
+
+ModalAnswerer::Seen ModalAnswerer::seenBox(const QString &textPart) const
+{
+    for (const Seen &s : m_seen)
+        if (s.className == QLatin1String("QMessageBox") && s.text.contains(textPart))
+            return s;
+    return Seen();
+}
+
 QString ModalAnswerer::report() const
 {
     QStringList lines;
@@ -124,13 +138,27 @@ void ModalAnswerer::poll()
     });
 }
 
-void ModalAnswerer::handle(QWidget *w)
+ModalAnswerer::Seen ModalAnswerer::describe(QWidget *w)
 {
     Seen s;
     s.className = QString::fromLatin1(w->metaObject()->className());
     s.title = w->windowTitle();
-    if (auto *box = qobject_cast<QMessageBox *>(w))
+    s.parent = w->parentWidget();
+    if (auto *box = qobject_cast<QMessageBox *>(w)) {
         s.text = box->text();
+        s.informativeText = box->informativeText();
+        if (box->checkBox())
+            s.checkBoxText = box->checkBox()->text();
+        s.icon = box->icon();
+        s.buttons = box->standardButtons();
+        s.defaultButton = box->standardButton(box->defaultButton());
+    }
+    return s;
+}
+
+void ModalAnswerer::handle(QWidget *w)
+{
+    Seen s = describe(w);
 
     if (m_expectations.empty()) {
         m_seen << s;

@@ -24,10 +24,19 @@ class ModalAnswerer : public QObject
 {
     Q_OBJECT
 public:
+    // A modal widget as it was when handled, before it was answered; the
+    // fields from text on are filled for a message box only.
     struct Seen {
         QString className;
         QString title;
+        // For comparing only: the parent may be gone by the time a test looks.
+        QWidget *parent = nullptr;
         QString text;
+        QString informativeText;
+        QString checkBoxText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         bool expected = false;
     };
 
@@ -45,6 +54,9 @@ public:
     void expectDialog(const std::function<void(QWidget *)> &handler,
                       const char *className = nullptr);
 
+    // What w shows now, as the record of a handled widget holds it.
+    static Seen describe(QWidget *w);
+
     // Waits (running the event loop) until every expectation was used, or the
     // deadline passes. Returns whether all were used.
     bool waitUntilAnswered(int timeoutMs = 5000);
@@ -56,6 +68,11 @@ public:
     QStringList errors() const { return m_errors; }
     const QList<Seen> &seen() const { return m_seen; }
     QStringList seenTexts() const;
+    // The last widget seen, or an empty record (no className) when none was.
+    Seen lastSeen() const;
+    // The first message box seen whose text contains textPart, or an empty
+    // record (no className) when none did.
+    Seen seenBox(const QString &textPart) const;
     // A readable summary for QVERIFY2.
     QString report() const;
     void clear();

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reads a written workbook back with openpyxl (dump_workbook.py beside this
-// file) for the tests of the workbook writer and the exports.
+// Reads a written workbook back with openpyxl (tests/data/xlsx/dump_workbook.py)
+// for the tests of the workbook writer and the exports.
 
 #include "testenvironment.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers shared by the tests of the FRDO export and the control draft.
+// Records for the FRDO export and the control draft, and their sheets read
+// back with openpyxl (values and styles), shared by the tests of both.
 
 #include "filechooser.h"
 #include "samplerecords.h"
