@@ -151,6 +151,21 @@ QString ReportWindow::settingsFilePath()
         + QStringLiteral("/LV-Software") + QStringLiteral("/settings.ini");
 }
 
+ProjectViewWidget *ReportWindow::projectViewWidget() const
+{
+    return projectView;
+}
+
+StructureDockWidget *ReportWindow::structureDockWidget() const
+{
+    return structureDock;
+}
+
+DataManagerDockWidget *ReportWindow::dataManagerDockWidget() const
+{
+    return dataDock;
+}
+
 void ReportWindow::commitPendingEdits()
 {
     if (structureDock)
