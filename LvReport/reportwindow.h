@@ -42,7 +42,7 @@ public:
 
     // Loads a template file into a new page and shows it. A missing file
     // changes nothing; a file that cannot be loaded is reported, the window
-    // keeps its page and deletes itself shortly after.
+    // keeps its page and file name and deletes itself shortly after.
     bool openFile(const QString &fileName);
     // The page being edited; never null.
     ReportPage *reportPage() const { return page; }
