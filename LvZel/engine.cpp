@@ -31,8 +31,8 @@ QString templateFilePath(ReportList::ReportType type)
     const ReportInfo *info = ReportList::reportInfo(type);
     if (!info)
         return QString();
-    return Database::dataPath() + QStringLiteral("/reports/") + info->templateName
-        + QStringLiteral(".lvrpt");
+    return Database::dataPath() + QStringLiteral("/reports/")
+        + templateFileName(info->templateName);
 }
 
 QPixmap templatePixmap(ReportList::ReportType type)

@@ -54,8 +54,9 @@ public slots:
     void onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
                           bool printBackground, bool showPreview);
     // Opens the template designer on the kind's template, filled with sample
-    // values of the first record. The designer owns its page; the engine
-    // only borrows it.
+    // values of the first record. The one check that the template exists
+    // before the designer opens: a missing one is reported through error().
+    // The designer owns its page; the engine only borrows it.
     void onGuiEdit(ReportList::ReportType type);
 
 private:

@@ -222,6 +222,7 @@ private slots:
     void closeAsks();
     void failedSaveKeepsTheChanges();
     void missingAndBrokenFiles();
+    void failedOpenKeepsTheFileSavesGoTo();
     void exitAsksAndEndsTheLoop_data();
     void exitAsksAndEndsTheLoop();
     void pageGoesWithTheWindow();
@@ -1143,6 +1144,46 @@ void TestDesigner::missingAndBrokenFiles()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!m_window);
     QVERIFY(!guard);
+}
+
+void TestDesigner::failedOpenKeepsTheFileSavesGoTo()
+{
+    const QString good = m_dir.filePath(QStringLiteral("kept.lvrpt"));
+    const QString broken = m_dir.filePath(QStringLiteral("unreadable.lvrpt"));
+    QFile::remove(good);
+    QVERIFY(QFile::copy(m_canvasFile, good));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{ \"pages\": ");
+    }
+    const QByteArray brokenBytes = readFile(broken);
+
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(good));
+    QTest::qWait(20);
+    m_window->reportPage()->fields.at(TextIdx)->x = 33.0;
+    m_window->setEdited();
+
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Неверный формат файла!"));
+    QVERIFY(!m_window->openFile(broken));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(m_window->currentFileName(), good);
+
+    // A save before the window goes writes the page it kept to its own file,
+    // never over the file that failed to open.
+    QVERIFY(m_window);
+    m_window->findChild<QAction *>(QStringLiteral("actionSave"))->trigger();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(readFile(broken), brokenBytes);
+    ReportPage saved;
+    QVERIFY(saved.loadFromFile(good));
+    QCOMPARE(saved.fields.at(TextIdx)->x, 33.0);
+
+    QTest::qWait(30);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!m_window);
 }
 
 void TestDesigner::exitAsksAndEndsTheLoop_data()

@@ -151,6 +151,21 @@ QString ReportWindow::settingsFilePath()
         + QStringLiteral("/LV-Software") + QStringLiteral("/settings.ini");
 }
 
+ProjectViewWidget *ReportWindow::projectViewWidget() const
+{
+    return projectView;
+}
+
+StructureDockWidget *ReportWindow::structureDockWidget() const
+{
+    return structureDock;
+}
+
+DataManagerDockWidget *ReportWindow::dataManagerDockWidget() const
+{
+    return dataDock;
+}
+
 void ReportWindow::commitPendingEdits()
 {
     if (structureDock)
@@ -253,10 +268,11 @@ bool ReportWindow::openFile(const QString &name)
     if (!QFileInfo::exists(name))
         return false;
     writeSettings();
-    fileName = name;
 
     auto *loaded = new ReportPage(nullptr);
     if (loaded->loadFromFile(name)) {
+        // Only a loaded file becomes the one saves go to.
+        fileName = name;
         replacePage(loaded);
         QCoreApplication::processEvents();
         clearEditedLater();

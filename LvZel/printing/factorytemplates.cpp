@@ -32,7 +32,7 @@ bool writeFile(const QString &path, const QByteArray &content)
 
 QString factoryTemplatePath(const QString &templateName)
 {
-    return QStringLiteral(":/reports/") + templateName + QStringLiteral(".lvrpt");
+    return QStringLiteral(":/reports/") + templateFileName(templateName);
 }
 
 bool installFactoryTemplates(const QString &dataDir)
@@ -45,7 +45,7 @@ bool installFactoryTemplates(const QString &dataDir)
         LV_LOG << "cannot create the template folders in" << dataDir;
 
     for (const ReportInfo *info : qAsConst(ReportList::reports)) {
-        const QString fileName = info->templateName + QStringLiteral(".lvrpt");
+        const QString fileName = templateFileName(info->templateName);
         bool ok = false;
         const QByteArray shipped = readAll(factoryTemplatePath(info->templateName), &ok);
         if (!ok) {

@@ -26,3 +26,10 @@ struct ReportInfo
     // lives; it fills pages as loadData does. Empty: loadData serves.
     std::function<LoadData()> newBatchLoader;
 };
+
+// The name of a kind's template file: "<templateName>.lvrpt", the same in the
+// data directory, its factory copies and the program's resources.
+inline QString templateFileName(const QString &templateName)
+{
+    return templateName + QStringLiteral(".lvrpt");
+}

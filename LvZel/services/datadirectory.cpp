@@ -22,7 +22,7 @@ QStringList dataDirectoryFiles()
     ReportList::init();
     QStringList files;
     for (const ReportInfo *info : qAsConst(ReportList::reports))
-        files << QStringLiteral("reports/") + info->templateName + QStringLiteral(".lvrpt");
+        files << QStringLiteral("reports/") + templateFileName(info->templateName);
     files << QStringLiteral("dict/ru_RU.aff") << QStringLiteral("dict/ru_RU.dic")
           << ProductTypeInfo::productName() + QStringLiteral(".db");
     return files;
@@ -93,7 +93,7 @@ QStringList restoreFactoryTemplates(const QString &defaultDir, const QString &da
 
     QStringList notRestored;
     for (const ReportInfo *info : qAsConst(ReportList::reports)) {
-        const QString fileName = info->templateName + QStringLiteral(".lvrpt");
+        const QString fileName = templateFileName(info->templateName);
         const QString source = factory.filePath(fileName);
         if (!QFileInfo(source).isFile()) {
             LV_LOG << "no factory template" << source;

@@ -22,7 +22,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
@@ -352,20 +351,8 @@ void LvMainWindow::openTemplateEditor()
     auto *dialog = new PrintDialog(this);
     templateEditorDialog = dialog;
     dialog->setEditMode();
+    // The engine finds the chosen kind's template and reports a missing one.
     connect(dialog, &PrintDialog::reportTypeSelected, dialog,
-        [this](ReportList::ReportType type, bool, bool) { onTemplateChosen(type); });
+        [this](ReportList::ReportType type, bool, bool) { printEngine->onGuiEdit(type); });
     dialog->show();
-}
-
-void LvMainWindow::onTemplateChosen(ReportList::ReportType type)
-{
-    const QString path = templateFilePath(type);
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        LV_LOG << "cant find report file" << path;
-        emit printEngine->error(
-            QStringLiteral("Шаблон отчёта %1 не найден.").arg(path), QStringLiteral("Ошибка"));
-        return;
-    }
-    printEngine->onGuiEdit(type);
 }

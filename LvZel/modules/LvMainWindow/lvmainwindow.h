@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QString>
 
-#include "reportlist.h"
-
 class Engine;
 class PreferencesDialog;
 class PrintDialog;
@@ -77,7 +75,6 @@ private:
     void onSilentUpdateReady(const QString &link);
     void onLoudUpdateReady(const QString &link);
     void onUpdateError(const QString &text);
-    void onTemplateChosen(ReportList::ReportType type);
     void closeOwnDialogs();
 };
 

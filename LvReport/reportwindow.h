@@ -1,9 +1,6 @@
 #pragma once
 
-#include "datamanagerdockwidget.h"
 #include "lvreport_global.h"
-#include "projectviewwidget.h"
-#include "structuredockwidget.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -13,7 +10,10 @@
 #include <QTranslator>
 
 class AbstractField;
+class DataManagerDockWidget;
+class ProjectViewWidget;
 class ReportPage;
+class StructureDockWidget;
 class TableField;
 class QAction;
 class QCloseEvent;
@@ -42,7 +42,7 @@ public:
 
     // Loads a template file into a new page and shows it. A missing file
     // changes nothing; a file that cannot be loaded is reported, the window
-    // keeps its page and deletes itself shortly after.
+    // keeps its page and file name and deletes itself shortly after.
     bool openFile(const QString &fileName);
     // The page being edited; never null.
     ReportPage *reportPage() const { return page; }
@@ -53,9 +53,9 @@ public:
 
     QString currentFileName() const { return fileName; }
     bool isEdited() const { return edited; }
-    ProjectViewWidget *projectViewWidget() const { return projectView; }
-    StructureDockWidget *structureDockWidget() const { return structureDock; }
-    DataManagerDockWidget *dataManagerDockWidget() const { return dataDock; }
+    ProjectViewWidget *projectViewWidget() const;
+    StructureDockWidget *structureDockWidget() const;
+    DataManagerDockWidget *dataManagerDockWidget() const;
 
     // Ends an edit still open in "Свойства", so that the typed value is in
     // the template before a command acts on it. Every command runs it first.
