@@ -2,51 +2,18 @@
 
 #include "busycursor.h"
 
-#include "database.h"
 #include "lvlog.h"
 #include "messagebox.h"
 #include "reportinfo.h"
 #include "reportpage.h"
 #include "reportwindow.h"
 #include "templatecache.h"
+#include "templatefile.h"
 
-#include <QFileInfo>
 #include <QPrinter>
 
 #include <algorithm>
 #include <optional>
-
-namespace {
-
-bool templateExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return !path.isEmpty() && info.exists() && info.isFile();
-}
-
-} // namespace
-
-QString templateFilePath(ReportList::ReportType type)
-{
-    const ReportInfo *info = ReportList::reportInfo(type);
-    if (!info)
-        return QString();
-    return Database::dataPath() + QStringLiteral("/reports/")
-        + templateFileName(info->templateName);
-}
-
-QPixmap templatePixmap(ReportList::ReportType type)
-{
-    const QString path = templateFilePath(type);
-    if (!templateExists(path)) {
-        LV_LOG << "cant find report file" << path;
-        return QPixmap();
-    }
-    ReportPage page(nullptr);
-    if (!page.loadFromFile(path))
-        return QPixmap();
-    return page.pixmap();
-}
 
 Engine::Engine(QObject *parent)
     : QObject(parent)
@@ -115,7 +82,7 @@ bool Engine::checkTemplate(ReportList::ReportType type, QString *path)
         return false;
     }
     *path = templateFilePath(type);
-    if (!templateExists(*path)) {
+    if (!isTemplateFile(*path)) {
         reportMissingTemplate(*path);
         return false;
     }

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPixmap>
 #include <QPointer>
 #include <QString>
 
@@ -73,9 +72,3 @@ private:
     QPointer<ReportPage> m_activeGuard;
     PrinterSetup m_printerSetup;
 };
-
-// "<data dir>/reports/<templateName>.lvrpt"; empty for an unknown kind.
-QString templateFilePath(ReportList::ReportType type);
-
-// The first background picture of the kind's template, or a null pixmap.
-QPixmap templatePixmap(ReportList::ReportType type);

@@ -22,6 +22,7 @@
 #include "reportpage.h"
 #include "reportwindow.h"
 #include "samplerecords.h"
+#include "templatefile.h"
 #include "testenvironment.h"
 
 #include <QApplication>

@@ -22,6 +22,7 @@
 #include "reportinfo.h"
 #include "reportpage.h"
 #include "templatecache.h"
+#include "templatefile.h"
 
 #include <QApplication>
 #include <QDir>

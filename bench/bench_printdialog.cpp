@@ -9,13 +9,13 @@
 #include "testenvironment.h"
 
 #include "database.h"
-#include "engine.h"
 #include "factorytemplates.h"
 #include "numericlocale.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
 #include "reportpage.h"
+#include "templatefile.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -19,6 +19,7 @@
 #include "reportwindow.h"
 #include "samplerecords.h"
 #include "tablefield.h"
+#include "templatefile.h"
 #include "testenvironment.h"
 #include "textfield.h"
 

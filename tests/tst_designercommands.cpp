@@ -25,6 +25,7 @@
 #include "reportwindow.h"
 #include "structuredockwidget.h"
 #include "tablefield.h"
+#include "templatefile.h"
 #include "testenvironment.h"
 #include "textfield.h"
 

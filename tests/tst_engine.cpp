@@ -7,6 +7,7 @@
 #include "producttypeinfo.h"
 #include "reportinfo.h"
 #include "reportpage.h"
+#include "templatefile.h"
 #include "testenvironment.h"
 #include "textfield.h"
 

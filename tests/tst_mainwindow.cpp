@@ -16,6 +16,7 @@
 #include "reportpage.h"
 #include "reportwindow.h"
 #include "selecttemplatedialog.h"
+#include "templatefile.h"
 #include "testenvironment.h"
 #include "workbookreader.h"
 

@@ -1,12 +1,12 @@
 #include "database.h"
 #include "databasefixture.h"
-#include "engine.h"
 #include "factorytemplates.h"
 #include "modalanswerer.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
 #include "reportinfo.h"
 #include "reportpage.h"
+#include "templatefile.h"
 #include "testenvironment.h"
 
 #include <QApplication>

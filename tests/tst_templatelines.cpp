@@ -15,6 +15,7 @@
 #include "reportpage.h"
 #include "samplerecords.h"
 #include "tablefield.h"
+#include "templatefile.h"
 #include "testenvironment.h"
 #include "textfield.h"
 

@@ -2,9 +2,9 @@
 #include "ui_printdialog.h"
 
 #include "database.h"
-#include "engine.h"
 #include "producttypeinfo.h"
 #include "reportinfo.h"
+#include "templatefile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
