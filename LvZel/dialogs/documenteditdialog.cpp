@@ -2,11 +2,11 @@
 #include "ui_documenteditdialog.h"
 
 #include "additionaleditdialog.h"
+#include "blankcheck.h"
 #include "certificateeditdialog.h"
 #include "database.h"
 #include "datefield.h"
 #include "documentrecords.h"
-#include "documentstable.h"
 #include "frdodialog.h"
 #include "lvlog.h"
 #include "messagebox.h"
