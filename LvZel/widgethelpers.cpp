@@ -1,6 +1,7 @@
 #include "widgethelpers.h"
 
 #include "database.h"
+#include "modelrowswap.h"
 #include "producttypeinfo.h"
 
 #include <QAbstractItemModel>
@@ -14,23 +15,6 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTableView>
-
-void swapModelRows(QAbstractItemModel *model, int a, int b, int firstColumn)
-{
-    if (!model)
-        return;
-    const int rows = model->rowCount();
-    if (a < 0 || b < 0 || a >= rows || b >= rows)
-        return;
-    for (int c = firstColumn; c < model->columnCount(); ++c) {
-        const QModelIndex ia = model->index(a, c);
-        const QModelIndex ib = model->index(b, c);
-        const QVariant va = model->data(ia, Qt::DisplayRole);
-        const QVariant vb = model->data(ib, Qt::DisplayRole);
-        model->setData(ia, vb, Qt::EditRole);
-        model->setData(ib, va, Qt::EditRole);
-    }
-}
 
 namespace {
 

@@ -14,10 +14,6 @@ class QWidget;
 // settings they touch are "<objectName>Geometry" in the product group of the
 // per-user settings and "orderComboAlphabetically" of the data settings.
 
-// Exchanges the display values of rows a and b from firstColumn to the last
-// column (written with the edit role). Rows out of range: nothing happens.
-void swapModelRows(QAbstractItemModel *model, int a, int b, int firstColumn);
-
 // Exchange sort of the model's rows by the display text of keyColumn, every
 // exchange through swapModelRows. order 0 ascending, 1 descending, any other
 // value sorts nothing. numeric: compare the digits of the texts as integers

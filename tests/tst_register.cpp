@@ -8,6 +8,7 @@
 #include "samplerecords.h"
 #include "testenvironment.h"
 
+#include "blankcheck.h"
 #include "database.h"
 #include "documenteditdialog.h"
 #include "documentstable.h"

@@ -6,6 +6,7 @@
 #include "databasefixture.h"
 
 #include "database.h"
+#include "modelrowswap.h"
 #include "producttypeinfo.h"
 #include "widgethelpers.h"
 

@@ -2,41 +2,21 @@
 #include "ui_documenteditdialog.h"
 
 #include "additionaleditdialog.h"
+#include "blankcheck.h"
 #include "certificateeditdialog.h"
-#include "database.h"
 #include "datefield.h"
-#include "documentrecords.h"
-#include "documentstable.h"
+#include "documentrow.h"
 #include "frdodialog.h"
 #include "lvlog.h"
 #include "messagebox.h"
 #include "printdialog.h"
-#include "recordrow.h"
 #include "spellchecking.h"
-#include "transaction.h"
 #include "widgethelpers.h"
 
 #include <QClipboard>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QSqlQuery>
-#include <QVariant>
-
-namespace {
-
-const char *const kDateFormat = "yyyy-MM-dd";
-
-// A blank date field: the record has no date, stored as ''.
-QString dateText(const DateField *edit)
-{
-    if (!edit->date().isValid())
-        return QString(QLatin1String(""));
-    return edit->date().toString(QLatin1String(kDateFormat));
-}
-
-} // namespace
 
 DocumentEditDialog::DocumentEditDialog(QWidget *parent)
     : QDialog(parent)
@@ -140,35 +120,30 @@ void DocumentEditDialog::createFromTemplate(int templateId)
 
 void DocumentEditDialog::loadDocument(int id)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=:zelId;"));
-    query.bindValue(QStringLiteral(":zelId"), id);
-    if (!Database::exec(query) || !query.next())
+    DocumentRow::Fields fields;
+    if (!DocumentRow::load(id, &fields))
         return;
-    auto text
-        = [&query](const char *column) { return query.value(QLatin1String(column)).toString(); };
-    auto setDate = [](DateField *edit, const QString &value) {
-        const QDate date = QDate::fromString(value, QLatin1String(kDateFormat));
+    auto setDate = [](DateField *edit, const QDate &date) {
         if (date.isValid())
             edit->setDate(date);
     };
 
-    form->lineEditFio_1->setText(text("fio1"));
-    form->lineEditFio_2->setText(text("fio2"));
-    form->lineEditFio_3->setText(text("fio3"));
-    form->comboBoxFinishYear->lineEdit()->setText(text("finishYear"));
-    selectClassNumber(text("classNumber"));
-    form->comboBoxClassLetter->setCurrentText(text("classLetter"));
-    setDate(form->dateEditProtocol, text("protocolDate"));
-    setDate(form->dateEditIssue, text("issueDate"));
-    setDate(form->dateEditBirth, text("birthDate"));
-    form->lineEditRegNumber->setText(text("regNumber"));
-    form->lineEditProtocolNumber->setText(text("protocolNumber"));
-    form->lineEditDate->setText(text("editDate"));
-    form->checkBoxDuplicate->setChecked(query.value(QStringLiteral("isDuplicate")).toInt() > 0);
-    form->checkBoxisExcellent->setChecked(query.value(QStringLiteral("isExcellent")).toInt() > 0);
-    form->lineEditZelNumber->setText(text("zelNumber"));
-    form->lineEditComment->setText(text("customComment"));
+    form->lineEditFio_1->setText(fields.fio1);
+    form->lineEditFio_2->setText(fields.fio2);
+    form->lineEditFio_3->setText(fields.fio3);
+    form->comboBoxFinishYear->lineEdit()->setText(fields.finishYear);
+    selectClassNumber(fields.classNumber);
+    form->comboBoxClassLetter->setCurrentText(fields.classLetter);
+    setDate(form->dateEditProtocol, fields.protocolDate);
+    setDate(form->dateEditIssue, fields.issueDate);
+    setDate(form->dateEditBirth, fields.birthDate);
+    form->lineEditRegNumber->setText(fields.regNumber);
+    form->lineEditProtocolNumber->setText(fields.protocolNumber);
+    form->lineEditDate->setText(fields.editDate);
+    form->checkBoxDuplicate->setChecked(fields.isDuplicate);
+    form->checkBoxisExcellent->setChecked(fields.isExcellent);
+    form->lineEditZelNumber->setText(fields.zelNumber);
+    form->lineEditComment->setText(fields.customComment);
 }
 
 void DocumentEditDialog::selectClassNumber(const QString &classNumber)
@@ -224,24 +199,17 @@ void DocumentEditDialog::on_pushButtonSave_clicked()
     if (!validateDocument())
         return;
 
-    // The insert, the update and the copies from the template are one
-    // change: a failure leaves neither a half-filled row nor stray copies,
-    // and the record stays new, so the next save inserts again.
-    const int idBefore = docId;
-    bool saved = false;
-    {
-        Transaction transaction;
-        saved = transaction.isActive() && (docId <= 0 ? insertDocument() : updateDocument())
-            && transaction.commit();
-    }
-    if (!saved) {
-        docId = idBefore;
-        LV_LOG << "record not saved" << idBefore;
+    // A failed save leaves nothing behind and the record stays new, so the
+    // next save inserts again.
+    const int savedId = DocumentRow::save(docId, documentFields(), templateDocId);
+    if (savedId <= 0) {
+        LV_LOG << "record not saved" << docId;
         MessageBox::warning(
             this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить документ."));
         return;
     }
 
+    docId = savedId;
     emit documentsUpdated();
     setDocument(docId);
     setEditMode(false);
@@ -260,18 +228,9 @@ bool DocumentEditDialog::validateDocument()
     }
 
     QString message;
-    if (!form->checkBoxDuplicate->isChecked()) {
-        const QString number = form->lineEditZelNumber->text().trimmed();
-        if (!number.isEmpty()) {
-            QSqlQuery query;
-            query.prepare(QStringLiteral("SELECT COUNT(1) FROM ZelDocuments WHERE  "
-                                         "zelNumber=:zelNumber AND zelId!=:zelId;"));
-            query.bindValue(QStringLiteral(":zelNumber"), number);
-            query.bindValue(QStringLiteral(":zelId"), docId);
-            if (Database::exec(query) && query.next() && query.value(0).toInt() > 0)
-                message += QStringLiteral("Номер бланка диплома не уникален!\n");
-        }
-    }
+    if (!form->checkBoxDuplicate->isChecked()
+        && DocumentRow::blankNumberTaken(form->lineEditZelNumber->text(), docId))
+        message += QStringLiteral("Номер бланка диплома не уникален!\n");
     if (message.isEmpty())
         return true;
     MessageBox::warning(this, QStringLiteral("Внимание!"),
@@ -279,67 +238,26 @@ bool DocumentEditDialog::validateDocument()
     return false;
 }
 
-bool DocumentEditDialog::updateDocument()
+DocumentRow::Fields DocumentEditDialog::documentFields() const
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "UPDATE ZelDocuments SET fio1=:fio1, fio2=:fio2, fio3=:fio3, "
-        "protocolDate=:protocolDate, protocolNumber=:protocolNumber, regNumber=:regNumber, "
-        "issueDate=:issueDate, birthDate=:birthDate, editDate=:editDate, "
-        "isDuplicate=:isDuplicate, isExcellent=:isExcellent, isTemplate=:isTemplate, "
-        "zelNumber=:zelNumber, finishYear=:finishYear, classNumber=:classNumber, "
-        "classLetter=:classLetter, customComment=:customComment WHERE zelId=:zelId;"));
-    query.bindValue(QStringLiteral(":fio1"), form->lineEditFio_1->text());
-    query.bindValue(QStringLiteral(":fio2"), form->lineEditFio_2->text());
-    query.bindValue(QStringLiteral(":fio3"), form->lineEditFio_3->text());
-    query.bindValue(QStringLiteral(":protocolDate"), dateText(form->dateEditProtocol));
-    query.bindValue(QStringLiteral(":protocolNumber"), form->lineEditProtocolNumber->text());
-    query.bindValue(QStringLiteral(":regNumber"), form->lineEditRegNumber->text());
-    query.bindValue(QStringLiteral(":issueDate"), dateText(form->dateEditIssue));
-    query.bindValue(QStringLiteral(":birthDate"), dateText(form->dateEditBirth));
-    query.bindValue(QStringLiteral(":editDate"),
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    query.bindValue(QStringLiteral(":isDuplicate"), form->checkBoxDuplicate->isChecked() ? 1 : 0);
-    query.bindValue(QStringLiteral(":isExcellent"), form->checkBoxisExcellent->isChecked() ? 1 : 0);
-    query.bindValue(QStringLiteral(":isTemplate"), templateMode ? 1 : 0);
-    query.bindValue(QStringLiteral(":zelNumber"), form->lineEditZelNumber->text());
-    query.bindValue(QStringLiteral(":finishYear"), form->comboBoxFinishYear->currentText());
-    query.bindValue(QStringLiteral(":classNumber"), form->comboBoxClass->currentText());
-    query.bindValue(QStringLiteral(":classLetter"), form->comboBoxClassLetter->currentText());
-    query.bindValue(QStringLiteral(":customComment"), form->lineEditComment->text());
-    query.bindValue(QStringLiteral(":zelId"), docId);
-    RecordRow::makeBoundTextsWellFormed(query);
-    // A save that reaches no row has saved nothing.
-    return Database::exec(query) && query.numRowsAffected() == 1;
-}
-
-bool DocumentEditDialog::insertDocument()
-{
-    QSqlQuery insert;
-    insert.prepare(QStringLiteral("INSERT INTO ZelDocuments (comment) VALUES ('');"));
-    if (!Database::exec(insert) || insert.numRowsAffected() != 1)
-        return false;
-    bool ok = false;
-    const int newId = insert.lastInsertId().toInt(&ok);
-    // Never go on with an id that names no new row.
-    if (!ok || newId <= 0)
-        return false;
-    docId = newId;
-    if (!updateDocument())
-        return false;
-
-    if (templateDocId > 0) {
-        if (!copyDocumentDetailRecords(templateDocId, docId))
-            return false;
-        QSqlQuery addInfo;
-        addInfo.prepare(QStringLiteral("UPDATE ZelDocuments SET addInfo=(SELECT addInfo FROM "
-                                       "ZelDocuments WHERE zelId=:zelId2) WHERE zelId=:zelId1;"));
-        addInfo.bindValue(QStringLiteral(":zelId1"), docId);
-        addInfo.bindValue(QStringLiteral(":zelId2"), templateDocId);
-        if (!Database::exec(addInfo))
-            return false;
-    }
-    return true;
+    DocumentRow::Fields fields;
+    fields.fio1 = form->lineEditFio_1->text();
+    fields.fio2 = form->lineEditFio_2->text();
+    fields.fio3 = form->lineEditFio_3->text();
+    fields.protocolDate = form->dateEditProtocol->date();
+    fields.protocolNumber = form->lineEditProtocolNumber->text();
+    fields.regNumber = form->lineEditRegNumber->text();
+    fields.issueDate = form->dateEditIssue->date();
+    fields.birthDate = form->dateEditBirth->date();
+    fields.isDuplicate = form->checkBoxDuplicate->isChecked();
+    fields.isExcellent = form->checkBoxisExcellent->isChecked();
+    fields.isTemplate = templateMode;
+    fields.zelNumber = form->lineEditZelNumber->text();
+    fields.finishYear = form->comboBoxFinishYear->currentText();
+    fields.classNumber = form->comboBoxClass->currentText();
+    fields.classLetter = form->comboBoxClassLetter->currentText();
+    fields.customComment = form->lineEditComment->text();
+    return fields;
 }
 
 void DocumentEditDialog::on_pushButtonCancel_clicked()

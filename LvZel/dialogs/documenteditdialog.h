@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentrow.h"
 #include "reportlist.h"
 
 #include <QDialog>
@@ -56,8 +57,8 @@ private slots:
 private:
     void loadDocument(int docId);
     bool validateDocument();
-    bool insertDocument();
-    bool updateDocument();
+    // The form's values as the record's row stores them.
+    DocumentRow::Fields documentFields() const;
     void clearForm();
     void setEditMode(bool edit);
     void onDateEditIssueChanged(const QDate &date);

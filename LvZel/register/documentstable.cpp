@@ -1,18 +1,11 @@
 #include "documentstable.h"
 
-#include "database.h"
+#include "blankcheck.h"
 #include "documenteditdialog.h"
-#include "lvlog.h"
-#include "messagebox.h"
 #include "myfiltermodel.h"
 #include "transaction.h"
 
 #include <QHeaderView>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
-#include <memory>
 
 DocumentsTable::DocumentsTable(QWidget *parent)
     : DocumentsTableAbstract(parent)
@@ -93,52 +86,4 @@ void DocumentsTable::onTemplateForFillSelectedVirtual(int templateSqlId)
     // An unknown template changes nothing, and the ids wait for another choice.
     if (templateFound)
         idsForFill.clear();
-}
-
-// ---------------------------------------------------------------------------
-// Blank check
-
-QString reportMismatchText(ReportList::ReportType type, bool isExcellent, int classNumber)
-{
-    QString detail;
-    if ((type == ReportList::BasicCertificate || type == ReportList::SecondaryCertificate)
-        && isExcellent)
-        detail = QStringLiteral("Выбран бланк аттестата без отличия.");
-    else if ((type == ReportList::BasicCertificateHonours
-              || type == ReportList::SecondaryCertificateHonours)
-             && !isExcellent)
-        detail = QStringLiteral("Выбран бланк аттестата с отличием.");
-
-    if (classNumber == 9
-        && (type == ReportList::SecondaryCertificate
-            || type == ReportList::SecondaryCertificateHonours
-            || type == ReportList::SecondarySupplement))
-        detail = QStringLiteral("Выбран бланк для 11 класса.");
-    else if (classNumber == 11
-             && (type == ReportList::BasicCertificate || type == ReportList::BasicCertificateHonours
-                 || type == ReportList::BasicSupplement))
-        detail = QStringLiteral("Выбран бланк для 9 класса.");
-    return detail;
-}
-
-bool checkReportForDocument(ReportList::ReportType type, int sqlDocId)
-{
-    std::unique_ptr<QSqlQuery> query(Database::query(
-        QStringLiteral("SELECT isExcellent, classNumber FROM ZelDocuments WHERE zelId=%1;")
-            .arg(sqlDocId)));
-    if (!query || !query->next())
-        return true;
-    const bool isExcellent = query->value(0).toBool();
-    const int classNumber = query->value(1).toInt();
-    query.reset();
-
-    const QString detail = reportMismatchText(type, isExcellent, classNumber);
-    if (detail.isEmpty())
-        return true;
-    const auto answer = MessageBox::show(
-        nullptr, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-        QStringLiteral("Несоответствие введённых данных \nи выбора бланка для печати! \n") + detail
-            + QStringLiteral("\nПродолжить?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    return answer == QMessageBox::Yes;
 }

@@ -2,10 +2,10 @@
 
 #include "database.h"
 #include "lvlog.h"
+#include "modelrowswap.h"
 #include "recordrow.h"
 #include "transaction.h"
 #include "wellformedtext.h"
-#include "widgethelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,0 +1,148 @@
+#include "documentrow.h"
+
+#include "database.h"
+#include "documentrecords.h"
+#include "recordrow.h"
+#include "transaction.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace DocumentRow {
+
+namespace {
+
+const char *const kDateFormat = "yyyy-MM-dd";
+
+// A blank date: the record has no date, stored as ''.
+QString dateText(const QDate &date)
+{
+    if (!date.isValid())
+        return QString(QLatin1String(""));
+    return date.toString(QLatin1String(kDateFormat));
+}
+
+bool update(int zelId, const Fields &fields)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "UPDATE ZelDocuments SET fio1=:fio1, fio2=:fio2, fio3=:fio3, "
+        "protocolDate=:protocolDate, protocolNumber=:protocolNumber, regNumber=:regNumber, "
+        "issueDate=:issueDate, birthDate=:birthDate, editDate=:editDate, "
+        "isDuplicate=:isDuplicate, isExcellent=:isExcellent, isTemplate=:isTemplate, "
+        "zelNumber=:zelNumber, finishYear=:finishYear, classNumber=:classNumber, "
+        "classLetter=:classLetter, customComment=:customComment WHERE zelId=:zelId;"));
+    query.bindValue(QStringLiteral(":fio1"), fields.fio1);
+    query.bindValue(QStringLiteral(":fio2"), fields.fio2);
+    query.bindValue(QStringLiteral(":fio3"), fields.fio3);
+    query.bindValue(QStringLiteral(":protocolDate"), dateText(fields.protocolDate));
+    query.bindValue(QStringLiteral(":protocolNumber"), fields.protocolNumber);
+    query.bindValue(QStringLiteral(":regNumber"), fields.regNumber);
+    query.bindValue(QStringLiteral(":issueDate"), dateText(fields.issueDate));
+    query.bindValue(QStringLiteral(":birthDate"), dateText(fields.birthDate));
+    query.bindValue(QStringLiteral(":editDate"),
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    query.bindValue(QStringLiteral(":isDuplicate"), fields.isDuplicate ? 1 : 0);
+    query.bindValue(QStringLiteral(":isExcellent"), fields.isExcellent ? 1 : 0);
+    query.bindValue(QStringLiteral(":isTemplate"), fields.isTemplate ? 1 : 0);
+    query.bindValue(QStringLiteral(":zelNumber"), fields.zelNumber);
+    query.bindValue(QStringLiteral(":finishYear"), fields.finishYear);
+    query.bindValue(QStringLiteral(":classNumber"), fields.classNumber);
+    query.bindValue(QStringLiteral(":classLetter"), fields.classLetter);
+    query.bindValue(QStringLiteral(":customComment"), fields.customComment);
+    query.bindValue(QStringLiteral(":zelId"), zelId);
+    RecordRow::makeBoundTextsWellFormed(query);
+    // A save that reaches no row has saved nothing.
+    return Database::exec(query) && query.numRowsAffected() == 1;
+}
+
+// The new row's id, or 0 when none was inserted.
+int insert(const Fields &fields, int templateId)
+{
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO ZelDocuments (comment) VALUES ('');"));
+    if (!Database::exec(insert) || insert.numRowsAffected() != 1)
+        return 0;
+    bool ok = false;
+    const int newId = insert.lastInsertId().toInt(&ok);
+    // Never go on with an id that names no new row.
+    if (!ok || newId <= 0)
+        return 0;
+    if (!update(newId, fields))
+        return 0;
+
+    if (templateId > 0) {
+        if (!copyDocumentDetailRecords(templateId, newId))
+            return 0;
+        QSqlQuery addInfo;
+        addInfo.prepare(QStringLiteral("UPDATE ZelDocuments SET addInfo=(SELECT addInfo FROM "
+                                       "ZelDocuments WHERE zelId=:zelId2) WHERE zelId=:zelId1;"));
+        addInfo.bindValue(QStringLiteral(":zelId1"), newId);
+        addInfo.bindValue(QStringLiteral(":zelId2"), templateId);
+        if (!Database::exec(addInfo))
+            return 0;
+    }
+    return newId;
+}
+
+} // namespace
+
+bool load(int zelId, Fields *fields)
+{
+    QSqlRecord row;
+    if (!fields || !RecordRow::read(QStringLiteral("ZelDocuments"), zelId, &row))
+        return false;
+    auto text = [&row](const char *column) { return row.value(QLatin1String(column)).toString(); };
+    auto date = [&text](const char *column) {
+        return QDate::fromString(text(column), QLatin1String(kDateFormat));
+    };
+    auto flag = [&row](const char *column) { return row.value(QLatin1String(column)).toInt() > 0; };
+
+    fields->fio1 = text("fio1");
+    fields->fio2 = text("fio2");
+    fields->fio3 = text("fio3");
+    fields->finishYear = text("finishYear");
+    fields->classNumber = text("classNumber");
+    fields->classLetter = text("classLetter");
+    fields->protocolDate = date("protocolDate");
+    fields->issueDate = date("issueDate");
+    fields->birthDate = date("birthDate");
+    fields->regNumber = text("regNumber");
+    fields->protocolNumber = text("protocolNumber");
+    fields->editDate = text("editDate");
+    fields->isDuplicate = flag("isDuplicate");
+    fields->isExcellent = flag("isExcellent");
+    fields->isTemplate = flag("isTemplate");
+    fields->zelNumber = text("zelNumber");
+    fields->customComment = text("customComment");
+    return true;
+}
+
+bool blankNumberTaken(const QString &zelNumber, int zelId)
+{
+    const QString number = zelNumber.trimmed();
+    if (number.isEmpty())
+        return false;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT COUNT(1) FROM ZelDocuments WHERE  "
+                                 "zelNumber=:zelNumber AND zelId!=:zelId;"));
+    query.bindValue(QStringLiteral(":zelNumber"), number);
+    query.bindValue(QStringLiteral(":zelId"), zelId);
+    return Database::exec(query) && query.next() && query.value(0).toInt() > 0;
+}
+
+int save(int zelId, const Fields &fields, int templateId)
+{
+    // The insert, the update and the copies from the template are one
+    // change: a failure leaves neither a half-filled row nor stray copies.
+    Transaction transaction;
+    if (!transaction.isActive())
+        return 0;
+    const int savedId
+        = zelId <= 0 ? insert(fields, templateId) : (update(zelId, fields) ? zelId : 0);
+    return savedId > 0 && transaction.commit() ? savedId : 0;
+}
+
+} // namespace DocumentRow
