@@ -729,9 +729,16 @@ void TestDesignerCommands::editedFromTheProgramAndPrinted()
     QCOMPARE(dock->currentType(), StructureDockWidget::StructureField);
     auto *tbl = dock->findChild<QTableWidget *>(QStringLiteral("tblField"));
     QCOMPARE(tbl->item(1, 1)->text(), QStringLiteral("$V{last_name}"));
-    tbl->item(2, 1)->setText(QStringLiteral("25.5"));
-    tbl->item(3, 1)->setText(QStringLiteral("40"));
-    dock->findChild<QCheckBox *>(QStringLiteral("wordWrapCheck"))->click();
+    for (const auto &typed :
+        { qMakePair(2, QStringLiteral("25.5")), qMakePair(3, QStringLiteral("40")) }) {
+        QLineEdit *editor = typeIntoCell(typed.first, typed.second);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // The check box has no text to click: Space, as from the keyboard.
+    auto *wrap = dock->findChild<QCheckBox *>(QStringLiteral("wordWrapCheck"));
+    wrap->setFocus();
+    QTest::keyClick(wrap, Qt::Key_Space);
     const double s = page->scaleFromMM();
     QVERIFY(qAbs(item->rect().left() - 25.5 * s) < 1.0);
     QVERIFY(qAbs(item->rect().top() - 40 * s) < 1.0);
