@@ -47,6 +47,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -1065,8 +1066,18 @@ void TestDesignerCommands::firstLayoutIsReadable()
     QVERIFY2(canvas->width() >= 1366 / 2, qPrintable(QString::number(canvas->width())));
     QVERIFY(m_window->dataManagerDockWidget()->width() >= 200);
 
-    // The user narrows the properties dock; the next window keeps that.
-    m_window->resizeDocks({ dock }, { 250 }, Qt::Horizontal);
+    // The user narrows the properties dock, dragging the separator on its
+    // left towards 250 px; the next window keeps that.
+    const int separator
+        = m_window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, m_window);
+    const QPoint grip(dock->geometry().left() - (separator + 1) / 2, dock->geometry().center().y());
+    const QPoint released = grip + QPoint(dock->width() - 250, 0);
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, grip);
+    QMouseEvent held(QEvent::MouseMove, released, m_window->mapToGlobal(released), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &held);
+    QTest::qWait(20); // the window follows the separator a moment later
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, released);
     QTest::qWait(20);
     const int narrowed = dock->width();
     QVERIFY(narrowed < 300);
