@@ -47,6 +47,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -729,9 +730,16 @@ void TestDesignerCommands::editedFromTheProgramAndPrinted()
     QCOMPARE(dock->currentType(), StructureDockWidget::StructureField);
     auto *tbl = dock->findChild<QTableWidget *>(QStringLiteral("tblField"));
     QCOMPARE(tbl->item(1, 1)->text(), QStringLiteral("$V{last_name}"));
-    tbl->item(2, 1)->setText(QStringLiteral("25.5"));
-    tbl->item(3, 1)->setText(QStringLiteral("40"));
-    dock->findChild<QCheckBox *>(QStringLiteral("wordWrapCheck"))->click();
+    for (const auto &typed :
+        { qMakePair(2, QStringLiteral("25.5")), qMakePair(3, QStringLiteral("40")) }) {
+        QLineEdit *editor = typeIntoCell(typed.first, typed.second);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // The check box has no text to click: Space, as from the keyboard.
+    auto *wrap = dock->findChild<QCheckBox *>(QStringLiteral("wordWrapCheck"));
+    wrap->setFocus();
+    QTest::keyClick(wrap, Qt::Key_Space);
     const double s = page->scaleFromMM();
     QVERIFY(qAbs(item->rect().left() - 25.5 * s) < 1.0);
     QVERIFY(qAbs(item->rect().top() - 40 * s) < 1.0);
@@ -1058,8 +1066,18 @@ void TestDesignerCommands::firstLayoutIsReadable()
     QVERIFY2(canvas->width() >= 1366 / 2, qPrintable(QString::number(canvas->width())));
     QVERIFY(m_window->dataManagerDockWidget()->width() >= 200);
 
-    // The user narrows the properties dock; the next window keeps that.
-    m_window->resizeDocks({ dock }, { 250 }, Qt::Horizontal);
+    // The user narrows the properties dock, dragging the separator on its
+    // left towards 250 px; the next window keeps that.
+    const int separator
+        = m_window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, m_window);
+    const QPoint grip(dock->geometry().left() - (separator + 1) / 2, dock->geometry().center().y());
+    const QPoint released = grip + QPoint(dock->width() - 250, 0);
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, grip);
+    QMouseEvent held(QEvent::MouseMove, released, m_window->mapToGlobal(released), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &held);
+    QTest::qWait(20); // the window follows the separator a moment later
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, released);
     QTest::qWait(20);
     const int narrowed = dock->width();
     QVERIFY(narrowed < 300);

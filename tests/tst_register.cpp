@@ -541,14 +541,17 @@ void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()
         dialog.show();
         if (change == QLatin1String("save"))
             dialog.findChild<QPushButton *>("pushButtonEdit")->click();
+        // Each field's old value selected with Ctrl+A and typed over.
         auto *surname = dialog.findChild<QLineEdit *>("lineEditFio_1");
-        surname->clear();
+        QTest::keyClick(surname, Qt::Key_A, Qt::ControlModifier);
         typeText(surname, QStringLiteral("Бобрик"));
         auto *number = dialog.findChild<QLineEdit *>("lineEditZelNumber");
-        number->clear();
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(number, QStringLiteral("7777"));
-        dialog.findChild<QCheckBox *>("checkBoxisExcellent")->setChecked(true);
-        dialog.findChild<QPushButton *>("pushButtonSave")->click();
+        auto *honoursBox = dialog.findChild<QCheckBox *>("checkBoxisExcellent");
+        QVERIFY(!honoursBox->isChecked());
+        QTest::mouseClick(honoursBox, Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonSave"), Qt::LeftButton);
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments WHERE fio1 = "
                                         "'Бобрик' AND zelNumber = '7777' AND zelId = %1")
                              .arg(dialog.documentId())),

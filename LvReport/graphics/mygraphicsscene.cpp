@@ -147,12 +147,6 @@ void MyGraphicsScene::setBackgroundPixmap2(QPixmap *pixmap)
     showBackground(m_background2, m_pages.at(1), pixmap);
 }
 
-void MyGraphicsScene::onFieldsUpdated()
-{
-    if (selectedItem)
-        selectedItem->onFieldUpdated();
-}
-
 void MyGraphicsScene::updateAllItems()
 {
     for (FieldGraphicsItem *item : qAsConst(m_items))

@@ -51,7 +51,6 @@ signals:
     void selectedFieldChanged(AbstractField *field);
 
 public slots:
-    void onFieldsUpdated();
     void onPageUpdated();
     void onMoveField(Qt::ArrowType direction);
     void updateAllItems();

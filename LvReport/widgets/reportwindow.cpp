@@ -232,8 +232,6 @@ void ReportWindow::createProjectWidget()
         MyGraphicsScene *scene = view->scene.data();
         connections << connect(scene, &MyGraphicsScene::selectedFieldChanged, structureDock.data(),
             &StructureDockWidget::onFieldChanged);
-        connections << connect(structureDock.data(), &StructureDockWidget::fieldUpdated, scene,
-            &MyGraphicsScene::onFieldsUpdated);
         connections << connect(structureDock.data(), &StructureDockWidget::pageUpdated, scene,
             &MyGraphicsScene::onPageUpdated);
         connections << connect(structureDock.data(), &StructureDockWidget::pageUpdated, this,

@@ -557,9 +557,15 @@ void StructureDockWidget::onTblFieldItemChanged(QTableWidgetItem *item)
         LV_LOG << "Unrecognized type of field property in row" << row;
         break;
     }
-    // The field's own item follows, also while the scene has another one
-    // selected.
-    emit field->fieldChanged();
+    announceFieldEdit(field);
+}
+
+void StructureDockWidget::announceFieldEdit(AbstractField *field)
+{
+    // Through the field's own signal, so that its item redraws also while
+    // the scene has another one selected.
+    if (field)
+        emit field->fieldChanged();
     emit fieldUpdated();
 }
 
@@ -613,7 +619,7 @@ void StructureDockWidget::onAlignCombosChanged()
     };
     // Only the two chosen positions remain; any other bit is dropped.
     selectedField->alignFlags = quint16(part(vertAlignCombo) | part(horAlignCombo));
-    emit fieldUpdated();
+    announceFieldEdit(selectedField);
 }
 
 void StructureDockWidget::onOptionCheckChanged(QCheckBox *box, int state)
@@ -624,17 +630,19 @@ void StructureDockWidget::onOptionCheckChanged(QCheckBox *box, int state)
         selectedField->wordWrap = state > 0;
     else if (box == zOnEmptyCheck)
         selectedField->zOnEmpty = state > 0;
-    emit fieldUpdated();
+    announceFieldEdit(selectedField);
 }
 
 void StructureDockWidget::onEditTableClicked()
 {
     auto *dialog = new EditTableFieldDialog(nullptr);
-    dialog->setTableField(selectedField && selectedField->type() == 2
-            ? static_cast<TableField *>(selectedField)
-            : nullptr);
-    connect(dialog, &EditTableFieldDialog::tableFieldModified, this, [this] {
-        emit fieldUpdated();
+    TableField *table = selectedField && selectedField->type() == 2
+        ? static_cast<TableField *>(selectedField)
+        : nullptr;
+    dialog->setTableField(table);
+    const QPointer<AbstractField> edited = table;
+    connect(dialog, &EditTableFieldDialog::tableFieldModified, this, [this, edited] {
+        announceFieldEdit(edited);
         if (ReportWindow *window = ReportWindow::instance())
             window->setEdited();
     });
@@ -677,7 +685,7 @@ void StructureDockWidget::onTblWidget_cellDoubleClicked(int row, int column)
         // The cell raised no change, so nobody has redrawn the field yet.
         if (selectedField && item && item->data(Qt::DisplayRole) == textBefore
             && item->data(Qt::FontRole) == fontBefore)
-            emit fieldUpdated();
+            announceFieldEdit(selectedField);
     } else {
         if (reportPage)
             reportPage->defaultFont = editedFont;

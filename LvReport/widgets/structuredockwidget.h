@@ -74,6 +74,9 @@ private:
     void createPageControls();
     void createTblField();
     void updateTblField();
+    // Tells the field's item and the window that field (may be null) was
+    // edited here.
+    void announceFieldEdit(AbstractField *field);
     void createAlignCombos();
 
     void onPageComboChanged(QComboBox *combo);
