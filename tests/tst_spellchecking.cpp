@@ -2,6 +2,7 @@
 // edits show, over a fixture dictionary that knows "мама" and "рама".
 // Line-edit underlines are looked at in the rendered widget (the red wave),
 // text-edit underlines in its extra selections.
+#include "dialogsupport.h"
 #include "testenvironment.h"
 
 #include "database.h"
@@ -125,17 +126,6 @@ struct Form
     QLineEdit *disabled;
     QTextEdit *textEdit;
 };
-
-// Types text as a keyboard would (QTest's key clicks know only ASCII).
-void type(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 // Runs the text-edit checks that changes have asked for: they run from the
 // event loop, each to its end within this one pass.
@@ -323,7 +313,7 @@ void TestSpellChecking::typedTextIsUnderlinedAndCorrected()
     lineEdit->setFocus();
 
     // The underlines never disturb typing: every key lands where it should.
-    type(lineEdit, QStringLiteral("мама мамма"));
+    dialogtest::typeText(lineEdit, QStringLiteral("мама мамма"));
     QCOMPARE(lineEdit->text(), QStringLiteral("мама мамма"));
     QCOMPARE(lineEdit->cursorPosition(), 10);
     const int firstWord = lineEdit->fontMetrics().horizontalAdvance(QStringLiteral("мама "));
@@ -332,13 +322,13 @@ void TestSpellChecking::typedTextIsUnderlinedAndCorrected()
 
     QTest::keyClick(lineEdit, Qt::Key_Backspace);
     QTest::keyClick(lineEdit, Qt::Key_Backspace);
-    type(lineEdit, QStringLiteral("а"));
+    dialogtest::typeText(lineEdit, QStringLiteral("а"));
     QCOMPARE(lineEdit->text(), QStringLiteral("мама мама"));
     QCOMPARE(redPixels(lineEdit), 0);
 
     // Typing in the middle keeps the cursor there.
     lineEdit->setCursorPosition(2);
-    type(lineEdit, QStringLiteral("м"));
+    dialogtest::typeText(lineEdit, QStringLiteral("м"));
     QCOMPARE(lineEdit->text(), QStringLiteral("мамма мама"));
     QCOMPARE(lineEdit->cursorPosition(), 3);
     const int wrongWord = lineEdit->fontMetrics().horizontalAdvance(QStringLiteral("мамма"));
@@ -439,7 +429,7 @@ void TestSpellChecking::textEditKeepsTheCursor()
     user.setPosition(10, QTextCursor::KeepAnchor);
     edit->setTextCursor(user);
     edit->setFocus();
-    type(edit, QStringLiteral("рамма"));
+    dialogtest::typeText(edit, QStringLiteral("рамма"));
     runChecks();
     QCOMPARE(edit->toPlainText(), QStringLiteral("мамма рамма рамма мама"));
     QCOMPARE(edit->textCursor().position(), 11);
@@ -483,7 +473,7 @@ void TestSpellChecking::textEditChangedDuringCheck()
     bool typed = false;
     atTick(50, [&] {
         QVERIFY(edit->extraSelections().isEmpty());
-        type(edit, QStringLiteral("мама"));
+        dialogtest::typeText(edit, QStringLiteral("мама"));
         typed = true;
     });
     edit->setPlainText(longText);
