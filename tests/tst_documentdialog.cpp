@@ -23,7 +23,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -1061,29 +1060,10 @@ void TestDocumentDialog::printAfterBlankCheck()
 
 void TestDocumentDialog::spellCheckingAttached()
 {
-    // A dictionary that knows two words.
-    const QString dict = Database::dataPath() + QStringLiteral("/dict/");
-    QVERIFY(QDir().mkpath(dict));
-    QFile aff(dict + QStringLiteral("ru_RU.aff"));
-    QVERIFY(aff.open(QIODevice::WriteOnly) && aff.write("SET UTF-8\n") > 0);
-    aff.close();
-    QFile dic(dict + QStringLiteral("ru_RU.dic"));
-    QVERIFY(dic.open(QIODevice::WriteOnly)
-        && dic.write(QStringLiteral("2\nмама\nрама\n").toUtf8()) > 0);
-    dic.close();
-    QVERIFY(initSpellChecker());
+    QVERIFY(dialogtest::makeSpellChecker());
 
     DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
-    auto redPixels = [](QLineEdit *e) {
-        const QImage image = e->grab().toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                count += qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110;
-            }
-        return count;
-    };
+    using dialogtest::redPixels;
     for (const char *name : { "lineEditFio_1", "lineEditComment", "lineEditProtocolNumber" }) {
         QLineEdit *e = edit(d, name);
         retype(e, QStringLiteral("мама рама"));
