@@ -45,6 +45,11 @@ public:
     // The title of the group box that holds the field, naming it to the user.
     QString caption() const;
 
+    // isAcceptable(); when not, a box over parent says "Неверная дата:
+    // «caption»." and the focus goes back into the field. A date typed wrong
+    // is never stored, nor turned into another one.
+    bool acceptOrWarn(QWidget *parent);
+
     void setCalendarPopup(bool enable);
     bool calendarPopup() const;
     QCalendarWidget *calendarWidget();
