@@ -61,9 +61,9 @@ void DateField::setBlankAllowed(bool allowed)
     onTextChanged(text());
 }
 
-bool DateField::isAcceptable() const
+bool DateField::isAcceptable(const QString &text) const
 {
-    const TypedDate typed = parseDateText(text(), m_minimum, m_maximum);
+    const TypedDate typed = parseDateText(text, m_minimum, m_maximum);
     return typed.state == TypedDate::Valid || (typed.state == TypedDate::Blank && m_blankAllowed);
 }
 
