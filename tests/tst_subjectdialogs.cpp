@@ -9,6 +9,7 @@
 #include "testenvironment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +32,15 @@ void retype(QWidget *field, const QString &text)
 {
     QTest::keySequence(field, QKeySequence::SelectAll);
     typeText(field, text);
+}
+
+// Pastes text over the field's text (Ctrl+A, Ctrl+V): for what no key
+// types, a tab or a lone surrogate.
+void pasteOver(QLineEdit *field, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    QTest::keySequence(field, QKeySequence::Paste);
 }
 
 QPushButton *button(QWidget *dialog, const char *name)
@@ -531,7 +541,7 @@ void TestSubjectDialogs::addCollapsesBlanksAndSelectsTheNewRow()
     QVERIFY(dialog);
     auto *names = child<QComboBox>(dialog, "comboBoxDiscipline");
     auto *rate = child<QComboBox>(dialog, "comboBoxRate");
-    names->setEditText(QStringLiteral("  Иностранный \t  язык  "));
+    pasteOver(names->lineEdit(), QStringLiteral("  Иностранный \t  язык  "));
     chooseItem(rate, rate->findText(QStringLiteral("зачтено")));
     button(dialog, "pushButtonAddDisp")->click();
 
@@ -595,7 +605,7 @@ void TestSubjectDialogs::duplicateQuestion()
     QVERIFY(dialog);
     auto *names = child<QComboBox>(dialog, "comboBoxDiscipline");
     auto *rate = child<QComboBox>(dialog, "comboBoxRate");
-    names->setEditText(typed);
+    pasteOver(names->lineEdit(), typed);
     chooseItem(rate, 1);
     std::shared_ptr<SeenBox> box;
     if (asked)
@@ -1053,10 +1063,10 @@ void TestSubjectDialogs::loneSurrogatesBecomeReplacements()
     view->edit(view->model()->index(0, 2));
     auto *cell = qobject_cast<QLineEdit *>(view->indexWidget(view->model()->index(0, 2)));
     QVERIFY(cell);
-    cell->setText(QChar(0xD800) + QStringLiteral("Геометрия"));
+    pasteOver(cell, QChar(0xD800) + QStringLiteral("Геометрия"));
     QTest::keyClick(cell, Qt::Key_Return);
 
-    child<QLineEdit>(dialog, "lineEditFio_1")->setText(QStringLiteral("Иванову") + QChar(0xDC00));
+    pasteOver(child<QLineEdit>(dialog, "lineEditFio_1"), QStringLiteral("Иванову") + QChar(0xDC00));
     button(dialog, "pushButtonSave")->click();
 
     const QString r = QString(QChar(QChar::ReplacementCharacter));
