@@ -2,6 +2,7 @@
 
 #include "datefieldvalidator.h"
 #include "datetext.h"
+#include "messagebox.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -60,9 +61,9 @@ void DateField::setBlankAllowed(bool allowed)
     onTextChanged(text());
 }
 
-bool DateField::isAcceptable() const
+bool DateField::isAcceptable(const QString &text) const
 {
-    const TypedDate typed = parseDateText(text(), m_minimum, m_maximum);
+    const TypedDate typed = parseDateText(text, m_minimum, m_maximum);
     return typed.state == TypedDate::Valid || (typed.state == TypedDate::Blank && m_blankAllowed);
 }
 
@@ -70,6 +71,16 @@ QString DateField::caption() const
 {
     const auto *box = qobject_cast<const QGroupBox *>(parentWidget());
     return box ? box->title() : QString();
+}
+
+bool DateField::acceptOrWarn(QWidget *parent)
+{
+    if (isAcceptable())
+        return true;
+    MessageBox::warning(
+        parent, QStringLiteral("Внимание!"), QStringLiteral("Неверная дата: «%1».").arg(caption()));
+    setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void DateField::setCalendarPopup(bool enable)

@@ -40,10 +40,17 @@ public:
     bool isBlankAllowed() const { return m_blankAllowed; }
 
     // The text stands for a date in the range, or is a blank that is allowed.
-    bool isAcceptable() const;
+    bool isAcceptable() const { return isAcceptable(text()); }
+    // The same for a text the field may come to hold.
+    bool isAcceptable(const QString &text) const;
 
     // The title of the group box that holds the field, naming it to the user.
     QString caption() const;
+
+    // isAcceptable(); when not, a box over parent says "Неверная дата:
+    // «caption»." and the focus goes back into the field. A date typed wrong
+    // is never stored, nor turned into another one.
+    bool acceptOrWarn(QWidget *parent);
 
     void setCalendarPopup(bool enable);
     bool calendarPopup() const;

@@ -18,9 +18,5 @@ QValidator::State DateFieldValidator::validate(QString &input, int &pos) const
         return Invalid;
     input = edit.text;
     pos = edit.cursor;
-    const TypedDate typed
-        = parseDateText(edit.text, m_field->minimumDate(), m_field->maximumDate());
-    const bool good = typed.state == TypedDate::Valid
-        || (typed.state == TypedDate::Blank && m_field->isBlankAllowed());
-    return good ? Acceptable : Intermediate;
+    return m_field->isAcceptable(edit.text) ? Acceptable : Intermediate;
 }

@@ -23,7 +23,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +130,19 @@ QPushButton *button(QWidget *d, const char *name)
 }
 
 using dialogtest::typeText;
+
+// Replaces the field's text as a user does: Ctrl+A, then the new text typed.
+void retype(QLineEdit *field, const QString &text)
+{
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    typeText(field, text);
+}
+
+// Clicks a check box as a user does.
+void tick(QAbstractButton *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+}
 
 } // namespace
 
@@ -267,19 +279,22 @@ void TestDocumentDialog::newRecordWritesEveryColumn()
     for (const char *name : { "dateEditBirth", "dateEditIssue", "dateEditProtocol" })
         QCOMPARE(child<DateField>(d, name)->text(), QString());
 
-    edit(d, "lineEditFio_1")->setText(QStringLiteral("Сидоров"));
-    edit(d, "lineEditFio_2")->setText(QStringLiteral("Сидор"));
-    edit(d, "lineEditFio_3")->setText(QStringLiteral("Сидорович"));
-    child<DateField>(d, "dateEditBirth")->setDate(QDate(2008, 12, 31));
-    child<QComboBox>(d, "comboBoxClass")->setCurrentText(QStringLiteral("11"));
-    child<QComboBox>(d, "comboBoxClassLetter")->setCurrentText(QStringLiteral("В"));
+    typeText(edit(d, "lineEditFio_1"), QStringLiteral("Сидоров"));
+    typeText(edit(d, "lineEditFio_2"), QStringLiteral("Сидор"));
+    typeText(edit(d, "lineEditFio_3"), QStringLiteral("Сидорович"));
+    auto *birth = child<DateField>(d, "dateEditBirth");
+    QTest::mouseClick(birth, Qt::LeftButton, {}, QPoint(8, birth->height() / 2));
+    QTest::keyClicks(birth, QStringLiteral("31.12.2008"));
+    auto *classes = child<QComboBox>(d, "comboBoxClass");
+    dialogtest::chooseItem(classes, classes->findText(QStringLiteral("11")));
+    typeText(child<QComboBox>(d, "comboBoxClassLetter")->lineEdit(), QStringLiteral("В"));
     QTest::keyClicks(edit(d, "lineEditZelNumber"), QStringLiteral("0123456789"));
-    child<QComboBox>(d, "comboBoxFinishYear")->setCurrentText(QStringLiteral("2026"));
-    edit(d, "lineEditProtocolNumber")->setText(QStringLiteral("42-у"));
-    child<QCheckBox>(d, "checkBoxDuplicate")->setChecked(true);
-    child<QCheckBox>(d, "checkBoxisExcellent")->setChecked(true);
-    edit(d, "lineEditRegNumber")->setText(QStringLiteral("Р-7"));
-    edit(d, "lineEditComment")->setText(QStringLiteral("выдан лично"));
+    typeText(child<QComboBox>(d, "comboBoxFinishYear")->lineEdit(), QStringLiteral("2026"));
+    typeText(edit(d, "lineEditProtocolNumber"), QStringLiteral("42-у"));
+    tick(child<QCheckBox>(d, "checkBoxDuplicate"));
+    tick(child<QCheckBox>(d, "checkBoxisExcellent"));
+    typeText(edit(d, "lineEditRegNumber"), QStringLiteral("Р-7"));
+    typeText(edit(d, "lineEditComment"), QStringLiteral("выдан лично"));
 
     const int before = recordCount();
     const QString from
@@ -339,7 +354,7 @@ void TestDocumentDialog::storedRecordShownAndKept()
     button(d, "pushButtonEdit")->click();
     QVERIFY(child<QGroupBox>(d, "groupBoxFio2_9")->isEnabled());
     QVERIFY(!button(d, "pushButtonPrint")->isEnabled());
-    edit(d, "lineEditComment")->setText(QStringLiteral("только примечание"));
+    retype(edit(d, "lineEditComment"), QStringLiteral("только примечание"));
     save(d);
     QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
     const QVariantMap row = rowOf(odd);
@@ -395,9 +410,11 @@ void TestDocumentDialog::blankNumberCheck()
     });
     if (existing)
         button(d, "pushButtonEdit")->click();
-    edit(d, "lineEditFio_1")->setText(QStringLiteral("Номеров"));
+    retype(edit(d, "lineEditFio_1"), QStringLiteral("Номеров"));
     QTest::keyClicks(edit(d, "lineEditZelNumber"), typed);
-    child<QCheckBox>(d, "checkBoxDuplicate")->setChecked(duplicate);
+    auto *duplicateBox = child<QCheckBox>(d, "checkBoxDuplicate");
+    if (duplicateBox->isChecked() != duplicate)
+        tick(duplicateBox);
     QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
     const int before = recordCount();
 
@@ -428,7 +445,7 @@ void TestDocumentDialog::enterSavesAndNeverCloses()
     QPointer<DocumentEditDialog> guard(d);
     QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
     QLineEdit *name = edit(d, "lineEditFio_1");
-    name->setText(QStringLiteral("Энтеров"));
+    typeText(name, QStringLiteral("Энтеров"));
     QTest::keyClick(name, Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(guard);
@@ -448,7 +465,7 @@ void TestDocumentDialog::recordFromTemplate()
     QCOMPARE(child<QComboBox>(d, "comboBoxClassLetter")->currentText(), QStringLiteral("А"));
     QVERIFY(!button(d, "pushButtonAdditonal")->isEnabled());
 
-    edit(d, "lineEditFio_1")->setText(QStringLiteral("Новиков"));
+    typeText(edit(d, "lineEditFio_1"), QStringLiteral("Новиков"));
     // The template's own blank number would be refused: records get their own.
     edit(d, "lineEditZelNumber")->clear();
     QTest::keyClicks(edit(d, "lineEditZelNumber"), QStringLiteral("44444444444444"));
@@ -478,7 +495,7 @@ void TestDocumentDialog::recordFromTemplate()
     // A second save updates the record and copies nothing more.
     const int records = recordCount();
     button(d, "pushButtonEdit")->click();
-    edit(d, "lineEditFio_2")->setText(QStringLiteral("Никита"));
+    retype(edit(d, "lineEditFio_2"), QStringLiteral("Никита"));
     save(d);
     QCOMPARE(d->documentId(), id);
     QCOMPARE(recordCount(), records);
@@ -491,7 +508,7 @@ void TestDocumentDialog::missingTemplateGivesEmptyRecord()
 {
     DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->createFromTemplate(987654); });
     QCOMPARE(edit(d, "lineEditProtocolNumber")->text(), QString());
-    edit(d, "lineEditFio_1")->setText(QStringLiteral("Сиротин"));
+    typeText(edit(d, "lineEditFio_1"), QStringLiteral("Сиротин"));
     const int details = countOf(QStringLiteral("SELECT COUNT(*) FROM ZelDetails"));
     save(d);
     QVERIFY(d->documentId() > 0);
@@ -531,7 +548,7 @@ void TestDocumentDialog::templateMode()
         checkTemplateLook();
         QVERIFY(child<QGroupBox>(d, "groupBoxFio1")->isEnabled());
     }
-    edit(d, "lineEditFio_1")->setText(QStringLiteral("Шаблон 10В"));
+    retype(edit(d, "lineEditFio_1"), QStringLiteral("Шаблон 10В"));
     QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
     save(d);
     QCOMPARE(updated.count(), 1);
@@ -652,13 +669,15 @@ void TestDocumentDialog::finishYearFromIssueDate()
     QLineEdit *year = child<QComboBox>(d, "comboBoxFinishYear")->lineEdit();
     auto *issue = child<DateField>(d, "dateEditIssue");
     QCOMPARE(year->text(), QString());
-    issue->setDate(QDate(2024, 6, 30));
+    retype(issue, QStringLiteral("30.06.2024"));
     QCOMPARE(year->text(), QStringLiteral("2024"));
-    issue->setDate(QDate(2023, 6, 30));
+    retype(issue, QStringLiteral("30.06.2023"));
     QCOMPARE(year->text(), QStringLiteral("2024"));
     // Back to blank: the year stays, and a blank date gives none.
-    year->clear();
-    issue->setDate(QDate());
+    QTest::keySequence(year, QKeySequence::SelectAll);
+    QTest::keyClick(year, Qt::Key_Delete);
+    QTest::keySequence(issue, QKeySequence::SelectAll);
+    QTest::keyClick(issue, Qt::Key_Delete);
     QCOMPARE(year->text(), QString());
     delete d;
 
@@ -702,7 +721,7 @@ void TestDocumentDialog::blankDateCalendarOpensOnToday()
     QVERIFY(!calendar->isVisible());
     QCOMPARE(birth->date(), today);
     QCOMPARE(birth->text(), today.toString(QStringLiteral("dd.MM.yyyy")));
-    birth->setDate(QDate(2007, 2, 14));
+    retype(birth, QStringLiteral("14.02.2007"));
     QCOMPARE(openCalendar(birth), qMakePair(2007, 2));
     save(d);
     QCOMPARE(rowOf(m_f.record2).value("birthDate").toString(), QStringLiteral("2007-02-14"));
@@ -882,7 +901,7 @@ void TestDocumentDialog::failedSaveKeepsInput()
         = open([existing, id](DocumentEditDialog *d) { d->setDocument(existing ? id : -1); });
     if (existing)
         button(d, "pushButtonEdit")->click();
-    edit(d, "lineEditFio_1")->setText(QStringLiteral("Неудачин"));
+    retype(edit(d, "lineEditFio_1"), QStringLiteral("Неудачин"));
     QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
     const QVariantMap before = rowOf(id);
     const int records = recordCount();
@@ -916,7 +935,7 @@ void TestDocumentDialog::failedTemplateCopyLeavesNothing()
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     DocumentEditDialog *d
         = open([this](DocumentEditDialog *d) { d->createFromTemplate(m_f.template1); });
-    edit(d, "lineEditFio_1")->setText(QStringLiteral("Копиров"));
+    typeText(edit(d, "lineEditFio_1"), QStringLiteral("Копиров"));
     edit(d, "lineEditZelNumber")->clear();
     QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
     const int records = recordCount();
@@ -1041,34 +1060,15 @@ void TestDocumentDialog::printAfterBlankCheck()
 
 void TestDocumentDialog::spellCheckingAttached()
 {
-    // A dictionary that knows two words.
-    const QString dict = Database::dataPath() + QStringLiteral("/dict/");
-    QVERIFY(QDir().mkpath(dict));
-    QFile aff(dict + QStringLiteral("ru_RU.aff"));
-    QVERIFY(aff.open(QIODevice::WriteOnly) && aff.write("SET UTF-8\n") > 0);
-    aff.close();
-    QFile dic(dict + QStringLiteral("ru_RU.dic"));
-    QVERIFY(dic.open(QIODevice::WriteOnly)
-        && dic.write(QStringLiteral("2\nмама\nрама\n").toUtf8()) > 0);
-    dic.close();
-    QVERIFY(initSpellChecker());
+    QVERIFY(dialogtest::makeSpellChecker());
 
     DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
-    auto redPixels = [](QLineEdit *e) {
-        const QImage image = e->grab().toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                count += qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110;
-            }
-        return count;
-    };
+    using dialogtest::redPixels;
     for (const char *name : { "lineEditFio_1", "lineEditComment", "lineEditProtocolNumber" }) {
         QLineEdit *e = edit(d, name);
-        e->setText(QStringLiteral("мама рама"));
+        retype(e, QStringLiteral("мама рама"));
         QCOMPARE(redPixels(e), 0);
-        e->setText(QStringLiteral("мама мыла"));
+        retype(e, QStringLiteral("мама мыла"));
         QVERIFY2(redPixels(e) > 0, name);
     }
     deleteSpellChecker();

@@ -39,6 +39,12 @@ void typeDate(DateField *field, const QString &keys)
     QTest::keyClick(field, Qt::Key_Tab);
 }
 
+// Clicks a check box or radio button as a user does.
+void tick(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+}
+
 FilterListType lastList(const QSignalSpy &spy)
 {
     return spy.isEmpty() ? FilterListType() : spy.last().at(0).value<FilterListType>();
@@ -138,19 +144,19 @@ void TestFilterPanel::dateRangeFollowsCheckBox()
     auto *check = child<QCheckBox>("checkBox");
     auto *from = child<DateField>("dateEditFrom");
     auto *to = child<DateField>("dateEditTo");
-    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    tick(check);
     QVERIFY(check->isChecked());
     QVERIFY(from->isEnabled() && to->isEnabled());
     QCOMPARE(spy->count(), 1);
     const QDate today = QDate::currentDate();
     QCOMPARE(lastList(*spy), FilterListType({entry("dateFrom", today), entry("dateTo", today)}));
 
-    to->setDate(today.addDays(10));
+    typeDate(to, dateFieldText(today.addDays(10)));
     QCOMPARE(spy->count(), 2);
     QCOMPARE(lastList(*spy),
              FilterListType({entry("dateFrom", today), entry("dateTo", today.addDays(10))}));
 
-    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    tick(check);
     QVERIFY(!from->isEnabled() && !to->isEnabled());
     QCOMPARE(lastList(*spy), FilterListType());
 }
@@ -171,22 +177,22 @@ void TestFilterPanel::honoursChoice()
     QFETCH(FilterListType, expected);
     auto *radio = panel->findChild<QRadioButton *>(button);
     QVERIFY(radio);
-    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(5, radio->height() / 2));
+    tick(radio);
     QCOMPARE(spy->count(), 2); // one for the button switched off, one for the new one
     QCOMPARE(lastList(*spy), expected);
     QCOMPARE(lastList(*spy).first().second.userType(), int(QMetaType::Int));
 
     auto *all = child<QRadioButton>("radioButtonAll");
-    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(5, all->height() / 2));
+    tick(all);
     QCOMPARE(lastList(*spy), FilterListType());
 }
 
 void TestFilterPanel::everyChangeSendsTheWholeFilter()
 {
-    child<QCheckBox>("checkBox")->setChecked(true);
+    tick(child<QCheckBox>("checkBox"));
     typeText(child<QLineEdit>("lineEditFio1"), QStringLiteral("ов"));
     typeText(child<QLineEdit>("lineEditClass"), QStringLiteral("9"));
-    child<QRadioButton>("radioButtonExcellent")->setChecked(true);
+    tick(child<QRadioButton>("radioButtonExcellent"));
     const QDate today = QDate::currentDate();
     const FilterListType expected({entry("dateFrom", today), entry("dateTo", today),
                                    entry("fio", QStringLiteral("ов")),
@@ -206,12 +212,12 @@ void TestFilterPanel::clearButtonResetsAllButDates()
 {
     auto *from = child<DateField>("dateEditFrom");
     auto *to = child<DateField>("dateEditTo");
-    child<QCheckBox>("checkBox")->setChecked(true);
-    to->setDate(QDate::currentDate().addDays(30));
-    from->setDate(QDate::currentDate().addDays(5));
+    tick(child<QCheckBox>("checkBox"));
+    typeDate(to, dateFieldText(QDate::currentDate().addDays(30)));
+    typeDate(from, dateFieldText(QDate::currentDate().addDays(5)));
     typeText(child<QLineEdit>("lineEditFio1"), QStringLiteral("Иванов"));
     typeText(child<QLineEdit>("lineEditClass"), QStringLiteral("11"));
-    child<QRadioButton>("radioButtonNotExcellent")->setChecked(true);
+    tick(child<QRadioButton>("radioButtonNotExcellent"));
     spy->clear();
 
     QTest::mouseClick(child<QPushButton>("pushButtonClear"), Qt::LeftButton);
@@ -230,7 +236,7 @@ void TestFilterPanel::dateRangeCannotBeInverted()
 {
     auto *from = child<DateField>("dateEditFrom");
     auto *to = child<DateField>("dateEditTo");
-    child<QCheckBox>("checkBox")->setChecked(true);
+    tick(child<QCheckBox>("checkBox"));
     const QDate today = QDate::currentDate();
     typeDate(from, dateFieldText(today.addDays(3))); // later than the end: refused
     QCOMPARE(from->date(), today);
@@ -281,7 +287,7 @@ void TestFilterPanel::typedDates()
     QFETCH(QDate, applied);
 
     auto *check = child<QCheckBox>("checkBox");
-    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    tick(check);
     const QDate today = QDate::currentDate();
     const FilterListType before({ entry("dateFrom", today), entry("dateTo", today) });
     QCOMPARE(lastList(*spy), before);

@@ -365,11 +365,10 @@ void TestFrdoDialog::autoFill()
     const QString kept = QStringLiteral("прежнее");
     for (const char *name : { "lineEditStudyPeriod", "lineEditeYearElistment", "lineEditSnils",
              "lineEditChangingNumber" })
-        edit(dialog, name)->setText(kept);
-    combo(dialog, "comboBoxEducationLevel")->setEditText(kept);
-    combo(dialog, "comboBoxDocType")->setEditText(kept);
-    combo(dialog, "comboBoxCitizenship")->setEditText(kept);
-    combo(dialog, "comboBoxPaySource")->setCurrentIndex(2);
+        typeText(edit(dialog, name), kept);
+    for (const char *name : { "comboBoxEducationLevel", "comboBoxDocType", "comboBoxCitizenship" })
+        typeText(combo(dialog, name)->lineEdit(), kept);
+    chooseItem(combo(dialog, "comboBoxPaySource"), 2);
 
     button(dialog, "pushButtonAutoFill")->click();
     QCOMPARE(radio(dialog, "radioButtonFemale")->isChecked(), female);
@@ -450,7 +449,7 @@ void TestFrdoDialog::failedSaveLeavesNoRow()
     QFETCH(bool, readOnly);
     FrdoDialog *dialog = open(m_record, true);
     QVERIFY(dialog);
-    edit(dialog, "lineEditSnils")->setText(QStringLiteral("111"));
+    QTest::keyClicks(edit(dialog, "lineEditSnils"), QStringLiteral("111"));
     {
         std::unique_ptr<ReadOnlyDatabase> guard;
         if (readOnly)
@@ -534,10 +533,10 @@ void TestFrdoDialog::fieldsAreSpellChecked()
     QVERIFY(dialog);
     QLineEdit *field = edit(dialog, "lineEditDocNameOrig");
     child<QGroupBox>(dialog, "groupBoxOriginalInfo")->show();
-    field->setText(QStringLiteral("мамма"));
+    typeText(field, QStringLiteral("мамма"));
     QVERIFY(redPixels(field) > 10);
     QLineEdit *kind = combo(dialog, "comboBoxDocType")->lineEdit();
-    kind->setText(QStringLiteral("рамма"));
+    typeText(kind, QStringLiteral("рамма"));
     QVERIFY(redPixels(kind) > 10);
     deleteSpellChecker();
 }

@@ -44,6 +44,19 @@ struct Fields
     }
 };
 
+// Replaces the field's text as a user does: Ctrl+A, then the new text typed,
+// a line break as Return.
+void retype(QWidget *field, const QString &text)
+{
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(field, Qt::Key_Return);
+        typeText(field, lines.at(i));
+    }
+}
+
 } // namespace
 
 class TestOptionsDialog : public QObject
@@ -159,11 +172,11 @@ void TestOptionsDialog::valuesStoredAsTypedAndShownAgain()
     OptionsDialog *dialog = open();
     QVERIFY(dialog);
     Fields f(dialog);
-    f.org1->setPlainText(org1);
-    f.org2->setPlainText(QStringLiteral("школе\n№ 1"));
-    f.region->setText(region);
-    f.city->setText(QStringLiteral("г. Энск"));
-    f.boss->setText(boss);
+    retype(f.org1, org1);
+    retype(f.org2, QStringLiteral("школе\n№ 1"));
+    retype(f.region, region);
+    retype(f.city, QStringLiteral("г. Энск"));
+    retype(f.boss, boss);
     child<QPushButton>(dialog, "pushButtonSave")->click();
     deleteLaterNow();
     QVERIFY(!m_dialog);
@@ -200,8 +213,8 @@ void TestOptionsDialog::cancelAndClosingChangeNothing()
         const Fields f(dialog);
         QCOMPARE(f.org1->toPlainText(), QStringLiteral("Школа"));
         QCOMPARE(f.date->text(), QStringLiteral("2020-01-02 03:04:05"));
-        f.org1->setPlainText(QStringLiteral("Другая"));
-        f.city->setText(QStringLiteral("Город"));
+        retype(f.org1, QStringLiteral("Другая"));
+        retype(f.city, QStringLiteral("Город"));
         QSignalSpy updated(dialog, &OptionsDialog::updateOptions);
         if (cancel)
             child<QPushButton>(dialog, "pushButtonCancel")->click();
@@ -247,9 +260,9 @@ void TestOptionsDialog::failedLastWriteKeepsEveryValue()
     OptionsDialog *dialog = open();
     QVERIFY(dialog);
     const Fields f(dialog);
-    f.org1->setPlainText(QStringLiteral("new"));
-    f.city->setText(QStringLiteral("new"));
-    f.boss->setText(QStringLiteral("new"));
+    retype(f.org1, QStringLiteral("new"));
+    retype(f.city, QStringLiteral("new"));
+    retype(f.boss, QStringLiteral("new"));
     QSignalSpy updated(dialog, &OptionsDialog::updateOptions);
     auto box = expectBox(*m_answerer, QMessageBox::Ok);
     child<QPushButton>(dialog, "pushButtonSave")->click();
@@ -287,9 +300,9 @@ void TestOptionsDialog::fieldsAreSpellChecked()
     OptionsDialog *dialog = open();
     QVERIFY(dialog);
     const Fields f(dialog);
-    f.city->setText(QStringLiteral("мамма"));
+    retype(f.city, QStringLiteral("мамма"));
     QVERIFY(redPixels(f.city) > 10);
-    f.boss->setText(QStringLiteral("мама рама"));
+    retype(f.boss, QStringLiteral("мама рама"));
     QCOMPARE(redPixels(f.boss), 0);
     deleteSpellChecker();
 }

@@ -9,6 +9,7 @@
 #include "testenvironment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +26,22 @@
 using namespace dialogtest;
 
 namespace {
+
+// Replaces the field's text as a user does: Ctrl+A, then the new text typed.
+void retype(QWidget *field, const QString &text)
+{
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    typeText(field, text);
+}
+
+// Pastes text over the field's text (Ctrl+A, Ctrl+V): for what no key
+// types, a tab or a lone surrogate.
+void pasteOver(QLineEdit *field, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    QTest::keySequence(field, QKeySequence::Paste);
+}
 
 QPushButton *button(QWidget *dialog, const char *name)
 {
@@ -524,8 +541,8 @@ void TestSubjectDialogs::addCollapsesBlanksAndSelectsTheNewRow()
     QVERIFY(dialog);
     auto *names = child<QComboBox>(dialog, "comboBoxDiscipline");
     auto *rate = child<QComboBox>(dialog, "comboBoxRate");
-    names->setEditText(QStringLiteral("  Иностранный \t  язык  "));
-    rate->setCurrentIndex(rate->findText(QStringLiteral("зачтено")));
+    pasteOver(names->lineEdit(), QStringLiteral("  Иностранный \t  язык  "));
+    chooseItem(rate, rate->findText(QStringLiteral("зачтено")));
     button(dialog, "pushButtonAddDisp")->click();
 
     const QList<QStringList> stored = details(m_a);
@@ -555,7 +572,7 @@ void TestSubjectDialogs::addCollapsesBlanksAndSelectsTheNewRow()
     QCOMPARE(details(m_a).at(3).mid(1), (QStringList { QStringLiteral("Физика"), "3" }));
 
     // An empty mark is stored as an empty text.
-    names->setEditText(QStringLiteral("Музыка"));
+    retype(names->lineEdit(), QStringLiteral("Музыка"));
     button(dialog, "pushButtonAddDisp")->click();
     QCOMPARE(details(m_a).last().mid(1), (QStringList { QStringLiteral("Музыка"), QString() }));
 }
@@ -588,8 +605,8 @@ void TestSubjectDialogs::duplicateQuestion()
     QVERIFY(dialog);
     auto *names = child<QComboBox>(dialog, "comboBoxDiscipline");
     auto *rate = child<QComboBox>(dialog, "comboBoxRate");
-    names->setEditText(typed);
-    rate->setCurrentIndex(1);
+    pasteOver(names->lineEdit(), typed);
+    chooseItem(rate, 1);
     std::shared_ptr<SeenBox> box;
     if (asked)
         box = expectBox(*m_answerer, QMessageBox::StandardButton(answer));
@@ -755,7 +772,9 @@ void TestSubjectDialogs::additionalInformationSavedOrDropped()
     QVERIFY(dialog);
     auto *text = child<QPlainTextEdit>(dialog, "plainTextEdit");
     const QString typed = QStringLiteral("  Окончил курсы\n«<b>ИЗО</b>»; 'да' %_  ");
-    text->setPlainText(typed);
+    retype(text, typed.section(QLatin1Char('\n'), 0, 0));
+    QTest::keyClick(text, Qt::Key_Return);
+    typeText(text, typed.section(QLatin1Char('\n'), 1));
     button(dialog, "pushButtonSave")->click();
     const auto stored = [this] {
         return value(QStringLiteral("SELECT addInfo FROM ZelDocuments WHERE zelId=:z"),
@@ -767,7 +786,7 @@ void TestSubjectDialogs::additionalInformationSavedOrDropped()
     QVERIFY(!text->isEnabled());
 
     button(dialog, "pushButtonEditForm")->click();
-    text->setPlainText(QStringLiteral("не сохранять"));
+    retype(text, QStringLiteral("не сохранять"));
     button(dialog, "pushButtonCancel")->click();
     deleteLaterNow();
     QVERIFY(!m_dialog);
@@ -783,8 +802,8 @@ void TestSubjectDialogs::failedAddWarnsAndKeepsTheInputs()
     QVERIFY(dialog);
     auto *names = child<QComboBox>(dialog, "comboBoxDiscipline");
     auto *rate = child<QComboBox>(dialog, "comboBoxRate");
-    names->setEditText(QStringLiteral("Биология"));
-    rate->setCurrentIndex(2);
+    retype(names->lineEdit(), QStringLiteral("Биология"));
+    chooseItem(rate, 2);
     {
         ReadOnlyDatabase readOnly;
         auto box = expectBox(*m_answerer, QMessageBox::Ok);
@@ -810,7 +829,7 @@ void TestSubjectDialogs::failedWritesWarnAndStayInEditMode()
 {
     AdditionalEditDialog *dialog = openSupplement(m_a, true);
     QVERIFY(dialog);
-    child<QPlainTextEdit>(dialog, "plainTextEdit")->setPlainText(QStringLiteral("новое"));
+    retype(child<QPlainTextEdit>(dialog, "plainTextEdit"), QStringLiteral("новое"));
     {
         ReadOnlyDatabase readOnly;
         auto box = expectBox(*m_answerer, QMessageBox::Ok);
@@ -862,16 +881,16 @@ void TestSubjectDialogs::spellChecking()
 
     // The subject being added, and the text cell editor of a row's name.
     QLineEdit *name = child<QComboBox>(dialog, "comboBoxDiscipline")->lineEdit();
-    name->setText(QStringLiteral("мамма рама"));
+    typeText(name, QStringLiteral("мамма рама"));
     QTableView *view = tableOf(dialog);
     view->edit(view->model()->index(0, 2));
     auto *cell = qobject_cast<QLineEdit *>(view->indexWidget(view->model()->index(0, 2)));
     QVERIFY(cell);
-    cell->setText(QStringLiteral("рамма"));
+    retype(cell, QStringLiteral("рамма"));
     if (enabled) {
         QVERIFY(redPixels(name) > 10);
         QVERIFY(redPixels(cell) > 10);
-        cell->setText(QStringLiteral("рама"));
+        retype(cell, QStringLiteral("рама"));
         QCOMPARE(redPixels(cell), 0);
     } else {
         QCOMPARE(redPixels(name), 0);
@@ -915,9 +934,11 @@ void TestSubjectDialogs::certificateDativeNamesSavedOrDropped()
     QVERIFY(!tableOf(dialog)->isEnabled());
 
     button(dialog, "pushButtonEditForm")->click();
-    f1->setText(QStringLiteral(" Иванову "));
-    child<QLineEdit>(dialog, "lineEditFio_2")->setText(QStringLiteral("Ивану"));
-    child<QLineEdit>(dialog, "lineEditFio_3")->setText(QString());
+    retype(f1, QStringLiteral(" Иванову "));
+    retype(child<QLineEdit>(dialog, "lineEditFio_2"), QStringLiteral("Ивану"));
+    auto *f3 = child<QLineEdit>(dialog, "lineEditFio_3");
+    QTest::keySequence(f3, QKeySequence::SelectAll);
+    QTest::keyClick(f3, Qt::Key_Delete);
     button(dialog, "pushButtonSave")->click();
     const auto stored = [this] {
         return rows(QStringLiteral("SELECT fio1_, fio2_, fio3_ FROM ZelDocuments WHERE zelId=:z"),
@@ -929,7 +950,7 @@ void TestSubjectDialogs::certificateDativeNamesSavedOrDropped()
 
     // Unsaved names are dropped with the dialog; a failed save keeps edit mode.
     button(dialog, "pushButtonEditForm")->click();
-    f1->setText(QStringLiteral("Другому"));
+    retype(f1, QStringLiteral("Другому"));
     {
         ReadOnlyDatabase readOnly;
         auto box = expectBox(*m_answerer, QMessageBox::Ok);
@@ -954,10 +975,10 @@ void TestSubjectDialogs::certificateAddsAsTypedWithoutQuestion()
     QCOMPARE(child<QComboBox>(dialog, "comboBoxRate")->count(), 5);
 
     for (int i = 0; i < 2; ++i) {
-        names->setEditText(QStringLiteral(" Физика  и  астрономия "));
-        child<QComboBox>(dialog, "comboBoxRate")->setCurrentIndex(2);
-        child<QComboBox>(dialog, "comboBoxRate2")->setCurrentIndex(3);
-        child<QComboBox>(dialog, "comboBoxRate3")->setEditText(QStringLiteral("зачёт"));
+        retype(names->lineEdit(), QStringLiteral(" Физика  и  астрономия "));
+        chooseItem(child<QComboBox>(dialog, "comboBoxRate"), 2);
+        chooseItem(child<QComboBox>(dialog, "comboBoxRate2"), 3);
+        retype(child<QComboBox>(dialog, "comboBoxRate3")->lineEdit(), QStringLiteral("зачёт"));
         button(dialog, "pushButtonAddDisp")->click();
     }
     const QList<QStringList> stored = certificates(m_a);
@@ -978,7 +999,7 @@ void TestSubjectDialogs::certificateAddsAsTypedWithoutQuestion()
     QVERIFY(!editorAt(dialog, 1, 4));
 
     // Blanks only add nothing.
-    names->setEditText(QStringLiteral("   "));
+    retype(names->lineEdit(), QStringLiteral("   "));
     button(dialog, "pushButtonAddDisp")->click();
     QCOMPARE(certificates(m_a).size(), 2);
 }
@@ -1042,10 +1063,10 @@ void TestSubjectDialogs::loneSurrogatesBecomeReplacements()
     view->edit(view->model()->index(0, 2));
     auto *cell = qobject_cast<QLineEdit *>(view->indexWidget(view->model()->index(0, 2)));
     QVERIFY(cell);
-    cell->setText(QChar(0xD800) + QStringLiteral("Геометрия"));
+    pasteOver(cell, QChar(0xD800) + QStringLiteral("Геометрия"));
     QTest::keyClick(cell, Qt::Key_Return);
 
-    child<QLineEdit>(dialog, "lineEditFio_1")->setText(QStringLiteral("Иванову") + QChar(0xDC00));
+    pasteOver(child<QLineEdit>(dialog, "lineEditFio_1"), QStringLiteral("Иванову") + QChar(0xDC00));
     button(dialog, "pushButtonSave")->click();
 
     const QString r = QString(QChar(QChar::ReplacementCharacter));

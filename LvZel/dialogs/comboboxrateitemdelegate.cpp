@@ -1,7 +1,5 @@
 #include "comboboxrateitemdelegate.h"
 
-#include "wellformedtext.h"
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -102,7 +100,7 @@ void ComboBoxRateItemDelegate::setModelData(
     }
     if (!hasUserChoice(combo))
         return;
-    model->setData(index, wellFormedText(combo->currentText()), Qt::EditRole);
+    model->setData(index, combo->currentText(), Qt::EditRole);
 }
 
 void ComboBoxRateItemDelegate::updateEditorGeometry(

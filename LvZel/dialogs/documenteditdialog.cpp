@@ -217,14 +217,9 @@ void DocumentEditDialog::on_pushButtonSave_clicked()
 
 bool DocumentEditDialog::validateDocument()
 {
-    // A date typed wrong is never stored, nor turned into another one.
     for (DateField *edit : dateEdits()) {
-        if (edit->isEnabled() && !edit->isAcceptable()) {
-            MessageBox::warning(this, QStringLiteral("Внимание!"),
-                QStringLiteral("Неверная дата: «%1».").arg(edit->caption()));
-            edit->setFocus(Qt::OtherFocusReason);
+        if (edit->isEnabled() && !edit->acceptOrWarn(this))
             return false;
-        }
     }
 
     QString message;

@@ -175,14 +175,9 @@ void FrdoDialog::on_pushButtonSave_clicked()
 {
     if (!m_loaded)
         return;
-    // A date typed wrong is never stored, nor turned into another one. A
-    // hidden date (no duplicate) keeps its last good value.
-    if (ui->dateEdit->isVisibleTo(this) && !ui->dateEdit->isAcceptable()) {
-        MessageBox::warning(this, QStringLiteral("Внимание!"),
-            QStringLiteral("Неверная дата: «%1».").arg(ui->dateEdit->caption()));
-        ui->dateEdit->setFocus(Qt::OtherFocusReason);
+    // A hidden date (no duplicate) keeps its last good value.
+    if (ui->dateEdit->isVisibleTo(this) && !ui->dateEdit->acceptOrWarn(this))
         return;
-    }
     // A new row and its values go in together: never an empty row that
     // the export would read as data.
     Transaction transaction;
