@@ -559,6 +559,20 @@ struct ExpatPart
         }
     }
 
+    // Inside a string item: the element at closing ends; a text run's text
+    // goes to item, which may hold no more than a cell's text.
+    void endInStringItem(int closing, QString *item)
+    {
+        if (closing == textDepth) {
+            textDepth = 0;
+            *item += escapedText(text);
+            if (item->size() > WorkbookReader::MaxCellText)
+                stop(tooLongText());
+        } else if (closing == phoneticDepth) {
+            phoneticDepth = 0;
+        }
+    }
+
     int textDepth = 0; // of the item's open <t>; 0 when none is open
     int phoneticDepth = 0; // of the item's open <rPh>; 0 when none is open
     std::string text; // of the open <t>, as UTF-8
@@ -612,13 +626,8 @@ struct SharedStringsPart : ExpatPart
         if (closing == itemDepth) {
             itemDepth = 0;
             strings << item;
-        } else if (closing == textDepth) {
-            textDepth = 0;
-            item += escapedText(text);
-            if (item.size() > WorkbookReader::MaxCellText)
-                stop(tooLongText());
-        } else if (closing == phoneticDepth) {
-            phoneticDepth = 0;
+        } else {
+            endInStringItem(closing, &item);
         }
     }
 
@@ -752,13 +761,8 @@ struct WorkbookReader::SheetStream : ExpatPart
                 hasValue = true;
             else if (child == InlineString)
                 hasInline = true;
-        } else if (child == InlineString && closing == textDepth) {
-            textDepth = 0;
-            inlineText += escapedText(text);
-            if (inlineText.size() > WorkbookReader::MaxCellText)
-                stop(tooLongText());
-        } else if (child == InlineString && closing == phoneticDepth) {
-            phoneticDepth = 0;
+        } else if (child == InlineString) {
+            endInStringItem(closing, &inlineText);
         }
     }
 
