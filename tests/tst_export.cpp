@@ -901,9 +901,7 @@ private slots:
         auto chooseFile = [&](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             proposed = dialog->selectedFiles().value(0);
-            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                edit->setText(target);
-            QMetaObject::invokeMethod(dialog, "accept");
+            typeFileName(QFileInfo(target).fileName())(w);
         };
         bool askBefore = true;
         {
