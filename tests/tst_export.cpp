@@ -3,9 +3,9 @@
 
 #include "controldraftexport.h"
 #include "databasefixture.h"
+#include "dialogsupport.h"
 #include "exportrecordset.h"
 #include "exportsheets.h"
-#include "filechooser.h"
 #include "frdoexport.h"
 #include "modalanswerer.h"
 #include "numericlocale.h"
@@ -38,6 +38,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -60,6 +61,26 @@ int person(const QString &fio1, const QString &fio2, const QString &fio3,
     if (!fields.contains(QStringLiteral("isTemplate")))
         fields.insert(QStringLiteral("isTemplate"), 0);
     return insertRecord(fields);
+}
+
+// Answers the save dialog as a user does: the proposed name in the name
+// field is typed over, and Enter saves into the folder the dialog shows.
+std::function<void(QWidget *)> typeFileName(const QString &name)
+{
+    return [name](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        auto *edit
+            = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit) {
+            // Closed so that the test fails instead of waiting on it.
+            w->close();
+            QFAIL("not a save dialog with a name field");
+        }
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        dialogtest::typeText(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
 }
 
 void addSubjects(int zelId, const QList<QPair<QString, QString>> &subjects)
@@ -880,9 +901,7 @@ private slots:
         auto chooseFile = [&](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             proposed = dialog->selectedFiles().value(0);
-            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                edit->setText(target);
-            QMetaObject::invokeMethod(dialog, "accept");
+            typeFileName(QFileInfo(target).fileName())(w);
         };
         bool askBefore = true;
         {
@@ -995,7 +1014,7 @@ private slots:
         const QString folder = m_dir.filePath(QStringLiteral("typed-") + QTest::currentDataTag());
         QVERIFY(QDir().mkpath(folder));
         ModalAnswerer answerer;
-        answerer.expectDialog(lvtest::chooseFile(folder + QLatin1Char('/') + typed), "QFileDialog");
+        answerer.expectDialog(typeFileName(typed), "QFileDialog");
         QVERIFY(exportThroughDialog(kind, folder));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(saved));
@@ -1032,7 +1051,7 @@ private slots:
             f.write("old");
         }
         ModalAnswerer answerer;
-        answerer.expectDialog(lvtest::chooseFile(folder + QLatin1Char('/') + typed), "QFileDialog");
+        answerer.expectDialog(typeFileName(typed), "QFileDialog");
         answerer.expectMessageBox(replace ? QMessageBox::Yes : QMessageBox::No, existing);
         QCOMPARE(exportThroughDialog(QStringLiteral("full"), folder), replace);
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));

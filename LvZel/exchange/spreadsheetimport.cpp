@@ -476,7 +476,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         batch.rowDone(r);
     }
     batch.finish(r - 1);
-    if (!sheet.errorString().isEmpty() && r == 2) {
+    if (!sheet.errorString().isEmpty() && result.rowsRead == 0) {
         // Not one record row could be read: the file is unreadable, and
         // nothing was added.
         result.readable = false;

@@ -559,6 +559,20 @@ struct ExpatPart
         }
     }
 
+    // Inside a string item: the element at closing ends; a text run's text
+    // goes to item, which may hold no more than a cell's text.
+    void endInStringItem(int closing, QString *item)
+    {
+        if (closing == textDepth) {
+            textDepth = 0;
+            *item += escapedText(text);
+            if (item->size() > WorkbookReader::MaxCellText)
+                stop(tooLongText());
+        } else if (closing == phoneticDepth) {
+            phoneticDepth = 0;
+        }
+    }
+
     int textDepth = 0; // of the item's open <t>; 0 when none is open
     int phoneticDepth = 0; // of the item's open <rPh>; 0 when none is open
     std::string text; // of the open <t>, as UTF-8
@@ -612,13 +626,8 @@ struct SharedStringsPart : ExpatPart
         if (closing == itemDepth) {
             itemDepth = 0;
             strings << item;
-        } else if (closing == textDepth) {
-            textDepth = 0;
-            item += escapedText(text);
-            if (item.size() > WorkbookReader::MaxCellText)
-                stop(tooLongText());
-        } else if (closing == phoneticDepth) {
-            phoneticDepth = 0;
+        } else {
+            endInStringItem(closing, &item);
         }
     }
 
@@ -627,6 +636,13 @@ struct SharedStringsPart : ExpatPart
         if (xmlError.isEmpty() && textDepth != 0 && countText(s, size))
             text.append(s, size_t(size));
     }
+};
+
+// What a cell format tells of the number cells that have it.
+struct CellFormat
+{
+    bool isDate = false; // a date/time format
+    QString numberFormat; // as WorkbookCell has it
 };
 
 } // namespace
@@ -653,8 +669,7 @@ struct WorkbookReader::SheetStream : ExpatPart
     QString path;
     ZipArchive zip;
     bool done = false;
-    std::vector<bool> dateStyles;
-    std::vector<QString> numberFormats; // of each cell format, as WorkbookCell has it
+    std::vector<CellFormat> cellFormats; // by style index
     QStringList strings;
     bool date1904 = false;
     int currentRow = 0;
@@ -746,13 +761,8 @@ struct WorkbookReader::SheetStream : ExpatPart
                 hasValue = true;
             else if (child == InlineString)
                 hasInline = true;
-        } else if (child == InlineString && closing == textDepth) {
-            textDepth = 0;
-            inlineText += escapedText(text);
-            if (inlineText.size() > WorkbookReader::MaxCellText)
-                stop(tooLongText());
-        } else if (child == InlineString && closing == phoneticDepth) {
-            phoneticDepth = 0;
+        } else if (child == InlineString) {
+            endInStringItem(closing, &inlineText);
         }
     }
 
@@ -882,11 +892,14 @@ struct WorkbookReader::SheetStream : ExpatPart
                 cell.type = WorkbookCell::Number;
                 cell.number = d;
                 cell.text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-                if (style >= 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]) {
-                    cell.isDate = true;
-                    cell.dateTime = WorkbookReader::serialToDateTime(d, date1904);
-                } else if (style >= 0 && size_t(style) < numberFormats.size()) {
-                    cell.numberFormat = numberFormats[size_t(style)];
+                if (style >= 0 && size_t(style) < cellFormats.size()) {
+                    const CellFormat &format = cellFormats[size_t(style)];
+                    if (format.isDate) {
+                        cell.isDate = true;
+                        cell.dateTime = WorkbookReader::serialToDateTime(d, date1904);
+                    } else {
+                        cell.numberFormat = format.numberFormat;
+                    }
                 }
             }
             break;
@@ -1075,8 +1088,7 @@ bool WorkbookReader::openRows(const QString &path)
     }
 
     // Styles: which cell formats show dates, and the number format of each.
-    std::vector<bool> dateStyles;
-    std::vector<QString> numberFormats;
+    std::vector<CellFormat> cellFormats;
     if (!stylesPart.isEmpty()) {
         if (!readPart(stylesPart, &why))
             return fail(why);
@@ -1093,10 +1105,14 @@ bool WorkbookReader::openRows(const QString &path)
                     inCellXfs = true;
                 } else if (inCellXfs && x.name() == QLatin1String("xf")) {
                     const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
-                    dateStyles.push_back(isDateFormat(codes.contains(id) ? -1 : id, codes.value(id)));
-                    numberFormats.push_back(NumberText::withoutGeneral(
-                        codes.contains(id) ? codes.value(id) : NumberText::builtInFormat(id)));
-                    if (dateStyles.size() > 1000000)
+                    // A format code of the styles part overrides a built-in one.
+                    const auto custom = codes.constFind(id);
+                    const bool isCustom = custom != codes.constEnd();
+                    const QString code = isCustom ? *custom : QString();
+                    cellFormats.push_back({ isDateFormat(isCustom ? -1 : id, code),
+                        NumberText::withoutGeneral(
+                            isCustom ? code : NumberText::builtInFormat(id)) });
+                    if (cellFormats.size() > 1000000)
                         return fail(QStringLiteral("too many cell formats"));
                 }
             } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
@@ -1131,8 +1147,7 @@ bool WorkbookReader::openRows(const QString &path)
     why = st.open(&st.zip, sheetPart, m_limits.maxPartBytes, m_limits.maxSheetRatio);
     if (!why.isEmpty())
         return fail(why);
-    st.dateStyles = std::move(dateStyles);
-    st.numberFormats = std::move(numberFormats);
+    st.cellFormats = std::move(cellFormats);
     st.strings = std::move(strings);
     st.date1904 = m_date1904;
     m_sheetName = m_sheetNames.at(activeTab);
