@@ -6,6 +6,7 @@
 #include "dialogsupport.h"
 #include "exportrecordset.h"
 #include "exportsheets.h"
+#include "filechooser.h"
 #include "frdoexport.h"
 #include "modalanswerer.h"
 #include "numericlocale.h"
@@ -61,26 +62,6 @@ int person(const QString &fio1, const QString &fio2, const QString &fio3,
     if (!fields.contains(QStringLiteral("isTemplate")))
         fields.insert(QStringLiteral("isTemplate"), 0);
     return insertRecord(fields);
-}
-
-// Answers the save dialog as a user does: the proposed name in the name
-// field is typed over, and Enter saves into the folder the dialog shows.
-std::function<void(QWidget *)> typeFileName(const QString &name)
-{
-    return [name](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        auto *edit
-            = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!edit) {
-            // Closed so that the test fails instead of waiting on it.
-            w->close();
-            QFAIL("not a save dialog with a name field");
-        }
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        dialogtest::typeText(edit, name);
-        QTest::keyClick(edit, Qt::Key_Return);
-    };
 }
 
 void addSubjects(int zelId, const QList<QPair<QString, QString>> &subjects)
@@ -901,7 +882,7 @@ private slots:
         auto chooseFile = [&](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             proposed = dialog->selectedFiles().value(0);
-            typeFileName(QFileInfo(target).fileName())(w);
+            lvtest::chooseFile(QFileInfo(target).fileName())(w);
         };
         bool askBefore = true;
         {
@@ -1014,7 +995,7 @@ private slots:
         const QString folder = m_dir.filePath(QStringLiteral("typed-") + QTest::currentDataTag());
         QVERIFY(QDir().mkpath(folder));
         ModalAnswerer answerer;
-        answerer.expectDialog(typeFileName(typed), "QFileDialog");
+        answerer.expectDialog(lvtest::chooseFile(typed), "QFileDialog");
         QVERIFY(exportThroughDialog(kind, folder));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(saved));
@@ -1051,7 +1032,7 @@ private slots:
             f.write("old");
         }
         ModalAnswerer answerer;
-        answerer.expectDialog(typeFileName(typed), "QFileDialog");
+        answerer.expectDialog(lvtest::chooseFile(typed), "QFileDialog");
         answerer.expectMessageBox(replace ? QMessageBox::Yes : QMessageBox::No, existing);
         QCOMPARE(exportThroughDialog(QStringLiteral("full"), folder), replace);
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));

@@ -1,6 +1,7 @@
 #include "filechooser.h"
 
-#include <QDialog>
+#include "dialogsupport.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -24,14 +25,16 @@ std::function<void(QWidget *)> chooseFile(const QString &path, QString *proposed
             dialog->reject();
             return;
         }
-        // selectFile() leaves a focused name field alone: type the name.
+        // As a user answers it: the offered name typed over, then Enter.
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!name) {
             dialog->reject();
             QFAIL("the file dialog has no name field");
         }
-        name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        dialogtest::typeText(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
     };
 }
 
