@@ -1,6 +1,7 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "datadirectory.h"
+#include "dialogsupport.h"
 #include "factorytemplates.h"
 #include "modalanswerer.h"
 #include "preferencesdialog.h"
@@ -223,7 +224,11 @@ PreferencesDialog *TestDataDirectory::dialogWithPath(const QString &path)
 {
     delete m_dialog.data();
     m_dialog = new PreferencesDialog(nullptr);
-    m_dialog->findChild<QLineEdit *>(QStringLiteral("lineEditDataPath"))->setText(path);
+    // Typed over whatever the field shows.
+    auto *field = m_dialog->findChild<QLineEdit *>(QStringLiteral("lineEditDataPath"));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    dialogtest::typeText(field, path);
     return m_dialog;
 }
 
