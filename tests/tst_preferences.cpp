@@ -114,21 +114,12 @@ void clickOn(QAbstractButton *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// A small dictionary of two words in the data directory, and the checker
-// made from it.
+// The support's checker of two words, with an empty user word list (a word
+// an earlier test added would otherwise be known).
 bool makeSpellChecker()
 {
-    // With an empty user word list.
     QFile::remove(Database::settingsPath() + QStringLiteral("/dict/user.dic"));
-    const QString dict = Database::dataPath() + QStringLiteral("/dict/ru_RU");
-    QDir().mkpath(QFileInfo(dict).absolutePath());
-    for (const auto &file : { qMakePair(QStringLiteral(".aff"), QByteArray("SET UTF-8\n")),
-             qMakePair(QStringLiteral(".dic"), QStringLiteral("2\nмама\nрама\n").toUtf8()) }) {
-        QFile f(dict + file.first);
-        if (!f.open(QIODevice::WriteOnly) || f.write(file.second) != file.second.size())
-            return false;
-    }
-    return initSpellChecker();
+    return dialogtest::makeSpellChecker();
 }
 
 QString dataSettingsFile()
