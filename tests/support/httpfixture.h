@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMetaType>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
@@ -102,3 +103,6 @@ private:
     QHash<QTcpSocket *, Transfer> m_transfers;
     QByteArray m_lastHost;
 };
+
+// Routes are the rows of data-driven tests.
+Q_DECLARE_METATYPE(HttpFixture::Route)
