@@ -204,6 +204,7 @@ void TestDataDirectory::cleanup()
 {
     delete m_dialog.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deleteSpellChecker();
     m_targets.reset();
 }
 
@@ -569,10 +570,13 @@ void TestDataDirectory::unwrittenDataPathIsPutBack()
     QCOMPARE(storedDataPath(), before);
 
     // Reopened, the preferences work on the directory in use; a later Save
-    // writes what it saves and not the folder.
+    // writes what it saves and not the folder. (Spell checking can be
+    // switched off only while a checker exists.)
+    QVERIFY(dialogtest::makeSpellChecker());
     d = dialogWithPath(QString());
     QCOMPARE(d->currentDataDirectory(), m_source);
-    d->findChild<QCheckBox *>(QStringLiteral("checkBoxSpellChecking"))->setChecked(false);
+    QTest::keyClick(
+        d->findChild<QCheckBox *>(QStringLiteral("checkBoxSpellChecking")), Qt::Key_Space);
     d->findChild<QPushButton *>(QStringLiteral("pushButtonSave"))->click();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(settings->status(), QSettings::NoError);
