@@ -336,9 +336,9 @@ bool Database::openConnection(bool tellUser)
     m_db.setDatabaseName(databaseFilePath());
     m_db.setConnectOptions(
         QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(DatabaseSchema::BusyWaitMs));
-    // Opening would create a missing file readable by everyone.
-    if (!QFileInfo(databaseFilePath()).isDir())
-        DataPaths::createPrivateFile(databaseFilePath());
+    // Opening would create a missing file readable by everyone. Whatever
+    // stands at the path already (a folder too) is left as it is.
+    DataPaths::createPrivateFile(databaseFilePath());
     if (!m_db.open()) {
         const QString error = m_db.lastError().text();
         LV_LOG << error;

@@ -1,6 +1,7 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "datadirectory.h"
+#include "dialogsupport.h"
 #include "factorytemplates.h"
 #include "modalanswerer.h"
 #include "preferencesdialog.h"
@@ -203,6 +204,7 @@ void TestDataDirectory::cleanup()
 {
     delete m_dialog.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deleteSpellChecker();
     m_targets.reset();
 }
 
@@ -223,7 +225,11 @@ PreferencesDialog *TestDataDirectory::dialogWithPath(const QString &path)
 {
     delete m_dialog.data();
     m_dialog = new PreferencesDialog(nullptr);
-    m_dialog->findChild<QLineEdit *>(QStringLiteral("lineEditDataPath"))->setText(path);
+    // Typed over whatever the field shows.
+    auto *field = m_dialog->findChild<QLineEdit *>(QStringLiteral("lineEditDataPath"));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    dialogtest::typeText(field, path);
     return m_dialog;
 }
 
@@ -564,10 +570,13 @@ void TestDataDirectory::unwrittenDataPathIsPutBack()
     QCOMPARE(storedDataPath(), before);
 
     // Reopened, the preferences work on the directory in use; a later Save
-    // writes what it saves and not the folder.
+    // writes what it saves and not the folder. (Spell checking can be
+    // switched off only while a checker exists.)
+    QVERIFY(dialogtest::makeSpellChecker());
     d = dialogWithPath(QString());
     QCOMPARE(d->currentDataDirectory(), m_source);
-    d->findChild<QCheckBox *>(QStringLiteral("checkBoxSpellChecking"))->setChecked(false);
+    QTest::keyClick(
+        d->findChild<QCheckBox *>(QStringLiteral("checkBoxSpellChecking")), Qt::Key_Space);
     d->findChild<QPushButton *>(QStringLiteral("pushButtonSave"))->click();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(settings->status(), QSettings::NoError);

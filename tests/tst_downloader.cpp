@@ -50,8 +50,6 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
-Q_DECLARE_METATYPE(HttpFixture::Route)
-
 class TestDownloader : public QObject
 {
     Q_OBJECT

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextCodec>
 #include <QtTest>
@@ -75,21 +76,50 @@ QMap<QString, QString> iniOnDisk(const QString &path)
 
 using dialogtest::typeText;
 
-// A small dictionary of two words in the data directory, and the checker
-// made from it.
+// Brings the tab that holds w to the front by clicking the tab's title.
+void showTabOf(QWidget *w)
+{
+    auto *tabs = w->window()->findChild<QTabWidget *>();
+    for (QWidget *p = w; tabs && p; p = p->parentWidget()) {
+        const int tab = tabs->indexOf(p);
+        if (tab >= 0) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                tabs->tabBar()->tabRect(tab).center());
+            return;
+        }
+    }
+}
+
+// Replaces what a field holds as a user does: clicks it, selects all and
+// types (an empty text deletes).
+void typeInto(QWidget *field, const QString &text)
+{
+    showTabOf(field);
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    typeText(field, text);
+}
+
+// Presses the space bar on a check box or radio button.
+void press(QAbstractButton *button)
+{
+    showTabOf(button);
+    QTest::keyClick(button, Qt::Key_Space);
+}
+
+void clickOn(QAbstractButton *button)
+{
+    showTabOf(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The support's checker of two words, with an empty user word list (a word
+// an earlier test added would otherwise be known).
 bool makeSpellChecker()
 {
-    // With an empty user word list.
     QFile::remove(Database::settingsPath() + QStringLiteral("/dict/user.dic"));
-    const QString dict = Database::dataPath() + QStringLiteral("/dict/ru_RU");
-    QDir().mkpath(QFileInfo(dict).absolutePath());
-    for (const auto &file : { qMakePair(QStringLiteral(".aff"), QByteArray("SET UTF-8\n")),
-             qMakePair(QStringLiteral(".dic"), QStringLiteral("2\nмама\nрама\n").toUtf8()) }) {
-        QFile f(dict + file.first);
-        if (!f.open(QIODevice::WriteOnly) || f.write(file.second) != file.second.size())
-            return false;
-    }
-    return initSpellChecker();
+    return dialogtest::makeSpellChecker();
 }
 
 QString dataSettingsFile()
@@ -132,6 +162,8 @@ private slots:
 
 private:
     PreferencesDialog *openDialog();
+    // Opens the dialog shown and active, taken by answerer as expected.
+    PreferencesDialog *openShown(ModalAnswerer &answerer);
     QPointer<PreferencesDialog> m_dialog;
 };
 
@@ -155,6 +187,14 @@ PreferencesDialog *TestPreferences::openDialog()
     delete m_dialog.data();
     m_dialog = new PreferencesDialog(nullptr);
     return m_dialog;
+}
+
+PreferencesDialog *TestPreferences::openShown(ModalAnswerer &answerer)
+{
+    PreferencesDialog *d = openDialog();
+    if (!dialogtest::showDialog(d, answerer))
+        qWarning() << "the preferences did not show" << answerer.report();
+    return d;
 }
 
 void TestPreferences::formTexts_data()
@@ -282,7 +322,8 @@ void TestPreferences::formStructure()
 
 void TestPreferences::defaultsOnEmptyStores()
 {
-    PreferencesDialog *d = openDialog();
+    ModalAnswerer answerer;
+    PreferencesDialog *d = openShown(answerer);
     QVERIFY(!child<QCheckBox>(d, "checkBoxUseProxy")->isChecked());
     QVERIFY(!child<QGroupBox>(d, "groupBoxProxy")->isEnabled());
     QCOMPARE(child<QLineEdit>(d, "lineEditHost")->text(), QString());
@@ -297,10 +338,11 @@ void TestPreferences::defaultsOnEmptyStores()
     QCOMPARE(d->currentDataDirectory(), Database::dataPath());
 
     // The check boxes switch their group boxes at once.
-    child<QCheckBox>(d, "checkBoxUseProxy")->setChecked(true);
+    press(child<QCheckBox>(d, "checkBoxUseProxy"));
     QVERIFY(child<QGroupBox>(d, "groupBoxProxy")->isEnabled());
-    child<QCheckBox>(d, "checkBoxUseProxy")->setChecked(false);
+    press(child<QCheckBox>(d, "checkBoxUseProxy"));
     QVERIFY(!child<QGroupBox>(d, "groupBoxProxy")->isEnabled());
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 }
 
 void TestPreferences::storedValuesAreShown()
@@ -316,7 +358,8 @@ void TestPreferences::storedValuesAreShown()
     Database::settings()->setValue("SpellChecker/enabled", false);
     Database::settings()->setValue(ProductTypeInfo::productName() + "/dataPath", "/srv/lvzel");
 
-    PreferencesDialog *d = openDialog();
+    ModalAnswerer answerer;
+    PreferencesDialog *d = openShown(answerer);
     QVERIFY(child<QCheckBox>(d, "checkBoxUseProxy")->isChecked());
     QVERIFY(child<QGroupBox>(d, "groupBoxProxy")->isEnabled());
     QCOMPARE(child<QLineEdit>(d, "lineEditHost")->text(), QStringLiteral("proxy.lan"));
@@ -331,14 +374,15 @@ void TestPreferences::storedValuesAreShown()
     QCOMPARE(child<QLineEdit>(d, "lineEditDataPath")->text(), QStringLiteral("/srv/lvzel"));
     QCOMPARE(d->currentDataDirectory(), QStringLiteral("/srv/lvzel"));
     QCOMPARE(d->chosenDataDirectory(), QStringLiteral("/srv/lvzel"));
-    child<QLineEdit>(d, "lineEditDataPath")->setText("  /srv/other  ");
+    typeInto(child<QLineEdit>(d, "lineEditDataPath"), "  /srv/other  ");
     QCOMPARE(d->chosenDataDirectory(), QStringLiteral("/srv/other"));
-    child<QLineEdit>(d, "lineEditDataPath")->clear();
+    typeInto(child<QLineEdit>(d, "lineEditDataPath"), QString());
     QCOMPARE(d->chosenDataDirectory(), Database::dataPath());
 
     // A port stored beyond 16 bits is shown at the highest port.
     data->setValue("Proxy/port", 999999);
     QCOMPARE(child<QSpinBox>(openDialog(), "spinBoxPort")->value(), 65535);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 }
 
 void TestPreferences::cancelKeepsStoredValues()
@@ -352,21 +396,21 @@ void TestPreferences::cancelKeepsStoredValues()
     }();
 
     ModalAnswerer answerer;
-    answerer.expectDialog([](QWidget *) {}, "PreferencesDialog");
-    PreferencesDialog *d = openDialog();
-    d->show();
-    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
-    child<QLineEdit>(d, "lineEditHost")->setText("edited.lan");
-    child<QCheckBox>(d, "checkBoxHideZeroInDate")->setChecked(true);
-    child<QCheckBox>(d, "checkBoxSpellChecking")->setChecked(false);
-    child<QPushButton>(d, "pushButtonCancel")->click();
+    PreferencesDialog *d = openShown(answerer);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    press(child<QCheckBox>(d, "checkBoxUseProxy"));
+    typeInto(child<QLineEdit>(d, "lineEditHost"), "edited.lan");
+    press(child<QCheckBox>(d, "checkBoxHideZeroInDate"));
+    press(child<QCheckBox>(d, "checkBoxSpellChecking"));
+    clickOn(child<QPushButton>(d, "pushButtonCancel"));
     QVERIFY(!d->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!m_dialog);
 
     // Closing by the title bar discards too.
-    d = openDialog();
-    child<QLineEdit>(d, "lineEditHost")->setText("closed.lan");
+    d = openShown(answerer);
+    press(child<QCheckBox>(d, "checkBoxUseProxy"));
+    typeInto(child<QLineEdit>(d, "lineEditHost"), "closed.lan");
     d->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!m_dialog);
@@ -384,18 +428,20 @@ void TestPreferences::cancelKeepsStoredValues()
 
 void TestPreferences::saveWritesBothStoresAndAppliesProxy()
 {
-    PreferencesDialog *d = openDialog();
-    QSignalSpy updated(d, &PreferencesDialog::updateOptions);
-    child<QCheckBox>(d, "checkBoxUseProxy")->setChecked(true);
-    child<QLineEdit>(d, "lineEditHost")->setText("proxy.lan");
-    child<QSpinBox>(d, "spinBoxPort")->setValue(1080);
-    child<QLineEdit>(d, "lineEditUser")->setText("clerk");
-    child<QLineEdit>(d, "lineEditPass")->setText("secret");
-    child<QCheckBox>(d, "checkBoxHideZeroInDate")->setChecked(true);
-    child<QRadioButton>(d, "radioButtonSortAlphabetically")->setChecked(true);
-    child<QCheckBox>(d, "checkBoxSpellChecking")->setChecked(false);
+    // Spell checking can be switched off only while a checker exists.
+    QVERIFY(makeSpellChecker());
     ModalAnswerer answerer;
-    child<QPushButton>(d, "pushButtonSave")->click();
+    PreferencesDialog *d = openShown(answerer);
+    QSignalSpy updated(d, &PreferencesDialog::updateOptions);
+    press(child<QCheckBox>(d, "checkBoxUseProxy"));
+    typeInto(child<QLineEdit>(d, "lineEditHost"), "proxy.lan");
+    typeInto(child<QSpinBox>(d, "spinBoxPort"), "1080");
+    typeInto(child<QLineEdit>(d, "lineEditUser"), "clerk");
+    typeInto(child<QLineEdit>(d, "lineEditPass"), "secret");
+    press(child<QCheckBox>(d, "checkBoxHideZeroInDate"));
+    press(child<QRadioButton>(d, "radioButtonSortAlphabetically"));
+    press(child<QCheckBox>(d, "checkBoxSpellChecking"));
+    clickOn(child<QPushButton>(d, "pushButtonSave"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(updated.count(), 1);
     QVERIFY(!d->isVisible());
@@ -431,10 +477,12 @@ void TestPreferences::proxyUncheckedKeepsFields()
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("proxy.lan"), 1080));
 
-    PreferencesDialog *d = openDialog();
-    child<QCheckBox>(d, "checkBoxUseProxy")->setChecked(false);
+    ModalAnswerer answerer;
+    PreferencesDialog *d = openShown(answerer);
+    press(child<QCheckBox>(d, "checkBoxUseProxy"));
     QVERIFY(!child<QGroupBox>(d, "groupBoxProxy")->isEnabled());
-    child<QPushButton>(d, "pushButtonSave")->click();
+    clickOn(child<QPushButton>(d, "pushButtonSave"));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 
     const auto disk = iniOnDisk(dataSettingsFile());
     QCOMPARE(disk.value("Proxy/enabled"), QStringLiteral("false"));
@@ -456,16 +504,14 @@ void TestPreferences::refusedPasswords()
 {
     QFETCH(QString, password);
     ModalAnswerer answerer;
-    answerer.expectDialog([](QWidget *) {}, "PreferencesDialog");
-    PreferencesDialog *d = openDialog();
-    d->show();
-    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    PreferencesDialog *d = openShown(answerer);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     answerer.expectMessageBox(QMessageBox::Ok);
-    child<QCheckBox>(d, "checkBoxUseProxy")->setChecked(true);
-    child<QLineEdit>(d, "lineEditHost")->setText("proxy.lan");
-    child<QLineEdit>(d, "lineEditPass")->setText(password);
-    child<QCheckBox>(d, "checkBoxHideZeroInDate")->setChecked(true);
-    child<QPushButton>(d, "pushButtonSave")->click();
+    press(child<QCheckBox>(d, "checkBoxUseProxy"));
+    typeInto(child<QLineEdit>(d, "lineEditHost"), "proxy.lan");
+    typeInto(child<QLineEdit>(d, "lineEditPass"), password);
+    press(child<QCheckBox>(d, "checkBoxHideZeroInDate"));
+    clickOn(child<QPushButton>(d, "pushButtonSave"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     const auto box = answerer.seen().last();
     QCOMPARE(box.title, QStringLiteral("Внимание!"));
@@ -494,17 +540,17 @@ void TestPreferences::missingKeySavesEverythingButPassword()
     setInstallKey(QString());
 
     LogCollector log;
-    PreferencesDialog *d = openDialog();
+    ModalAnswerer answerer;
+    PreferencesDialog *d = openShown(answerer);
     // It cannot be shown without the key.
     QCOMPARE(child<QLineEdit>(d, "lineEditPass")->text(), QString());
-    child<QCheckBox>(d, "checkBoxUseProxy")->setChecked(true);
-    child<QLineEdit>(d, "lineEditHost")->setText("proxy.lan");
-    child<QLineEdit>(d, "lineEditUser")->setText("clerk");
-    child<QLineEdit>(d, "lineEditPass")->setText("typed-secret");
-    child<QCheckBox>(d, "checkBoxHideZeroInDate")->setChecked(true);
-    ModalAnswerer answerer;
+    press(child<QCheckBox>(d, "checkBoxUseProxy"));
+    typeInto(child<QLineEdit>(d, "lineEditHost"), "proxy.lan");
+    typeInto(child<QLineEdit>(d, "lineEditUser"), "clerk");
+    typeInto(child<QLineEdit>(d, "lineEditPass"), "typed-secret");
+    press(child<QCheckBox>(d, "checkBoxHideZeroInDate"));
     answerer.expectMessageBox(QMessageBox::Ok);
-    child<QPushButton>(d, "pushButtonSave")->click();
+    clickOn(child<QPushButton>(d, "pushButtonSave"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().last().title, QStringLiteral("Внимание!"));
     QCOMPARE(answerer.seen().last().text,
@@ -532,8 +578,9 @@ void TestPreferences::missingKeySavesEverythingButPassword()
 
     // With no password typed, Save says nothing about it.
     answerer.clear();
-    d = openDialog();
-    child<QPushButton>(d, "pushButtonSave")->click();
+    d = openShown(answerer);
+    answerer.clear();
+    clickOn(child<QPushButton>(d, "pushButtonSave"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(answerer.seen().isEmpty());
 }
@@ -551,13 +598,6 @@ void TestPreferences::passwordUnderAnotherKeyIsLeftAlone()
     data->sync();
     setInstallKey(otherKey);
 
-    const auto openShown = [this](ModalAnswerer &answerer) {
-        answerer.expectDialog([](QWidget *) {}, "PreferencesDialog");
-        PreferencesDialog *d = openDialog();
-        d->show();
-        return d;
-    };
-
     // Not shown, and Save is not locked by a password nobody typed.
     LogCollector log;
     ModalAnswerer answerer;
@@ -568,8 +608,8 @@ void TestPreferences::passwordUnderAnotherKeyIsLeftAlone()
     QCOMPARE(log.text().count(QStringLiteral("does not match the installation key")), 1);
     QVERIFY(!log.text().contains(QStringLiteral("secret")));
     QVERIFY(!log.text().contains(decodeProxyPassword(stored, otherKey)));
-    child<QCheckBox>(d, "checkBoxHideZeroInDate")->setChecked(true);
-    child<QPushButton>(d, "pushButtonSave")->click();
+    press(child<QCheckBox>(d, "checkBoxHideZeroInDate"));
+    clickOn(child<QPushButton>(d, "pushButtonSave"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report())); // no message box
     QVERIFY(!d->isVisible());
     auto disk = iniOnDisk(dataSettingsFile());
@@ -581,17 +621,16 @@ void TestPreferences::passwordUnderAnotherKeyIsLeftAlone()
     d = openShown(answerer);
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     pass = child<QLineEdit>(d, "lineEditPass");
-    typeText(pass, QStringLiteral("пароль"));
+    typeInto(pass, QStringLiteral("пароль"));
     answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("может содержать только"));
-    child<QPushButton>(d, "pushButtonSave")->click();
+    clickOn(child<QPushButton>(d, "pushButtonSave"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(d->isVisible());
     QCOMPARE(iniOnDisk(dataSettingsFile()).value("Proxy/password"), stored);
 
     // ...and replaces the unreadable one once it may be stored.
-    pass->clear();
-    typeText(pass, QStringLiteral("new-secret"));
-    child<QPushButton>(d, "pushButtonSave")->click();
+    typeInto(pass, QStringLiteral("new-secret"));
+    clickOn(child<QPushButton>(d, "pushButtonSave"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(!d->isVisible());
     QCOMPARE(iniOnDisk(dataSettingsFile()).value("Proxy/password"),
@@ -630,11 +669,7 @@ void TestPreferences::enterKey()
     Database::dataSettings()->setValue("Proxy/hostName", "proxy.lan");
 
     ModalAnswerer answerer;
-    answerer.expectDialog([](QWidget *) {}, "PreferencesDialog");
-    PreferencesDialog *d = openDialog();
-    d->show();
-    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
-    QApplication::setActiveWindow(d);
+    PreferencesDialog *d = openShown(answerer);
     QVERIFY(QTest::qWaitForWindowActive(d));
     auto *save = child<QPushButton>(d, "pushButtonSave");
     auto *add = child<QPushButton>(d, "pushButtonAddWord");
@@ -643,20 +678,15 @@ void TestPreferences::enterKey()
 
     // Half-made changes on several tabs: a word, a folder, the host.
     const QString word = QStringLiteral("Зелёновка");
-    typeText(child<QLineEdit>(d, "lineEditUserWord"), word);
-    typeText(child<QLineEdit>(d, "lineEditDataPath"), QDir::temp().filePath("elsewhere"));
-    auto *host = child<QLineEdit>(d, "lineEditHost");
-    host->selectAll();
-    typeText(host, QStringLiteral("edited.lan"));
+    typeInto(child<QLineEdit>(d, "lineEditUserWord"), word);
+    typeInto(child<QLineEdit>(d, "lineEditDataPath"), QDir::temp().filePath("elsewhere"));
+    typeInto(child<QLineEdit>(d, "lineEditHost"), QStringLiteral("edited.lan"));
 
+    // To the field by its tab and the Tab key.
     auto *target = child<QWidget>(d, qPrintable(focus));
-    auto *tabs = child<QTabWidget>(d, "tabWidget");
-    for (QWidget *w = target; w; w = w->parentWidget()) {
-        const int tab = tabs->indexOf(w);
-        if (tab >= 0)
-            tabs->setCurrentIndex(tab);
-    }
-    target->setFocus();
+    showTabOf(target);
+    for (int guard = 0; guard < 30 && QApplication::focusWidget() != target; ++guard)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key(key));
 
@@ -682,24 +712,24 @@ void TestPreferences::browseFillsTheField()
     const QString chosen = QDir::temp().filePath(QStringLiteral("chosen"));
     QVERIFY(QDir().mkpath(start));
     QVERIFY(QDir().mkpath(chosen));
-    PreferencesDialog *d = openDialog();
+    ModalAnswerer answerer;
+    PreferencesDialog *d = openShown(answerer);
     auto *field = child<QLineEdit>(d, "lineEditDataPath");
-    field->setText(start);
+    typeInto(field, start);
 
     QString startedIn;
     bool directoriesOnly = false;
-    ModalAnswerer answerer;
     answerer.expectDialog(
         [&](QWidget *w) {
             auto *chooser = qobject_cast<QFileDialog *>(w);
             startedIn = chooser->directory().absolutePath();
             directoriesOnly = chooser->fileMode() == QFileDialog::Directory
                 && chooser->testOption(QFileDialog::ShowDirsOnly);
-            chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen);
+            typeInto(chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), chosen);
             static_cast<QDialog *>(chooser)->accept();
         },
         "QFileDialog");
-    child<QPushButton>(d, "pushButtonBrowse")->click();
+    clickOn(child<QPushButton>(d, "pushButtonBrowse"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(startedIn, start);
     QVERIFY(directoriesOnly);
@@ -710,7 +740,7 @@ void TestPreferences::browseFillsTheField()
     // Cancelled: the field keeps its text.
     answerer.clear();
     answerer.expectDialog([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); }, "QFileDialog");
-    child<QPushButton>(d, "pushButtonBrowse")->click();
+    clickOn(child<QPushButton>(d, "pushButtonBrowse"));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(field->text(), chosen);
 }
@@ -720,7 +750,8 @@ void TestPreferences::spellTabWithoutChecker()
     deleteSpellChecker();
     QVERIFY(!spellChecker());
     Database::settings()->setValue("SpellChecker/enabled", false);
-    PreferencesDialog *d = openDialog();
+    ModalAnswerer answerer;
+    PreferencesDialog *d = openShown(answerer);
     auto *state = child<QLabel>(d, "labelSpellCheckerState");
     QCOMPARE(state->text(),
         QStringLiteral("Не удалось найти словари для проверки орфографии, обновите или "
@@ -732,31 +763,33 @@ void TestPreferences::spellTabWithoutChecker()
     QVERIFY(!child<QGroupBox>(d, "groupBoxAddWord")->isEnabled());
 
     // Save keeps the stored value.
-    child<QPushButton>(d, "pushButtonSave")->click();
+    clickOn(child<QPushButton>(d, "pushButtonSave"));
     QCOMPARE(iniOnDisk(userSettingsFile()).value("SpellChecker/enabled"), QStringLiteral("false"));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 }
 
 void TestPreferences::spellTabAddsWordToChecker()
 {
     QVERIFY(makeSpellChecker());
 
-    PreferencesDialog *d = openDialog();
+    ModalAnswerer answerer;
+    PreferencesDialog *d = openShown(answerer);
     QCOMPARE(child<QLabel>(d, "labelSpellCheckerState")->text(), QString());
     auto *check = child<QCheckBox>(d, "checkBoxSpellChecking");
     auto *group = child<QGroupBox>(d, "groupBoxAddWord");
     QVERIFY(check->isEnabled());
     QVERIFY(check->isChecked());
     QVERIFY(group->isEnabled());
-    check->setChecked(false);
+    press(check);
     QVERIFY(!group->isEnabled());
-    check->setChecked(true);
+    press(check);
     QVERIFY(group->isEnabled());
 
     const QString word = QStringLiteral("Зелёновка");
     QVERIFY(!spellChecker()->spell(word));
     auto *field = child<QLineEdit>(d, "lineEditUserWord");
-    field->setText(word);
-    child<QPushButton>(d, "pushButtonAddWord")->click();
+    typeInto(field, word);
+    clickOn(child<QPushButton>(d, "pushButtonAddWord"));
     QCOMPARE(field->text(), QString());
     QVERIFY(spellChecker()->spell(word));
     QFile list(Database::settingsPath() + QStringLiteral("/dict/user.dic"));
@@ -764,6 +797,7 @@ void TestPreferences::spellTabAddsWordToChecker()
     QVERIFY(list.readAll().endsWith(QTextCodec::codecForName("CP1251")->fromUnicode(word + '\n')));
     // Adding a word writes no preference and keeps the dialog open.
     QVERIFY(m_dialog);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 }
 
 LV_TEST_MAIN(TestPreferences)

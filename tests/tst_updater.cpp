@@ -60,8 +60,6 @@ QByteArray versionFileOfSize(int size)
 
 } // namespace
 
-Q_DECLARE_METATYPE(HttpFixture::Route)
-
 class TestUpdater : public QObject
 {
     Q_OBJECT

@@ -282,8 +282,10 @@ void TestWindowServices::tipsAtStartAndFromMenu()
     ModalAnswerer answerer;
     answerer.expectDialog(
         [](QWidget *w) {
-            w->findChild<QCheckBox *>("checkBox")->setChecked(false);
-            w->findChild<QPushButton *>("pushButtonClose")->click();
+            auto *box = w->findChild<QCheckBox *>("checkBox");
+            QVERIFY(box->isChecked());
+            QTest::keyClick(box, Qt::Key_Space);
+            QTest::mouseClick(w->findChild<QPushButton *>("pushButtonClose"), Qt::LeftButton);
         },
         "TipsDialog");
     m_window = openWindow();

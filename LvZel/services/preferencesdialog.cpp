@@ -235,7 +235,7 @@ bool PreferencesDialog::checkDataDirectory(const QString &path)
         if (!ask(QStringLiteral("Указаный каталог не существует!\nСоздать указанный каталог?"),
                 QMessageBox::NoButton))
             return false;
-        if (!DataPaths::makePrivateDirectory(path) || !QFileInfo(path).isDir()) {
+        if (!DataPaths::makePrivateDirectory(path)) {
             tell(QStringLiteral("Не удалось создать указанный каталог"));
             return false;
         }

@@ -121,6 +121,12 @@ QList<QByteArray> HttpFixture::headerValues(const QByteArray &name) const
     return values;
 }
 
+QByteArray HttpFixture::lastHost() const
+{
+    const QList<QByteArray> hosts = headerValues("Host");
+    return hosts.isEmpty() ? QByteArray() : hosts.last();
+}
+
 void HttpFixture::stop()
 {
     m_server.close();
@@ -179,9 +185,6 @@ void HttpFixture::onReadyRead(QTcpSocket *socket)
     const int query = path.indexOf(QLatin1Char('?'));
     if (query >= 0)
         path.truncate(query);
-    for (const QByteArray &line : lines)
-        if (line.toLower().startsWith("host:"))
-            m_lastHost = line.mid(5).trimmed();
     m_requests << QString::fromLatin1(requestLine.value(0)) + QLatin1Char(' ') + path;
     m_headerLines << lines.mid(1);
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMetaType>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
@@ -57,7 +58,7 @@ public:
     int requestCount(const QString &path) const;
     qint64 bytesSent(const QString &path) const { return m_sent.value(path); }
     // The Host header of the last request.
-    QByteArray lastHost() const { return m_lastHost; }
+    QByteArray lastHost() const;
     // The value of a header (name in any case) in every request, in order;
     // empty where a request did not carry it.
     QList<QByteArray> headerValues(const QByteArray &name) const;
@@ -100,5 +101,7 @@ private:
     QHash<QString, qint64> m_sent;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QTcpSocket *, Transfer> m_transfers;
-    QByteArray m_lastHost;
 };
+
+// Routes are the rows of data-driven tests.
+Q_DECLARE_METATYPE(HttpFixture::Route)
