@@ -4,6 +4,7 @@
 #include "banner.h"
 #include "database.h"
 #include "databasefixture.h"
+#include "diskfile.h"
 #include "httpfixture.h"
 #include "installationfile.h"
 #include "installsettings.h"
@@ -96,12 +97,6 @@ QByteArray bannerList(const QList<ListEntry> &entries, const QString &extra = QS
     }
     xml += "</banners>\n";
     return xml.toUtf8();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The labels of the strip that are on show, from the left.
@@ -409,7 +404,7 @@ void TestBanner::hostileListLeavesGoodPictures()
     QCOMPARE(shown[1]->geometry(), QRect(5, 0, 60, 60));
     QCOMPARE(shown[2]->geometry(), QRect(70, 0, 30, 30));
 
-    QCOMPARE(fileBytes(settingsFile()), QByteArray("[LvZel]\nshowBanner=true\n"));
+    QCOMPARE(lvtest::fileBytes(settingsFile()), QByteArray("[LvZel]\nshowBanner=true\n"));
     QCOMPARE(m_http->requestCount("/settings.ini"), 0);
     QCOMPARE(m_http->requestCount("/pics/x.png"), 0);
     QVERIFY(m_http->bytesSent("/pics/huge.png") < 16 * 1024 * 1024);
@@ -594,8 +589,8 @@ void TestBanner::picturesNoLongerNamedRemoved()
     }
     expected.sort();
     QCOMPARE(folderEntries(folder), expected);
-    QCOMPARE(fileBytes(outside), QByteArray("not the downloader's"));
-    QCOMPARE(fileBytes(folder + "/named.png"), named);
+    QCOMPARE(lvtest::fileBytes(outside), QByteArray("not the downloader's"));
+    QCOMPARE(lvtest::fileBytes(folder + "/named.png"), named);
 }
 
 void TestBanner::gzipListIsNotInflated_data()
@@ -631,7 +626,7 @@ void TestBanner::gzipListIsNotInflated()
     if (bomb.body.size() > downloadSizeLimit(DownloadKind::BannerList))
         QVERIFY(!QFile::exists(stored));
     else
-        QCOMPARE(fileBytes(stored), bomb.body);
+        QCOMPARE(lvtest::fileBytes(stored), bomb.body);
 }
 
 LV_TEST_MAIN(TestBanner)

@@ -1,6 +1,8 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "datapaths.h"
+#include "diskfile.h"
+#include "filesizelimit.h"
 #include "logcollector.h"
 #include "modalanswerer.h"
 #include "producttypeinfo.h"
@@ -21,9 +23,6 @@
 
 #include <memory>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -60,20 +59,6 @@ QString settingsDir()
 }
 
 // The permission bits of a file or folder.
-int modeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -385,7 +370,7 @@ void TestDatabase::brokenFileCancelLeavesItUntouched()
         QVERIFY(
             runOnFile(path, { "CREATE TABLE Other (a TEXT)", "INSERT INTO Other VALUES ('x')" }));
     }
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = lvtest::fileBytes(path);
     const QStringList filesBefore = QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY(!before.isEmpty());
 
@@ -396,7 +381,7 @@ void TestDatabase::brokenFileCancelLeavesItUntouched()
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Внимание!"));
 
     QVERIFY(!Database::hasInstance());
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(lvtest::fileBytes(path), before);
     QCOMPARE(QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
@@ -404,7 +389,7 @@ void TestDatabase::brokenFileOkIsSetAsideAndReplaced()
 {
     const QString path = defaultDbPath();
     writeBytes(path, QByteArray("not a register\n").repeated(50));
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = lvtest::fileBytes(path);
 
     ModalAnswerer answerer;
     answerer.expectMessageBox(QMessageBox::Ok, "Неверный формат базы данных");
@@ -417,7 +402,7 @@ void TestDatabase::brokenFileOkIsSetAsideAndReplaced()
                  .match(baks.first())
                  .hasMatch(),
         qPrintable(baks.first()));
-    QCOMPARE(fileBytes(QDir(defaultDataDir()).filePath(baks.first())), before);
+    QCOMPARE(lvtest::fileBytes(QDir(defaultDataDir()).filePath(baks.first())), before);
     QCOMPARE(columnsOf("ZelDocuments"), kDocumentColumns);
     QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList({ "0" }));
 }
@@ -473,7 +458,7 @@ void TestDatabase::busyRegisterIsNeverReplaced()
     } else {
         writeBytes(path, QByteArray());
     }
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = lvtest::fileBytes(path);
 
     {
         QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "tst-holder");
@@ -503,7 +488,7 @@ void TestDatabase::busyRegisterIsNeverReplaced()
         QCOMPARE(answerer.seen().first().text, text);
         QVERIFY(Database::leftBusy());
         QVERIFY(!Database::hasInstance());
-        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(lvtest::fileBytes(path), before);
         QCOMPARE(QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 
         // Retry once the holder has let go: the file opens as it would have.
@@ -543,8 +528,8 @@ void TestDatabase::newFilesArePrivate()
     const mode_t saved = ::umask(022);
     QVERIFY(Database::createInstance(true));
     ::umask(saved);
-    QCOMPARE(modeOf(defaultDataDir()), 0700);
-    QCOMPARE(modeOf(defaultDbPath()), 0600);
+    QCOMPARE(lvtest::fileMode(defaultDataDir()), 0700);
+    QCOMPARE(lvtest::fileMode(defaultDbPath()), 0600);
 
     // A file an administrator shared keeps the mode they gave it.
     lvtest::DatabaseFixture::reset();
@@ -554,8 +539,8 @@ void TestDatabase::newFilesArePrivate()
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
             | QFile::WriteGroup | QFile::ExeGroup));
     QVERIFY(Database::createInstance(true));
-    QCOMPARE(modeOf(defaultDbPath()), 0660);
-    QCOMPARE(modeOf(defaultDataDir()), 0770);
+    QCOMPARE(lvtest::fileMode(defaultDbPath()), 0660);
+    QCOMPARE(lvtest::fileMode(defaultDataDir()), 0770);
 
     // A broken file set aside: the new register is private again.
     lvtest::DatabaseFixture::reset();
@@ -568,7 +553,7 @@ void TestDatabase::newFilesArePrivate()
     QVERIFY(Database::createInstance(true));
     ::umask(saved);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-    QCOMPARE(modeOf(defaultDbPath()), 0600);
+    QCOMPARE(lvtest::fileMode(defaultDbPath()), 0600);
 }
 
 void TestDatabase::backupNamesAreUnique()
@@ -590,7 +575,7 @@ void TestDatabase::unmovableBrokenFileIsLeftAlone()
 {
     const QString path = defaultDbPath();
     writeBytes(path, QByteArray("not a register\n").repeated(50));
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = lvtest::fileBytes(path);
     ImmutableDir locked(defaultDataDir());
     if (!locked.ok())
         QSKIP("this file system cannot make a folder immutable (chattr +i)");
@@ -601,7 +586,7 @@ void TestDatabase::unmovableBrokenFileIsLeftAlone()
     QVERIFY(!Database::createInstance(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Ошибка"));
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(lvtest::fileBytes(path), before);
 }
 
 void TestDatabase::unopenableDatabaseIsReported()
@@ -976,7 +961,7 @@ void TestDatabase::backupRefusesTheDatabaseFileItself()
 {
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
     delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Один', '1')");
-    const QByteArray before = fileBytes(defaultDbPath());
+    const QByteArray before = lvtest::fileBytes(defaultDbPath());
     const QString link = lvtest::isolatedRoot() + "/link-to-db.db";
     QFile::remove(link);
     QVERIFY(QFile::link(defaultDbPath(), link));
@@ -986,7 +971,7 @@ void TestDatabase::backupRefusesTheDatabaseFileItself()
         QVERIFY2(!Database::backup(target), qPrintable(target));
         QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Один" });
     }
-    QCOMPARE(fileBytes(defaultDbPath()), before);
+    QCOMPARE(lvtest::fileBytes(defaultDbPath()), before);
     QVERIFY(!Database::restore(defaultDbPath()));
     QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Один" });
 }
@@ -1008,7 +993,7 @@ void TestDatabase::backupReplacesOnlyWithACompleteCopy()
     writeBytes(dest, "keep me");
     Database::close();
     QVERIFY(!Database::backup(dest));
-    QCOMPARE(fileBytes(dest), QByteArray("keep me"));
+    QCOMPARE(lvtest::fileBytes(dest), QByteArray("keep me"));
     QVERIFY(!Database::backup(lvtest::isolatedRoot() + "/no/such/folder/x.db"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({ "old.db" }));
 }
@@ -1035,18 +1020,15 @@ void TestDatabase::backupOnAFullDiskLeavesNothingBeside()
 
     // A cap on the size of any file this process writes stands for the
     // full disk.
-    rlimit saved {};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-    const bool written = Database::backup(dest);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    {
+        const lvtest::FileSizeLimit full(64 * 1024);
+        QVERIFY(full.isSet());
+        written = Database::backup(dest);
+    }
 
     QVERIFY(!written);
-    QCOMPARE(fileBytes(dest), QByteArray("the backup of last week"));
+    QCOMPARE(lvtest::fileBytes(dest), QByteArray("the backup of last week"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
         QStringList { "реестр.db" });
     // The register goes on as before.
@@ -1111,7 +1093,7 @@ void TestDatabase::legacyIniMovesIntoVariables()
         QVERIFY(legacy.childGroups().contains("Other"));
         QVERIFY(!legacy.childGroups().contains("Data"));
     }
-    QVERIFY(!fileBytes(ini).contains("[Data]"));
+    QVERIFY(!lvtest::fileBytes(ini).contains("[Data]"));
 
     // A second start changes nothing.
     const QStringList before = rows("SELECT Name, Value FROM Variables ORDER BY Name");
@@ -1126,7 +1108,7 @@ void TestDatabase::legacyIniMovesIntoVariables()
     delete Database::query("PRAGMA query_only = 1");
     migrateIniVariables(ini);
     delete Database::query("PRAGMA query_only = 0");
-    QVERIFY(fileBytes(ini).contains("[Data]"));
+    QVERIFY(lvtest::fileBytes(ini).contains("[Data]"));
     migrateIniVariables(ini);
     QCOMPARE(Database::variable("Region"), QStringLiteral("Тверская обл."));
 

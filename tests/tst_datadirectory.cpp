@@ -2,7 +2,9 @@
 #include "databasefixture.h"
 #include "datadirectory.h"
 #include "dialogsupport.h"
+#include "diskfile.h"
 #include "factorytemplates.h"
+#include "filesizelimit.h"
 #include "modalanswerer.h"
 #include "preferencesdialog.h"
 #include "producttypeinfo.h"
@@ -24,21 +26,11 @@
 #include <QTime>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
 
 mode_t currentUmask()
 {
@@ -59,12 +51,6 @@ const QString kNotEmpty = QStringLiteral("уже содержит файлы");
 const QString kExists = QStringLiteral("уже существует");
 const QString kClosing = QStringLiteral(
     "Каталог настроек успешно изменён!\nДля применения изменений программа будет закрыта.");
-
-QByteArray bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -194,7 +180,7 @@ void TestDataDirectory::init()
         if (file.startsWith(QLatin1String("reports/")))
             writeFile(m_source + '/' + file, "edited " + file.toUtf8());
         if (file != dbName())
-            m_original.insert(file, bytes(m_source + '/' + file));
+            m_original.insert(file, lvtest::fileBytes(m_source + '/' + file));
     }
     m_targets = std::make_unique<QTemporaryDir>();
     QVERIFY(m_targets->isValid());
@@ -296,10 +282,11 @@ void TestDataDirectory::copyIntoEmptyDirectory()
 
     // Every file in both places, byte for byte; nothing else in the target.
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it) {
-        QCOMPARE(bytes(target + '/' + it.key()), it.value());
-        QCOMPARE(bytes(m_source + '/' + it.key()), it.value());
+        QCOMPARE(lvtest::fileBytes(target + '/' + it.key()), it.value());
+        QCOMPARE(lvtest::fileBytes(m_source + '/' + it.key()), it.value());
     }
-    QCOMPARE(bytes(target + '/' + dbName()), bytes(m_source + '/' + dbName()));
+    QCOMPARE(
+        lvtest::fileBytes(target + '/' + dbName()), lvtest::fileBytes(m_source + '/' + dbName()));
     QCOMPARE(surnamesIn(target + '/' + dbName()), kSurnames);
     QStringList entries
         = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -338,13 +325,14 @@ void TestDataDirectory::moveWithOneOverwriteDeclined()
             .arg(target + "/reports/id152.lvrpt"));
 
     // Declined: both files stay as they were.
-    QCOMPARE(bytes(target + "/reports/id152.lvrpt"), QByteArray("the target's own"));
-    QCOMPARE(bytes(m_source + "/reports/id152.lvrpt"), m_original.value("reports/id152.lvrpt"));
+    QCOMPARE(lvtest::fileBytes(target + "/reports/id152.lvrpt"), QByteArray("the target's own"));
+    QCOMPARE(lvtest::fileBytes(m_source + "/reports/id152.lvrpt"),
+        m_original.value("reports/id152.lvrpt"));
     // Everything else moved.
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it) {
         if (it.key() == QLatin1String("reports/id152.lvrpt"))
             continue;
-        QCOMPARE(bytes(target + '/' + it.key()), it.value());
+        QCOMPARE(lvtest::fileBytes(target + '/' + it.key()), it.value());
         QVERIFY2(!QFileInfo::exists(m_source + '/' + it.key()), qPrintable(it.key()));
     }
     QVERIFY(!QFileInfo::exists(m_source + '/' + dbName()));
@@ -406,7 +394,7 @@ void TestDataDirectory::refusals()
     // Nothing lost, nothing stored, the program goes on.
     QVERIFY(Database::isOpen());
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it)
-        QCOMPARE(bytes(m_source + '/' + it.key()), it.value());
+        QCOMPARE(lvtest::fileBytes(m_source + '/' + it.key()), it.value());
     QCOMPARE(surnamesIn(m_source + '/' + dbName()), kSurnames);
     QVERIFY(!storedDataPath().isValid());
 }
@@ -434,8 +422,8 @@ void TestDataDirectory::missingDirectoryIsCreatedOnYes()
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(QFileInfo(target).isDir());
     // The data directory is its owner's alone; the folders above it are not.
-    QCOMPARE(modeOf(target), 0700);
-    QCOMPARE(modeOf(m_targets->filePath(QStringLiteral("a/b"))), 0777 & ~currentUmask());
+    QCOMPARE(lvtest::fileMode(target), 0700);
+    QCOMPARE(lvtest::fileMode(m_targets->filePath(QStringLiteral("a/b"))), 0777 & ~currentUmask());
     // The write probe left nothing behind, and nothing was copied.
     QVERIFY(
         QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
@@ -461,7 +449,7 @@ void TestDataDirectory::writeProbeLeavesUsersFoldersAlone()
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), own);
     for (const QString &name : own)
-        QCOMPARE(bytes(target + '/' + name + "/keep.txt"), QByteArray("mine"));
+        QCOMPARE(lvtest::fileBytes(target + '/' + name + "/keep.txt"), QByteArray("mine"));
 }
 
 void TestDataDirectory::copyFailureKeepsDataPath_data()
@@ -495,9 +483,9 @@ void TestDataDirectory::copyFailureKeepsDataPath()
     // The old directory stays in use, with every file.
     QVERIFY(!storedDataPath().isValid());
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it)
-        QCOMPARE(bytes(m_source + '/' + it.key()), it.value());
+        QCOMPARE(lvtest::fileBytes(m_source + '/' + it.key()), it.value());
     QCOMPARE(surnamesIn(m_source + '/' + dbName()), kSurnames);
-    QCOMPARE(bytes(target + '/' + dbName() + "/inside"), QByteArray("a folder"));
+    QCOMPARE(lvtest::fileBytes(target + '/' + dbName() + "/inside"), QByteArray("a folder"));
 }
 
 void TestDataDirectory::moveKeepsSourcesWhenSettingCannotBeWritten()
@@ -521,7 +509,7 @@ void TestDataDirectory::moveKeepsSourcesWhenSettingCannotBeWritten()
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seenTexts().last(), notWritten);
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it)
-        QCOMPARE(bytes(m_source + '/' + it.key()), it.value());
+        QCOMPARE(lvtest::fileBytes(m_source + '/' + it.key()), it.value());
     QCOMPARE(surnamesIn(m_source + '/' + dbName()), kSurnames);
 }
 
@@ -554,15 +542,12 @@ void TestDataDirectory::unwrittenDataPathIsPutBack()
                 QStringLiteral("Не удалось записать настройки в файл %1.")
                     .arg(settings->fileName()) } });
     // No file of this process may grow: the settings file cannot be written.
-    rlimit saved {};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
-    const bool done = d->setDataPath(target, true);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool done = true;
+    {
+        const lvtest::FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        done = d->setDataPath(target, true);
+    }
     QVERIFY(!done);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(Database::isOpen());
@@ -580,7 +565,7 @@ void TestDataDirectory::unwrittenDataPathIsPutBack()
     d->findChild<QPushButton *>(QStringLiteral("pushButtonSave"))->click();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(settings->status(), QSettings::NoError);
-    QVERIFY(bytes(settings->fileName()).contains("enabled=false"));
+    QVERIFY(lvtest::fileBytes(settings->fileName()).contains("enabled=false"));
     QCOMPARE(storedDataPath(), before);
     // As the main window writes its settings at exit.
     settings->sync();
@@ -667,9 +652,9 @@ void TestDataDirectory::moveSkipsFilesThatAreTheSource()
     QCOMPARE(runToEnd([d] { d->copyOrMoveData(true); }), 0);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it) {
-        QCOMPARE(bytes(target + '/' + it.key()), it.value());
+        QCOMPARE(lvtest::fileBytes(target + '/' + it.key()), it.value());
         if (it.key().startsWith(QLatin1String("reports/")))
-            QCOMPARE(bytes(m_source + '/' + it.key()), it.value());
+            QCOMPARE(lvtest::fileBytes(m_source + '/' + it.key()), it.value());
         else
             QVERIFY(!QFileInfo::exists(m_source + '/' + it.key()));
     }
@@ -743,13 +728,13 @@ void TestDataDirectory::restoreTemplates()
 
     for (const ReportInfo *info : qAsConst(ReportList::reports)) {
         const QString file = info->templateName + QStringLiteral(".lvrpt");
-        const QByteArray now = bytes(m_source + "/reports/" + file);
+        const QByteArray now = lvtest::fileBytes(m_source + "/reports/" + file);
         const bool factoryMissing = setup == QLatin1String("no factory id154")
             && info->templateName == QLatin1String("id154");
         if (answer == QMessageBox::No || factoryMissing)
             QCOMPARE(now, m_original.value("reports/" + file));
         else
-            QCOMPARE(now, bytes(factoryTemplatePath(info->templateName)));
+            QCOMPARE(now, lvtest::fileBytes(factoryTemplatePath(info->templateName)));
     }
     // The program goes on.
     QVERIFY(Database::isOpen());
@@ -771,7 +756,7 @@ void TestDataDirectory::copiesKeepTheSourcesPrivacy()
     const QString fresh = m_targets->filePath(QStringLiteral("new/LvZel.db"));
     QVERIFY(QDir().mkpath(QFileInfo(fresh).absolutePath()));
     QVERIFY(copyDataFile(source, fresh));
-    QCOMPARE(modeOf(fresh), 0600);
+    QCOMPARE(lvtest::fileMode(fresh), 0600);
 
     const QString shared = m_targets->filePath(QStringLiteral("shared.db"));
     {
@@ -781,7 +766,7 @@ void TestDataDirectory::copiesKeepTheSourcesPrivacy()
     QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0660) == 0);
     QVERIFY(copyDataFile(source, shared));
     ::umask(saved);
-    QCOMPARE(modeOf(shared), 0660);
+    QCOMPARE(lvtest::fileMode(shared), 0660);
     QFile f(shared);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("register"));

@@ -3,6 +3,7 @@
 // what happens to that copy when a later download fails.
 #include "database.h"
 #include "databasefixture.h"
+#include "diskfile.h"
 #include "filedownloader.h"
 #include "httpfixture.h"
 #include "testenvironment.h"
@@ -40,12 +41,6 @@ Outcome download(const QString &url, DownloadKind kind, int deadlineMs = exchang
     QObject::connect(downloader, &FileDownloader::error, [&outcome] { ++outcome.errors; });
     outcome.finished = QTest::qWaitFor([&] { return guard.isNull(); }, 20000);
     return outcome;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -90,12 +85,12 @@ void TestDownloader::secondDownloadRewrites()
     QVERIFY(first.finished);
     QCOMPARE(first.done, QStringList { target });
     QCOMPARE(first.errors, 0);
-    QCOMPARE(fileBytes(target), QByteArray("one"));
+    QCOMPARE(lvtest::fileBytes(target), QByteArray("one"));
 
     m_http->serve("/pics/first.png", "two, longer");
     Outcome second = download(m_http->url("/pics/first.png"), DownloadKind::Picture);
     QCOMPARE(second.done, QStringList { target });
-    QCOMPARE(fileBytes(target), QByteArray("two, longer"));
+    QCOMPARE(lvtest::fileBytes(target), QByteArray("two, longer"));
     QCOMPARE(m_http->requestCount("/pics/first.png"), 2);
 }
 
@@ -154,7 +149,7 @@ void TestDownloader::failureAfterSuccessServesOldCopy()
     QVERIFY(failed.finished);
     QCOMPARE(failed.done, QStringList { target });
     QCOMPARE(failed.errors, 0);
-    QCOMPARE(fileBytes(target), QByteArray("GIF89a good copy"));
+    QCOMPARE(lvtest::fileBytes(target), QByteArray("GIF89a good copy"));
 }
 
 void TestDownloader::hostileNamesAndSchemesAreRefused_data()
@@ -212,7 +207,7 @@ void TestDownloader::hostileNamesAndSchemesAreRefused()
     QCOMPARE(outcome.errors, 1);
     QCOMPARE(outcome.done, QStringList());
     QCOMPARE(m_http->requests(), QStringList());
-    QCOMPARE(fileBytes(settingsFile()), QByteArray("[LvZel]\nshowBanner=true\n"));
+    QCOMPARE(lvtest::fileBytes(settingsFile()), QByteArray("[LvZel]\nshowBanner=true\n"));
     QCOMPARE(QDir(Database::settingsPath())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         before);
@@ -340,7 +335,7 @@ void TestDownloader::cutOffExchangeKeepsOldCopy()
     QVERIFY(failed.finished);
     QCOMPARE(failed.done, QStringList { target });
     QCOMPARE(failed.errors, 0);
-    QCOMPARE(fileBytes(target), good);
+    QCOMPARE(lvtest::fileBytes(target), good);
     QCOMPARE(m_http->headerValues("Accept-Encoding"),
         QList<QByteArray>({ "identity", "identity", "identity" }));
 }
@@ -357,7 +352,7 @@ void TestDownloader::gzipAnswerIsStoredAsSent()
     Outcome outcome = download(m_http->url("/banner.xml"), DownloadKind::BannerList);
     QVERIFY(outcome.finished);
     QCOMPARE(outcome.done, QStringList { target });
-    QCOMPARE(fileBytes(target), bomb.body);
+    QCOMPARE(lvtest::fileBytes(target), bomb.body);
     QCOMPARE(m_http->headerValues("Accept-Encoding"), QList<QByteArray> { "identity" });
 }
 

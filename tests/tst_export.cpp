@@ -7,6 +7,7 @@
 #include "exportrecordset.h"
 #include "exportsheets.h"
 #include "filechooser.h"
+#include "filesizelimit.h"
 #include "frdoexport.h"
 #include "modalanswerer.h"
 #include "numericlocale.h"
@@ -37,10 +38,9 @@
 #include <QtTest>
 
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
+#include <optional>
 
 namespace {
 
@@ -842,28 +842,26 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             QCOMPARE(f.write(old), qint64(old.size()));
         }
-        rlimit saved {};
-        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (!mounted) {
-            rlimit small = saved;
-            small.rlim_cur = 8000;
-            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-        }
         QString error;
         bool written = false;
-        if (kind == QLatin1String("full")) {
-            ModalAnswerer answerer;
-            answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("export.xlsx"));
-            written = SpreadsheetExport::exportToFile(nullptr, SpreadsheetExport::Full, path, {});
-            QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-        } else if (kind == QLatin1String("frdo")) {
-            written = FrdoExport::writeFile(path, {}, &error);
-        } else {
-            written = ControlDraftExport::writeFile(path, {}, &error);
+        {
+            std::optional<lvtest::FileSizeLimit> full;
+            if (!mounted) {
+                full.emplace(8000);
+                QVERIFY(full->isSet());
+            }
+            if (kind == QLatin1String("full")) {
+                ModalAnswerer answerer;
+                answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("export.xlsx"));
+                written
+                    = SpreadsheetExport::exportToFile(nullptr, SpreadsheetExport::Full, path, {});
+                QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+            } else if (kind == QLatin1String("frdo")) {
+                written = FrdoExport::writeFile(path, {}, &error);
+            } else {
+                written = ControlDraftExport::writeFile(path, {}, &error);
+            }
         }
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
 
         QVERIFY2(!written, "the export reported success on a full disk");
         QFile f(path);

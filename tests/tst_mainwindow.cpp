@@ -1,4 +1,5 @@
 #include "database.h"
+#include "diskfile.h"
 #include "documenteditdialog.h"
 #include "documentstable.h"
 #include "engine.h"
@@ -80,12 +81,6 @@ int countRecords()
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments")) || !q.next())
         return -1;
     return q.value(0).toInt();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A value as the file on disk holds it: read from a copy, because settings
@@ -1280,7 +1275,7 @@ void TestMainWindow::exitWithDialogsOpenDoesNotCrash()
 
     // The dialogs' settings reached the file on disk (read as bytes: a
     // QSettings object of this process would also see unwritten values).
-    const QByteArray text = fileBytes(userSettingsFile());
+    const QByteArray text = lvtest::fileBytes(userSettingsFile());
     QVERIFY2(text.contains("[PrintDialog]"), text.constData());
     QVERIFY2(text.contains("previewEnabled=true"), text.constData());
 }
@@ -1646,7 +1641,7 @@ void TestMainWindow::exitWithRecordDialogAndSupplementOpen()
     m_window.reset();
     QVERIFY(!Database::hasInstance());
 
-    const QByteArray text = fileBytes(userSettingsFile());
+    const QByteArray text = lvtest::fileBytes(userSettingsFile());
     QVERIFY2(text.contains("DocumentEditDialogGeometry="), text.constData());
     QVERIFY2(text.contains("AdditionalEditDialogGeometry="), text.constData());
 }

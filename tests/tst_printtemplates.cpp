@@ -1,6 +1,7 @@
 #include "abstractfield.h"
 #include "database.h"
 #include "databasefixture.h"
+#include "diskfile.h"
 #include "factorytemplates.h"
 #include "modalanswerer.h"
 #include "printqueue.h"
@@ -29,12 +30,6 @@
 #include <cmath>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList viewColumns(const QString &view)
 {
@@ -193,7 +188,7 @@ void TestPrintTemplates::shippedTemplate()
     const bool landscape = orientation == int(QPrinter::Landscape);
     QCOMPARE(page.backgroundImage.width() > page.backgroundImage.height(), landscape);
     // 150 dpi grey-scale pictures stay small in the file.
-    QVERIFY(fileBytes(path).size() < 200 * 1024);
+    QVERIFY(lvtest::fileBytes(path).size() < 200 * 1024);
 
     // Names only what the record loader gives every page.
     QStringList known;
@@ -360,10 +355,10 @@ void TestPrintTemplates::installFillsBothFolders()
     QVERIFY(installFactoryTemplates(dir.path()));
     for (const ReportInfo *info : qAsConst(ReportList::reports)) {
         const QString name = info->templateName + QStringLiteral(".lvrpt");
-        const QByteArray shipped = fileBytes(factoryTemplatePath(info->templateName));
+        const QByteArray shipped = lvtest::fileBytes(factoryTemplatePath(info->templateName));
         QVERIFY(!shipped.isEmpty());
-        QCOMPARE(fileBytes(dir.filePath("default_reports/" + name)), shipped);
-        QCOMPARE(fileBytes(dir.filePath("reports/" + name)), shipped);
+        QCOMPARE(lvtest::fileBytes(dir.filePath("default_reports/" + name)), shipped);
+        QCOMPARE(lvtest::fileBytes(dir.filePath("reports/" + name)), shipped);
     }
     QCOMPARE(QDir(dir.filePath("reports")).entryList(QDir::Files).size(), 8);
 }
@@ -388,10 +383,10 @@ void TestPrintTemplates::installNeverOverwritesTheUsersTemplates()
     }
 
     QVERIFY(installFactoryTemplates(dir.path()));
-    QCOMPARE(fileBytes(edited), QByteArray("{\"pagesCount\": 2}"));
-    QCOMPARE(fileBytes(removed), fileBytes(factoryTemplatePath("id164")));
+    QCOMPARE(lvtest::fileBytes(edited), QByteArray("{\"pagesCount\": 2}"));
+    QCOMPARE(lvtest::fileBytes(removed), lvtest::fileBytes(factoryTemplatePath("id164")));
     // The factory copies follow what the program ships.
-    QCOMPARE(fileBytes(staleFactory), fileBytes(factoryTemplatePath("id152")));
+    QCOMPARE(lvtest::fileBytes(staleFactory), lvtest::fileBytes(factoryTemplatePath("id152")));
 
     // A data directory that cannot be written is reported, not hidden.
     QFile blocker(dir.filePath("blocked"));

@@ -1,5 +1,6 @@
 // Template files: golden round trips, refused files, safe saving, pictures,
 // counts and values read from outside, the binary form of fields.
+#include "filesizelimit.h"
 #include "qrfield.h"
 #include "reportpage.h"
 #include "tablefield.h"
@@ -15,9 +16,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 QByteArray readAll(const QString &path)
@@ -278,15 +276,12 @@ void TestReportFile::failedSaveKeepsOldFile()
     const QByteArray old = readAll(lvtest::testData(QStringLiteral("report/certificate.lvrpt")));
     QVERIFY(writeAll(path, old));
 
-    struct rlimit saved {};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 8192;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-    const bool saved1 = page.saveToFile(path);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool saved1 = true;
+    {
+        const lvtest::FileSizeLimit full(8192);
+        QVERIFY(full.isSet());
+        saved1 = page.saveToFile(path);
+    }
 
     QVERIFY(!saved1);
     QCOMPARE(readAll(path), old);

@@ -1,6 +1,7 @@
 // The spell checker over fixture dictionaries laid out in this test's own
 // data directory, the user word list, the start-up copy of the system
 // dictionary, and one check against Debian's dictionary when it is there.
+#include "diskfile.h"
 #include "testenvironment.h"
 
 #include "database.h"
@@ -21,12 +22,6 @@ namespace {
 QByteArray encoded(const char *codec, const QString &text)
 {
     return QTextCodec::codecForName(codec)->fromUnicode(text);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -216,7 +211,8 @@ void TestSpellChecker::userWordlistPersistsWords()
     QVERIFY(checker->addToUserWordlist(QStringLiteral("мамма")));
     QVERIFY(checker->spell(QStringLiteral("мамма")));
     QVERIFY(checker->addToUserWordlist(QStringLiteral("Ёлкин")));
-    QCOMPARE(fileBytes(userWordlist()), encoded("CP1251", QStringLiteral("мамма\nЁлкин\n")));
+    QCOMPARE(
+        lvtest::fileBytes(userWordlist()), encoded("CP1251", QStringLiteral("мамма\nЁлкин\n")));
 
     checker->addWord(QStringLiteral("рамма"));
     QVERIFY(checker->spell(QStringLiteral("рамма")));
@@ -244,12 +240,12 @@ void TestSpellChecker::userWordlistRefuses()
     SpellChecker *checker = koi8Checker();
     QVERIFY(checker);
     QVERIFY(checker->addToUserWordlist(QStringLiteral("мамма")));
-    const QByteArray before = fileBytes(userWordlist());
+    const QByteArray before = lvtest::fileBytes(userWordlist());
 
     LogCollector log;
     QVERIFY(!checker->addToUserWordlist(word));
     QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
-    QCOMPARE(fileBytes(userWordlist()), before);
+    QCOMPARE(lvtest::fileBytes(userWordlist()), before);
     if (!word.trimmed().isEmpty())
         QVERIFY(!checker->spell(word));
 }
@@ -273,7 +269,7 @@ void TestSpellChecker::userWordlistReadsPastEmptyLines()
     QVERIFY(checker->spell(QStringLiteral("мамма")));
     QVERIFY(checker->spell(QStringLiteral("рамма")));
     // The file is the user's; reading leaves it alone.
-    QCOMPARE(fileBytes(userWordlist()), content);
+    QCOMPARE(lvtest::fileBytes(userWordlist()), content);
 }
 
 void TestSpellChecker::userWordlistUnavailable()
@@ -346,14 +342,17 @@ void TestSpellChecker::startUpCopy()
         QVERIFY(!QFileInfo::exists(target + "/dict/ru_RU.dic"));
         return;
     }
-    QCOMPARE(fileBytes(target + "/dict/ru_RU.aff"), existingAff.isNull() ? systemAff : existingAff);
-    QCOMPARE(fileBytes(target + "/dict/ru_RU.dic"), existingDic.isNull() ? systemDic : existingDic);
+    QCOMPARE(lvtest::fileBytes(target + "/dict/ru_RU.aff"),
+        existingAff.isNull() ? systemAff : existingAff);
+    QCOMPARE(lvtest::fileBytes(target + "/dict/ru_RU.dic"),
+        existingDic.isNull() ? systemDic : existingDic);
     // No temporary file of the copy is left behind.
     QCOMPARE(QDir(target + "/dict").entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // A second start changes nothing.
     QVERIFY(installSpellDictionary(target));
-    QCOMPARE(fileBytes(target + "/dict/ru_RU.dic"), existingDic.isNull() ? systemDic : existingDic);
+    QCOMPARE(lvtest::fileBytes(target + "/dict/ru_RU.dic"),
+        existingDic.isNull() ? systemDic : existingDic);
 }
 
 void TestSpellChecker::debianDictionary()
@@ -363,7 +362,7 @@ void TestSpellChecker::debianDictionary()
         QSKIP("Debian's Russian dictionary (hunspell-ru) is not installed");
 
     QVERIFY(installSpellDictionary(Database::dataPath()));
-    QCOMPARE(fileBytes(dataDict() + "/ru_RU.dic"), fileBytes(dic));
+    QCOMPARE(lvtest::fileBytes(dataDict() + "/ru_RU.dic"), lvtest::fileBytes(dic));
 
     LogCollector log;
     QVERIFY(::initSpellChecker());
@@ -376,7 +375,7 @@ void TestSpellChecker::debianDictionary()
 
     QVERIFY(checker->addToUserWordlist(QStringLiteral("превет")));
     QVERIFY(checker->spell(QStringLiteral("превет")));
-    QCOMPARE(fileBytes(userWordlist()), encoded("CP1251", QStringLiteral("превет\n")));
+    QCOMPARE(lvtest::fileBytes(userWordlist()), encoded("CP1251", QStringLiteral("превет\n")));
 }
 
 LV_TEST_MAIN(TestSpellChecker)

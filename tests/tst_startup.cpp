@@ -9,6 +9,7 @@
 // or xdotool those cases are skipped.
 #include "database.h"
 #include "databasefixture.h"
+#include "diskfile.h"
 #include "httpfixture.h"
 #include "testenvironment.h"
 
@@ -31,12 +32,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(LV_BIN_DIR "/LvZel");
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // One user's folders for the program.
 class Sandbox
@@ -107,7 +102,7 @@ public:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < timeoutMs) {
-            const QByteArray log = fileBytes(debugLog());
+            const QByteArray log = lvtest::fileBytes(debugLog());
             if (log.contains("availablePrinters:")
                 && (staleMark.isEmpty() || !log.contains(staleMark)))
                 return true;
@@ -291,7 +286,7 @@ void TestStartup::firstStartInEmptyFolders()
     QSettings user(box.settingsDir() + "/settings.ini", QSettings::IniFormat);
     QVERIFY(!user.contains("LvZel/dataPath"));
 
-    const QByteArray log = fileBytes(box.debugLog());
+    const QByteArray log = lvtest::fileBytes(box.debugLog());
     // The printer list is the first entry; entries end with CR LF LF.
     QVERIFY2(log.startsWith("main:"), log.constData());
     const int firstEnd = log.indexOf("\r\n\n");
@@ -312,11 +307,11 @@ void TestStartup::firstStartInEmptyFolders()
         QVERIFY(f.open(QIODevice::Append));
         f.write("from the run before\r\n\n");
     }
-    QVERIFY(fileBytes(box.debugLog()).endsWith("from the run before\r\n\n"));
+    QVERIFY(lvtest::fileBytes(box.debugLog()).endsWith("from the run before\r\n\n"));
     auto again = box.start();
     QVERIFY2(box.waitUntilLogging(again.get(), "from the run before"),
         "the second run did not empty the log and reach it");
-    const QByteArray second = fileBytes(box.debugLog());
+    const QByteArray second = lvtest::fileBytes(box.debugLog());
     QVERIFY2(!second.contains("from the run before"), second.constData());
     QVERIFY(second.startsWith("main:"));
     QVERIFY(second.endsWith("\r\n\n"));
@@ -333,17 +328,17 @@ void TestStartup::secondStartIsRefused()
     QVERIFY2(box.waitUntilLogging(first.get()), "the first instance did not start");
     QTest::qWait(1500); // let the first instance settle its own writes
 
-    const QByteArray logBefore = fileBytes(box.debugLog());
-    const QByteArray dbBefore = fileBytes(box.dbFile());
-    const QByteArray settingsBefore = fileBytes(box.settingsDir() + "/settings.ini");
+    const QByteArray logBefore = lvtest::fileBytes(box.debugLog());
+    const QByteArray dbBefore = lvtest::fileBytes(box.dbFile());
+    const QByteArray settingsBefore = lvtest::fileBytes(box.settingsDir() + "/settings.ini");
 
     auto second = box.start(x.display());
     QVERIFY(second->waitForStarted());
     const QString window = x.waitForWindow(second->processId(), QString());
     QVERIFY2(!window.isEmpty(), "the second instance showed no box");
     // While its box is up it has touched nothing of the running instance.
-    QVERIFY(fileBytes(box.debugLog()).startsWith(logBefore));
-    QCOMPARE(fileBytes(box.dbFile()), dbBefore);
+    QVERIFY(lvtest::fileBytes(box.debugLog()).startsWith(logBefore));
+    QCOMPARE(lvtest::fileBytes(box.dbFile()), dbBefore);
 
     x.press(window, "Return");
     QVERIFY2(second->waitForFinished(15000), "the box was not answered");
@@ -351,9 +346,9 @@ void TestStartup::secondStartIsRefused()
     QCOMPARE(second->exitCode(), 1);
 
     QVERIFY(first->state() == QProcess::Running);
-    QVERIFY(fileBytes(box.debugLog()).startsWith(logBefore));
-    QCOMPARE(fileBytes(box.dbFile()), dbBefore);
-    QCOMPARE(fileBytes(box.settingsDir() + "/settings.ini"), settingsBefore);
+    QVERIFY(lvtest::fileBytes(box.debugLog()).startsWith(logBefore));
+    QCOMPARE(lvtest::fileBytes(box.dbFile()), dbBefore);
+    QCOMPARE(lvtest::fileBytes(box.settingsDir() + "/settings.ini"), settingsBefore);
     stop(first.get());
 }
 
@@ -388,7 +383,7 @@ void TestStartup::brokenDatabaseCancelEndsWithZero()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("a spreadsheet saved under the wrong name\n").repeated(40));
     }
-    const QByteArray before = fileBytes(box.dbFile());
+    const QByteArray before = lvtest::fileBytes(box.dbFile());
     const QStringList filesBefore = QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden);
 
     auto p = box.start(x.display());
@@ -400,7 +395,7 @@ void TestStartup::brokenDatabaseCancelEndsWithZero()
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
 
-    QCOMPARE(fileBytes(box.dbFile()), before);
+    QCOMPARE(lvtest::fileBytes(box.dbFile()), before);
     QCOMPARE(QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     QVERIFY(!QFileInfo::exists(box.debugLog()));
 }
@@ -473,12 +468,13 @@ void TestStartup::spellCheckerFromTheSystemDictionary()
 
     auto p = box.start();
     QVERIFY2(box.waitUntilLogging(p.get()), "the program did not reach its log");
-    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(box.debugLog()).contains("Encoding set to UTF-8"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lvtest::fileBytes(box.debugLog()).contains("Encoding set to UTF-8"), 30000);
     QVERIFY(p->state() == QProcess::Running);
 
-    const QByteArray dictionary = fileBytes(system);
-    QCOMPARE(fileBytes(chosen + "/dict/ru_RU.dic"), dictionary);
-    QCOMPARE(fileBytes(box.dataDir() + "/dict/ru_RU.dic"), dictionary);
+    const QByteArray dictionary = lvtest::fileBytes(system);
+    QCOMPARE(lvtest::fileBytes(chosen + "/dict/ru_RU.dic"), dictionary);
+    QCOMPARE(lvtest::fileBytes(box.dataDir() + "/dict/ru_RU.dic"), dictionary);
     QVERIFY(QFileInfo(chosen + "/dict/ru_RU.aff").isFile());
     QVERIFY(QFileInfo(box.settingsDir() + "/dict/user.dic").isFile());
     stop(p.get());
@@ -492,7 +488,7 @@ void TestStartup::readOnlyRegisterIsReported()
     Sandbox box("readonly");
     QVERIFY(QDir().mkpath(box.dataDir()));
     QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(box.dbFile()));
-    const QByteArray before = fileBytes(box.dbFile());
+    const QByteArray before = lvtest::fileBytes(box.dbFile());
     QVERIFY(!before.isEmpty());
 
     // Root writes whatever the modes say: then the program runs as nobody,
@@ -528,10 +524,10 @@ void TestStartup::readOnlyRegisterIsReported()
     QTest::qWait(1000);
     QVERIFY2(p->state() == QProcess::Running, "the program did not go on after the box");
     QVERIFY(x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 1000).isEmpty());
-    QVERIFY2(fileBytes(box.debugLog()).contains("register cannot be written"),
-        fileBytes(box.debugLog()).constData());
+    QVERIFY2(lvtest::fileBytes(box.debugLog()).contains("register cannot be written"),
+        lvtest::fileBytes(box.debugLog()).constData());
     stop(p.get());
-    QCOMPARE(fileBytes(box.dbFile()), before);
+    QCOMPARE(lvtest::fileBytes(box.dbFile()), before);
 
     QFile::setPermissions(box.dataDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(box.dbFile(), QFile::ReadOwner | QFile::WriteOwner);
@@ -621,7 +617,7 @@ void TestStartup::busyRegisterIsLeftAloneUntilFreed()
         db.close();
     }
     QSqlDatabase::removeDatabase("fill");
-    const QByteArray before = fileBytes(box.dbFile());
+    const QByteArray before = lvtest::fileBytes(box.dbFile());
 
     {
         RegisterHolder holder(box.dbFile());
@@ -640,7 +636,7 @@ void TestStartup::busyRegisterIsLeftAloneUntilFreed()
         QCOMPARE(p->exitCode(), 2);
         QCOMPARE(QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     }
-    QCOMPARE(fileBytes(box.dbFile()), before);
+    QCOMPARE(lvtest::fileBytes(box.dbFile()), before);
 
     // "Повторить" once the other program has let go.
     RegisterHolder holder(box.dbFile());
@@ -680,7 +676,7 @@ void TestStartup::secondCopyOnTheSameDataDirectoryIsRefused()
     auto p = first.start();
     QVERIFY2(first.waitUntilLogging(p.get()), "the first instance did not start");
     QTest::qWait(1500);
-    const QByteArray dbBefore = fileBytes(first.dbFile());
+    const QByteArray dbBefore = lvtest::fileBytes(first.dbFile());
     QVERIFY(!dbBefore.isEmpty());
 
     auto other = second.start(x.display());
@@ -694,7 +690,7 @@ void TestStartup::secondCopyOnTheSameDataDirectoryIsRefused()
     QVERIFY(!QFileInfo::exists(second.debugLog()));
 
     QVERIFY(p->state() == QProcess::Running);
-    QCOMPARE(fileBytes(first.dbFile()), dbBefore);
+    QCOMPARE(lvtest::fileBytes(first.dbFile()), dbBefore);
     QCOMPARE(QDir(first.dataDir()).entryList({ "*.bak" }, QDir::Files), QStringList());
     stop(p.get());
 }

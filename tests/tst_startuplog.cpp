@@ -1,3 +1,4 @@
+#include "diskfile.h"
 #include "messagehandler.h"
 #include "singleinstance.h"
 #include "testenvironment.h"
@@ -9,12 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Routes messages to MessageHandler while it lives.
 class HandlerInstalled
@@ -90,7 +85,7 @@ void TestStartupLog::logFileIsEmptiedAndAppended()
         qWarning("second %s", "line");
         qDebug().noquote() << "multi\nline";
     }
-    QCOMPARE(fileBytes(log),
+    QCOMPARE(lvtest::fileBytes(log),
         QByteArray("\"\xC8\xE2\xE0\xED\xEE\xE2\" 5\r\n\n"
                    "second line\r\n\n"
                    "multi\nline\r\n\n"));
