@@ -129,20 +129,9 @@ QPushButton *button(QWidget *d, const char *name)
     return child<QPushButton>(d, name);
 }
 
+using dialogtest::retype;
+using dialogtest::tick;
 using dialogtest::typeText;
-
-// Replaces the field's text as a user does: Ctrl+A, then the new text typed.
-void retype(QLineEdit *field, const QString &text)
-{
-    QTest::keySequence(field, QKeySequence::SelectAll);
-    typeText(field, text);
-}
-
-// Clicks a check box as a user does.
-void tick(QAbstractButton *box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-}
 
 } // namespace
 

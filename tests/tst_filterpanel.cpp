@@ -39,11 +39,7 @@ void typeDate(DateField *field, const QString &keys)
     QTest::keyClick(field, Qt::Key_Tab);
 }
 
-// Clicks a check box or radio button as a user does.
-void tick(QAbstractButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
-}
+using dialogtest::tick;
 
 FilterListType lastList(const QSignalSpy &spy)
 {

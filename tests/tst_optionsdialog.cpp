@@ -44,19 +44,6 @@ struct Fields
     }
 };
 
-// Replaces the field's text as a user does: Ctrl+A, then the new text typed,
-// a line break as Return.
-void retype(QWidget *field, const QString &text)
-{
-    QTest::keySequence(field, QKeySequence::SelectAll);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(field, Qt::Key_Return);
-        typeText(field, lines.at(i));
-    }
-}
-
 } // namespace
 
 class TestOptionsDialog : public QObject

@@ -27,13 +27,6 @@ using namespace dialogtest;
 
 namespace {
 
-// Replaces the field's text as a user does: Ctrl+A, then the new text typed.
-void retype(QWidget *field, const QString &text)
-{
-    QTest::keySequence(field, QKeySequence::SelectAll);
-    typeText(field, text);
-}
-
 // Pastes text over the field's text (Ctrl+A, Ctrl+V): for what no key
 // types, a tab or a lone surrogate.
 void pasteOver(QLineEdit *field, const QString &text)

@@ -236,4 +236,23 @@ inline void typeText(QWidget *widget, const QString &text)
     }
 }
 
+// Replaces the field's text as a user does: Ctrl+A, then the new text typed,
+// a line break as Return.
+inline void retype(QWidget *field, const QString &text)
+{
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(field, Qt::Key_Return);
+        typeText(field, lines.at(i));
+    }
+}
+
+// Clicks a check box or radio button as a user does, on its indicator.
+inline void tick(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+}
+
 } // namespace dialogtest
