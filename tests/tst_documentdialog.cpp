@@ -149,6 +149,7 @@ private slots:
     void storedRecordShownAndKept();
     void blankNumberCheck_data();
     void blankNumberCheck();
+    void duplicateLeavesItsOriginalSavable();
     void enterSavesAndNeverCloses();
     void recordFromTemplate();
     void missingTemplateGivesEmptyRecord();
@@ -426,6 +427,69 @@ void TestDocumentDialog::blankNumberCheck()
     QCOMPARE(updated.count(), 1);
     QCOMPARE(recordCount(), existing ? before : before + 1);
     QCOMPARE(rowOf(d->documentId()).value("zelNumber").toString(), stored);
+}
+
+// A duplicate carries its original's number; the original, and any record
+// that is no duplicate, is checked against the records that are no
+// duplicates only.
+void TestDocumentDialog::duplicateLeavesItsOriginalSavable()
+{
+    const QString number = QStringLiteral("11111111111111");
+    // The original's number with blanks around it is the same number.
+    QVERIFY(
+        QSqlQuery().exec(QStringLiteral("UPDATE ZelDocuments SET zelNumber=' %1 ' WHERE zelId=%2")
+                             .arg(number)
+                             .arg(m_f.record1)));
+
+    // The duplicate, typed as the clerk does and saved with Enter.
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
+    retype(edit(d, "lineEditFio_1"), QStringLiteral("Иванов"));
+    tick(child<QCheckBox>(d, "checkBoxDuplicate"));
+    QTest::keyClicks(edit(d, "lineEditZelNumber"), number);
+    QTest::keyClick(edit(d, "lineEditZelNumber"), Qt::Key_Return);
+    const int duplicate = d->documentId();
+    QVERIFY(duplicate > 0);
+    QCOMPARE(rowOf(duplicate).value("zelNumber").toString(), number);
+    QCOMPARE(rowOf(duplicate).value("isDuplicate").toInt(), 1);
+    delete d;
+
+    // The original is saved again and again.
+    for (const QString &name : { QStringLiteral("Иванова"), QStringLiteral("Иванов") }) {
+        const int id = m_f.record1;
+        d = open([id](DocumentEditDialog *d) { d->setDocument(id); });
+        button(d, "pushButtonEdit")->click();
+        retype(edit(d, "lineEditFio_1"), name);
+        const int boxes = m_answerer->seen().size();
+        QTest::keyClick(edit(d, "lineEditFio_1"), Qt::Key_Return);
+        QVERIFY2(m_answerer->allAnswered() && m_answerer->seen().size() == boxes,
+            qPrintable(m_answerer->report()));
+        QCOMPARE(rowOf(m_f.record1).value("fio1").toString(), name);
+        delete d;
+    }
+
+    // Neither a new record nor the duplicate turned back into a record of
+    // its own takes the original's number.
+    const int before = recordCount();
+    for (int id : { -1, duplicate }) {
+        d = open([id](DocumentEditDialog *d) { d->setDocument(id); });
+        if (id > 0) {
+            button(d, "pushButtonEdit")->click();
+            tick(child<QCheckBox>(d, "checkBoxDuplicate"));
+        } else {
+            retype(edit(d, "lineEditFio_1"), QStringLiteral("Сидоров"));
+            QTest::keyClicks(edit(d, "lineEditZelNumber"), number);
+        }
+        QVERIFY(!child<QCheckBox>(d, "checkBoxDuplicate")->isChecked());
+        m_answerer->expectMessageBox(QMessageBox::Ok);
+        QTest::keyClick(edit(d, "lineEditFio_1"), Qt::Key_Return);
+        QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+            qPrintable(m_answerer->report()));
+        QCOMPARE(m_answerer->seen().last().text,
+            QStringLiteral("Невозможно сохранить документ:\nНомер бланка диплома не уникален!\n"));
+        delete d;
+    }
+    QCOMPARE(recordCount(), before);
+    QCOMPARE(rowOf(duplicate).value("isDuplicate").toInt(), 1);
 }
 
 void TestDocumentDialog::enterSavesAndNeverCloses()

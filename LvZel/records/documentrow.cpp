@@ -125,9 +125,13 @@ bool blankNumberTaken(const QString &zelNumber, int zelId)
     const QString number = zelNumber.trimmed();
     if (number.isEmpty())
         return false;
+    // A duplicate may carry its original's number, so it never takes the
+    // number from a record that is not one. The flag is read as load() reads
+    // it: NULL or anything not above 0 is no duplicate.
     QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT COUNT(1) FROM ZelDocuments WHERE  "
-                                 "zelNumber=:zelNumber AND zelId!=:zelId;"));
+    query.prepare(QStringLiteral("SELECT COUNT(1) FROM ZelDocuments WHERE "
+                                 "TRIM(zelNumber)=:zelNumber AND zelId!=:zelId "
+                                 "AND CAST(IFNULL(isDuplicate, 0) AS INTEGER) <= 0;"));
     query.bindValue(QStringLiteral(":zelNumber"), number);
     query.bindValue(QStringLiteral(":zelId"), zelId);
     return Database::exec(query) && query.next() && query.value(0).toInt() > 0;
