@@ -133,6 +133,8 @@ private slots:
     void fieldsAreSpellChecked();
     void typedOriginalDate_data();
     void typedOriginalDate();
+    void duplicateAsksForTheOriginalsDate_data();
+    void duplicateAsksForTheOriginalsDate();
 
 private:
     FrdoDialog *open(int zelId, bool edit);
@@ -201,7 +203,7 @@ void TestFrdoDialog::recordWithoutRowSavesEveryColumn()
     QVERIFY(!child<QGroupBox>(dialog, "groupBoxOriginalInfo")->isVisible());
     QCOMPARE(combo(dialog, "comboBoxDocType")->currentText(), QString());
     QCOMPARE(combo(dialog, "comboBoxDocType")->count(), 13);
-    QCOMPARE(child<DateField>(dialog, "dateEdit")->date(), QDate(2000, 1, 1));
+    QCOMPARE(child<DateField>(dialog, "dateEdit")->text(), QString());
 
     button(dialog, "pushButtonEdit")->click();
     for (QGroupBox *box : dialog->findChildren<QGroupBox *>())
@@ -216,7 +218,7 @@ void TestFrdoDialog::recordWithoutRowSavesEveryColumn()
         { "birthplace", "<null>" }, { "citizenship", "" }, { "snils", "" }, { "yearelistment", "" },
         { "studyperiod", "" }, { "docserial", "" }, { "docnumber", "" }, { "docname", "" },
         { "doctype", "" }, { "educationlevel", "" }, { "stateduplicate", "0" },
-        { "docnameorig", "" }, { "issuedateorig", "2000-01-01" }, { "docserialorig", "" },
+        { "docnameorig", "" }, { "issuedateorig", "" }, { "docserialorig", "" },
         { "docnumberorig", "" }, { "regnumberorig", "" }, { "fio1orig", "" }, { "fio2orig", "" },
         { "fio3orig", "" }, { "changingnumber", "" }, { "studyform", QStringLiteral("Очная") },
         { "studyform2", QStringLiteral("в образовательной организации") },
@@ -404,9 +406,12 @@ void TestFrdoDialog::autoFillForADuplicate()
     QCOMPARE(edit(dialog, "lineEditFio1orig")->text(), QStringLiteral("Иванов"));
     QCOMPARE(edit(dialog, "lineEditFio2orig")->text(), QStringLiteral("Мария"));
     QCOMPARE(edit(dialog, "lineEditFio3orig")->text(), QStringLiteral("Иванович"));
+    // The original's date is the clerk's to type.
+    QTest::keyClicks(child<DateField>(dialog, "dateEdit"), QStringLiteral("20.06.2015"));
 
     button(dialog, "pushButtonSave")->click();
     const QVariantMap stored = asTexts(frdoRow(m_record));
+    QCOMPARE(stored.value("issuedateorig").toString(), QStringLiteral("2015-06-20"));
     QCOMPARE(stored.value("stateduplicate").toString(), QStringLiteral("1"));
     QCOMPARE(stored.value("sexismale").toString(), QStringLiteral("0"));
     QCOMPARE(stored.value("fio2orig").toString(), QStringLiteral("Мария"));
@@ -524,6 +529,53 @@ void TestFrdoDialog::typedOriginalDate()
         QCOMPARE(frdoRow(m_record).value(QStringLiteral("issueDateOrig")).toString(), stored);
     }
     QVERIFY2(m_answerer->allAnswered(), qPrintable(m_answerer->report()));
+}
+
+void TestFrdoDialog::duplicateAsksForTheOriginalsDate_data()
+{
+    QTest::addColumn<bool>("stored"); // a stored row without the date; else none
+
+    QTest::newRow("new form") << false;
+    QTest::newRow("stored without the date") << true;
+}
+
+// Only the clerk knows when the original was issued: the form never offers
+// a date of its own, and Save asks for the real one.
+void TestFrdoDialog::duplicateAsksForTheOriginalsDate()
+{
+    QFETCH(bool, stored);
+
+    QVERIFY(
+        exec(QStringLiteral("UPDATE ZelDocuments SET isDuplicate=1 WHERE zelId=%1").arg(m_record)));
+    if (stored) {
+        QVariantMap row = filledRow(m_record, true);
+        row.insert(QStringLiteral("issueDateOrig"), QString(QLatin1String("")));
+        QVERIFY(lvtest::insertRow(QStringLiteral("ZelFrdo"), row) >= 0);
+    }
+    const QVariantMap before = frdoRow(m_record);
+    FrdoDialog *dialog = open(m_record, true);
+    QVERIFY(dialog);
+    if (!stored)
+        button(dialog, "pushButtonAutoFill")->click();
+    auto *date = child<DateField>(dialog, "dateEdit");
+    QVERIFY(date->isVisible());
+    QCOMPARE(date->text(), QString());
+
+    auto box = expectBox(*m_answerer, QMessageBox::Ok);
+    button(dialog, "pushButtonSave")->click();
+    QVERIFY(box->shown);
+    QCOMPARE(box->text, QStringLiteral("Неверная дата: «Дата выдачи (оригинала)»."));
+    QCOMPARE(frdoRow(m_record), before);
+    QCOMPARE(frdoRows(), stored ? 1 : 0);
+    QCOMPARE(dialog->focusWidget(), date);
+
+    QTest::keyClicks(date, QStringLiteral("30.06.2015"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    button(dialog, "pushButtonSave")->click();
+    QVERIFY(button(dialog, "pushButtonEdit")->isVisible());
+    const QVariantMap saved = asTexts(frdoRow(m_record));
+    QCOMPARE(saved.value("issuedateorig").toString(), QStringLiteral("2015-06-30"));
+    QCOMPARE(saved.value("stateduplicate").toString(), QStringLiteral("1"));
 }
 
 void TestFrdoDialog::fieldsAreSpellChecked()

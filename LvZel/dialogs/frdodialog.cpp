@@ -39,8 +39,8 @@ FrdoDialog::FrdoDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("ФРДО"));
 
     ui->groupBoxOriginalInfo->hide();
-    // The original's issue date is always a date; a new form shows this one.
-    ui->dateEdit->setDate(QDate(2000, 1, 1));
+    // The original's issue date starts blank: only the clerk knows it, and
+    // Save asks for it (a blank is no date).
     fillComboFromColumn(
         QStringLiteral("ZelFrdo"), QStringLiteral("citizenship"), ui->comboBoxCitizenship, 0);
     fillComboFromColumn(
@@ -99,9 +99,9 @@ void FrdoDialog::loadRow(const QSqlRecord &row)
     ui->comboBoxDocName->setEditText(text("docName"));
     ui->comboBoxDocType->setEditText(text("docType"));
     ui->comboBoxEducationLevel->setEditText(text("educationLevel"));
-    const QDate issued = QDate::fromString(text("issueDateOrig"), Qt::ISODate);
-    if (issued.isValid())
-        ui->dateEdit->setDate(issued);
+    // Shown as stored; a blank or unreadable one stays blank, never a
+    // date made up here.
+    ui->dateEdit->setDate(QDate::fromString(text("issueDateOrig"), Qt::ISODate));
     const bool duplicate = text("StateDuplicate").toInt() > 0;
     ui->radioButtonStateOrig->setChecked(!duplicate);
     ui->radioButtonStateDuplicate->setChecked(duplicate);
@@ -175,7 +175,8 @@ void FrdoDialog::on_pushButtonSave_clicked()
 {
     if (!m_loaded)
         return;
-    // A hidden date (no duplicate) keeps its last good value.
+    // A hidden date (no duplicate) is not asked for: its last good value,
+    // or a blank, is stored.
     if (ui->dateEdit->isVisibleTo(this) && !ui->dateEdit->acceptOrWarn(this))
         return;
     // A new row and its values go in together: never an empty row that
