@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -85,6 +86,51 @@ bool tableEditKeyFilter(QObject *watched, QEvent *event)
     if (editor && qstrcmp(editor->metaObject()->className(), "QComboBox") == 0)
         static_cast<QComboBox *>(editor)->showPopup();
     return true;
+}
+
+namespace {
+
+// Hands the wheel over its widget (its parent) on; see passWheelOn().
+class WheelPassing : public QObject
+{
+public:
+    WheelPassing(bool unlessFocused, QWidget *widget)
+        : QObject(widget)
+        , m_unlessFocused(unlessFocused)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel || watched != parent())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (m_unlessFocused && widget->hasFocus())
+            return false;
+        // A wheel from the mouse goes on to the holders by itself once
+        // ignored; one sent to the widget alone is handed on here.
+        event->ignore();
+        QWidget *holder = widget->parentWidget();
+        if (!event->spontaneous() && holder)
+            QCoreApplication::sendEvent(holder, event);
+        return true;
+    }
+
+private:
+    bool m_unlessFocused;
+};
+
+} // namespace
+
+void passWheelOn(QWidget *widget, bool unlessFocused)
+{
+    if (!widget)
+        return;
+    // A widget with wheel focus would take the focus first and then the
+    // wheel as a focused widget.
+    if (widget->focusPolicy() == Qt::WheelFocus)
+        widget->setFocusPolicy(Qt::StrongFocus);
+    widget->installEventFilter(new WheelPassing(unlessFocused, widget));
 }
 
 QString effectiveWhatsThis(const QWidget *widget)

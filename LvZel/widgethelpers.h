@@ -26,6 +26,13 @@ void sortModelRows(QAbstractItemModel *model, int keyColumn, int order, int firs
 // and opens its editor. Returns whether the event was consumed.
 bool tableEditKeyFilter(QObject *watched, QEvent *event);
 
+// The mouse wheel over widget no longer changes it (a drop-down's choice, a
+// box's value): it goes on to what holds the widget, so that a table or a
+// scrolled form scrolls instead. With unlessFocused, a widget that has the
+// keyboard focus still takes the wheel itself. The wheel never gives the
+// widget the focus.
+void passWheelOn(QWidget *widget, bool unlessFocused);
+
 // The widget's what's-this text, or the nearest non-empty one of its parents.
 QString effectiveWhatsThis(const QWidget *widget);
 

@@ -135,6 +135,10 @@ private slots:
     void rateEditor();
     void wheelOverAMarkScrollsTheTable_data();
     void wheelOverAMarkScrollsTheTable();
+    void wheelOverTheAddFormChangesNothing_data();
+    void wheelOverTheAddFormChangesNothing();
+    void subjectsTypedOneAfterAnother_data();
+    void subjectsTypedOneAfterAnother();
 
     void opensInViewModeWithTheRecordsRows();
     void noRowsBeforeARecordIsBound();
@@ -397,15 +401,19 @@ void TestSubjectDialogs::wheelOverAMarkScrollsTheTable_data()
 {
     QTest::addColumn<bool>("certificate");
     QTest::addColumn<bool>("focused");
-    QTest::newRow("supplement") << false << false;
-    QTest::newRow("supplement, the drop-down focused") << false << true;
-    QTest::newRow("study certificate") << true << false;
+    QTest::addColumn<bool>("throughWindow"); // else sent to the drop-down alone
+    QTest::newRow("supplement") << false << false << false;
+    QTest::newRow("supplement, the drop-down focused") << false << true << false;
+    QTest::newRow("study certificate") << true << false << false;
+    QTest::newRow("supplement, through the window") << false << false << true;
+    QTest::newRow("study certificate, through the window") << true << false << true;
 }
 
 void TestSubjectDialogs::wheelOverAMarkScrollsTheTable()
 {
     QFETCH(bool, certificate);
     QFETCH(bool, focused);
+    QFETCH(bool, throughWindow);
 
     // Enough subjects for the table to scroll.
     const int record = addDocument(QStringLiteral("Сидоров"), QStringLiteral("Олег"), QString());
@@ -437,17 +445,133 @@ void TestSubjectDialogs::wheelOverAMarkScrollsTheTable()
         QTRY_COMPARE(QApplication::focusWidget(), editor);
     }
     // One notch down over the drop-down, as a mouse wheel sends it.
-    const QPointF at = QRectF(editor->rect()).center();
-    QWheelEvent wheel(at, QPointF(editor->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120),
-        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(editor, &wheel);
+    QWidget *focusBefore = QApplication::focusWidget();
+    if (throughWindow) {
+        turnWheel(editor, -1);
+    } else {
+        const QPointF at = QRectF(editor->rect()).center();
+        QWheelEvent wheel(at, QPointF(editor->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(editor, &wheel);
+    }
 
+    QCOMPARE(QApplication::focusWidget(), focusBefore);
     QCOMPARE(activated.count(), 0);
     QCOMPARE(editor->currentText(), QStringLiteral("5"));
     QVERIFY(scroll->value() > 0);
     // Out of the editor, too: nothing written.
     child<QComboBox>(dialog, "comboBoxDiscipline")->setFocus();
     QCOMPARE(rows(marks, { { QStringLiteral(":z"), record } }), before);
+}
+
+void TestSubjectDialogs::wheelOverTheAddFormChangesNothing_data()
+{
+    QTest::addColumn<bool>("certificate");
+    QTest::addColumn<QString>("box"); // the box under the wheel
+
+    for (const bool certificate : { false, true }) {
+        const char *dialog = certificate ? "certificate" : "supplement";
+        for (const char *box : { "comboBoxDiscipline", "comboBoxRate" })
+            QTest::addRow("%s, %s", dialog, box) << certificate << QString::fromLatin1(box);
+    }
+    QTest::newRow("certificate, comboBoxRate2") << true << "comboBoxRate2";
+}
+
+// The clerk's hand passes the wheel over a box of the add form that is not
+// the one being typed in: that box keeps its value, and the subject added
+// next is the one typed.
+void TestSubjectDialogs::wheelOverTheAddFormChangesNothing()
+{
+    QFETCH(bool, certificate);
+    QFETCH(QString, box);
+
+    const int record = addDocument(QStringLiteral("Сидоров"), QStringLiteral("Олег"), QString());
+    QDialog *dialog = certificate ? static_cast<QDialog *>(openCertificate(record, true))
+                                  : openSupplement(record, true);
+    QVERIFY(dialog);
+    auto *name = child<QComboBox>(dialog, "comboBoxDiscipline");
+    auto *wheeled = child<QComboBox>(dialog, box.toLatin1().constData());
+    QVERIFY(name && wheeled);
+    QTest::mouseClick(name->lineEdit(), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), name);
+    typeText(name, QStringLiteral("Астрономия"));
+    // The name box is wheeled over while the mark is being chosen.
+    const bool markTyped = wheeled == name;
+    if (markTyped) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        typeText(QApplication::focusWidget(), QStringLiteral("4"));
+    }
+    QWidget *focused = QApplication::focusWidget();
+    const QString shown = wheeled->currentText();
+
+    for (const int notches : { -1, -1, 1, -2 })
+        turnWheel(wheeled, notches);
+    QCOMPARE(wheeled->currentText(), shown);
+    QCOMPARE(QApplication::focusWidget(), focused);
+
+    QTest::keyClick(focused, Qt::Key_Return);
+    const QString mark = markTyped ? QStringLiteral("4") : QString();
+    if (certificate)
+        QCOMPARE(certificates(record).value(0).mid(1),
+            QStringList({ QStringLiteral("Астрономия"), mark, QString(), QString() }));
+    else
+        QCOMPARE(
+            details(record).value(0).mid(1), QStringList({ QStringLiteral("Астрономия"), mark }));
+}
+
+void TestSubjectDialogs::subjectsTypedOneAfterAnother_data()
+{
+    QTest::addColumn<bool>("certificate");
+    QTest::newRow("supplement") << false;
+    QTest::newRow("study certificate") << true;
+}
+
+// Name, Tab, mark, Enter, twenty times, and nothing else: each Enter adds
+// the subject (never the dialog's Save) and puts the clerk back into the
+// name box.
+void TestSubjectDialogs::subjectsTypedOneAfterAnother()
+{
+    QFETCH(bool, certificate);
+
+    const int record = addDocument(QStringLiteral("Сидоров"), QStringLiteral("Олег"), QString());
+    QDialog *dialog = certificate ? static_cast<QDialog *>(openCertificate(record, true))
+                                  : openSupplement(record, true);
+    QVERIFY(dialog);
+    auto *name = child<QComboBox>(dialog, "comboBoxDiscipline");
+    QTest::mouseClick(name->lineEdit(), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), name);
+
+    const QStringList names { "Алгебра", "Геометрия", "Информатика", "История", "Обществознание",
+        "География", "Биология", "Литература", "Английский язык", "Астрономия", "Технология",
+        "Музыка", "Изобразительное искусство", "ОБЖ", "Физическая культура", "Родной язык",
+        "Родная литература", "Черчение", "Экономика", "Право" };
+    // A mark is chosen by its first character, as a drop-down takes keys.
+    const QStringList keys
+        = certificate ? QStringList { "5", "4", "3", "2" } : QStringList { "5", "4", "3", "з" };
+    const QStringList marks = certificate ? keys : QStringList { "5", "4", "3", "зачтено" };
+    QList<QStringList> expected;
+    for (int i = 0; i < names.size(); ++i) {
+        typeText(QApplication::focusWidget(), names.at(i));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        typeText(QApplication::focusWidget(), keys.at(i % keys.size()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), name);
+        QCOMPARE(name->currentText(), QString());
+        expected << (certificate
+                ? QStringList { names.at(i), marks.at(i % marks.size()), QString(), QString() }
+                : QStringList { names.at(i), marks.at(i % marks.size()) });
+        // A clerk's next mark comes later than a drop-down's typed search
+        // lasts.
+        QTest::qWait(QApplication::keyboardInputInterval() + 20);
+    }
+
+    QList<QStringList> stored = certificate ? certificates(record) : details(record);
+    for (QStringList &row : stored)
+        row.removeFirst();
+    QCOMPARE(stored, expected);
+    // Still in edit mode: no Enter reached "Сохранить".
+    QVERIFY(button(dialog, "pushButtonSave")->isVisible());
+    QCOMPARE(tableOf(dialog)->model()->rowCount(), names.size());
 }
 
 // ---------------------------------------------------------------------------

@@ -46,6 +46,10 @@ AdditionalEditDialog::AdditionalEditDialog(QWidget *parent)
     // Checks the subject name while it is typed; the additional information
     // is a plain-text editor, which the checking leaves alone.
     installSpellChecking(this);
+    // A wheel turned over the add form on the way to the table changes no
+    // subject and no mark there.
+    passWheelOn(ui->comboBoxDiscipline, true);
+    passWheelOn(ui->comboBoxRate, true);
 
     restoreWindowGeometry(this);
     ui->tabWidget->setCurrentIndex(0);
@@ -126,6 +130,9 @@ void AdditionalEditDialog::resetInputs()
     ui->comboBoxDiscipline->setCurrentIndex(0);
     ui->comboBoxDiscipline->setEditText(QString());
     ui->comboBoxRate->setCurrentIndex(0);
+    // The next subject is typed from its name on: name, Tab, mark, Enter.
+    ui->comboBoxDiscipline->setFocus(Qt::OtherFocusReason);
+    ui->comboBoxDiscipline->lineEdit()->selectAll();
 }
 
 void AdditionalEditDialog::on_pushButtonAddDisp_clicked()

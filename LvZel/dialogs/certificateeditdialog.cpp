@@ -53,6 +53,12 @@ CertificateEditDialog::CertificateEditDialog(QWidget *parent)
         QStringLiteral("ZelCertificates"), QStringLiteral("gosRate"), ui->comboBoxRate3, 0);
 
     installSpellChecking(this);
+    // A wheel turned over the add form on the way to the table changes no
+    // subject and no mark there.
+    passWheelOn(ui->comboBoxDiscipline, true);
+    passWheelOn(ui->comboBoxRate, true);
+    passWheelOn(ui->comboBoxRate2, true);
+    passWheelOn(ui->comboBoxRate3, true);
     restoreWindowGeometry(this);
 }
 
@@ -154,6 +160,9 @@ void CertificateEditDialog::resetInputs()
     ui->comboBoxRate2->setCurrentIndex(0);
     ui->comboBoxRate3->setCurrentIndex(0);
     ui->comboBoxRate3->setEditText(QString());
+    // The next subject is typed from its name on: name, Tab, mark, Enter.
+    ui->comboBoxDiscipline->setFocus(Qt::OtherFocusReason);
+    ui->comboBoxDiscipline->lineEdit()->selectAll();
 }
 
 void CertificateEditDialog::on_pushButtonAddDisp_clicked()

@@ -1,8 +1,8 @@
 #include "comboboxrateitemdelegate.h"
 
+#include "widgethelpers.h"
+
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEvent>
 
 namespace {
 
@@ -48,10 +48,10 @@ QWidget *ComboBoxRateItemDelegate::createEditor(
     auto *combo = new QComboBox(parent);
     combo->setEditable(false);
     combo->addItems(items());
-    // Neither focus nor a mark from the wheel; the filter hands the wheel on
-    // to the table.
-    combo->setFocusPolicy(Qt::StrongFocus);
-    combo->installEventFilter(const_cast<ComboBoxRateItemDelegate *>(this));
+    // The editors stay open over the whole table: a wheel turned over one
+    // scrolls the table (the editor's parent is its viewport) and never
+    // changes the mark, nor focuses the editor.
+    passWheelOn(combo, false);
     // activated comes from the user only (mouse, keys), never from
     // setEditorData; it is the one moment the cell is written.
     auto *self = const_cast<ComboBoxRateItemDelegate *>(this);
@@ -60,19 +60,6 @@ QWidget *ComboBoxRateItemDelegate::createEditor(
         emit self->commitData(combo);
     });
     return combo;
-}
-
-bool ComboBoxRateItemDelegate::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *combo = qobject_cast<QComboBox *>(watched);
-    if (combo && event->type() == QEvent::Wheel) {
-        // The view's viewport, the editor's parent, scrolls the table.
-        event->ignore();
-        if (QWidget *viewport = combo->parentWidget())
-            QCoreApplication::sendEvent(viewport, event);
-        return true;
-    }
-    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 void ComboBoxRateItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const

@@ -35,11 +35,6 @@ public:
     // cell's value (what setModelData would write).
     static bool hasUserChoice(const QWidget *editor);
 
-protected:
-    // The editors stay open over the whole table: a wheel turned over one
-    // scrolls the table and never changes the mark.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     bool showUnsatisfactory;
     bool showDigits;

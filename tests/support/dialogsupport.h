@@ -32,7 +32,9 @@
 #include <QTest>
 #include <QTextCodec>
 #include <QVariantMap>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -247,6 +249,20 @@ inline void retype(QWidget *field, const QString &text)
             QTest::keyClick(field, Qt::Key_Return);
         typeText(field, lines.at(i));
     }
+}
+
+// Turns the mouse wheel over the middle of widget by notches (negative:
+// towards the user), delivered as the window system delivers it: to the
+// window, which hands it to the widget under the pointer; what that widget
+// ignores goes on to its holders.
+inline void turnWheel(QWidget *widget, int notches)
+{
+    QWidget *window = widget->window();
+    const QPoint at = widget->rect().center();
+    QWheelEvent wheel(QPointF(widget->mapTo(window, at)), QPointF(widget->mapToGlobal(at)),
+        QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(window->windowHandle(), &wheel);
 }
 
 // Clicks a check box or radio button as a user does, on its indicator.
