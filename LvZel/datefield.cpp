@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QStyle>
@@ -81,6 +82,27 @@ bool DateField::acceptOrWarn(QWidget *parent)
         parent, QStringLiteral("Внимание!"), QStringLiteral("Неверная дата: «%1».").arg(caption()));
     setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+QSize DateField::minimumSizeHint() const
+{
+    QSize hint = QLineEdit::minimumSizeHint();
+    const QFontMetrics metrics(font());
+    // A date is "dd.MM.yyyy": eight digits, each as wide as the widest one.
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = qMax(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    const int text = 8 * digit
+        + 2 * metrics.horizontalAdvance(QLatin1Char('.'))
+        // the cursor after the last digit, and glyphs that reach past their
+        // advance
+        + 1 + qMax(0, -metrics.minLeftBearing()) + qMax(0, -metrics.minRightBearing());
+    // QLineEdit's own hint is the width of 17 "x" plus the frame, the
+    // margins and the place of the calendar button.
+    const int around
+        = QLineEdit::sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    hint.setWidth(qMax(hint.width(), text + around));
+    return hint;
 }
 
 void DateField::setCalendarPopup(bool enable)

@@ -60,6 +60,10 @@ public:
     // The text before the edit under way (for the validator).
     QString textBeforeEdit() const { return m_textBefore; }
 
+    // Never narrower than the widest date beside the calendar button, in the
+    // field's own font.
+    QSize minimumSizeHint() const override;
+
 signals:
     // The date changed, typed, picked or set; invalid for a blank.
     void dateChanged(const QDate &date);

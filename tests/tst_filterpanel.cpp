@@ -1,12 +1,17 @@
 // The filter panel: what each user change sends, the neutral list, the clear
 // button and the date range limits.
 
+#include "databasefixture.h"
 #include "dialogsupport.h"
+#include "installationfile.h"
 #include "testenvironment.h"
 
 #include "datefield.h"
 #include "datetext.h"
 #include "filterdockwidget.h"
+#include "mainwindow.h"
+#include "producttypeinfo.h"
+#include "reportlist.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleOptionFrame>
+#include <QToolButton>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QList<FilterListType>)
@@ -41,6 +48,30 @@ void typeDate(DateField *field, const QString &keys)
 
 using dialogtest::tick;
 
+// The width a line edit gives its text: inside the frame and the text
+// margins, left of a trailing button, less the 2 px the line edit keeps free
+// on each side.
+int textAreaWidth(QLineEdit *field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->hasFrame()
+        ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field)
+        : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    const QRect contents = field->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                               .marginsRemoved(field->textMargins());
+    int right = contents.right();
+    for (QToolButton *button : field->findChildren<QToolButton *>())
+        if (button->isVisibleTo(field))
+            right = qMin(right, button->geometry().left() - 1);
+    return right - contents.left() + 1 - 2 * 2;
+}
+
 FilterListType lastList(const QSignalSpy &spy)
 {
     return spy.isEmpty() ? FilterListType() : spy.last().at(0).value<FilterListType>();
@@ -67,6 +98,8 @@ private slots:
     void typedDates_data();
     void typedDates();
     void asksForItsWidth();
+    void datesReadableInTheSmallestWindow_data();
+    void datesReadableInTheSmallestWindow();
 
 private:
     FilterDockWidget *panel = nullptr;
@@ -314,6 +347,64 @@ void TestFilterPanel::asksForItsWidth()
     QCOMPARE(panel->sizeHint().width(), 400);
     typeText(child<QLineEdit>("lineEditFio1"), QString(200, QLatin1Char('x')));
     QCOMPARE(panel->sizeHint().width(), 400);
+}
+
+void TestFilterPanel::datesReadableInTheSmallestWindow_data()
+{
+    QTest::addColumn<QString>("font");
+    // The program's own font, and a clerk's larger one.
+    QTest::newRow("program's font") << "MS Shell Dlg 2,8.25,-1,5,50,0,0,0,0,0";
+    QTest::newRow("large font") << "DejaVu Sans,14,-1,5,50,0,0,0,0,0";
+}
+
+void TestFilterPanel::datesReadableInTheSmallestWindow()
+{
+    QFETCH(QString, font);
+
+    const QFont before = QApplication::font();
+    QFont userFont;
+    QVERIFY(userFont.fromString(font));
+    QApplication::setFont(userFont);
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    ReportList::init();
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    lvtest::pointServersNowhere();
+    Database::settings()->setValue(QStringLiteral("LvZel/showTipsOnStartup"), false);
+    {
+        MainWindow window;
+        // The window applies its settings half a second after construction.
+        QTest::qWait(700);
+        window.resize(window.minimumSize());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(800, 600));
+        FilterDockWidget *filters = window.filterDockWidget();
+        QVERIFY(filters && filters->isVisible());
+        QVERIFY(filters->geometry().right() < window.width());
+        tick(filters->findChild<QCheckBox *>(QStringLiteral("checkBox")));
+        for (const char *name : { "dateEditFrom", "dateEditTo" }) {
+            auto *field = filters->findChild<DateField *>(QLatin1String(name));
+            QVERIFY(field);
+            field->setDate(QDate(2026, 12, 30));
+            const int needed = QFontMetrics(field->font()).horizontalAdvance(field->text());
+            QVERIFY2(textAreaWidth(field) >= needed,
+                qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                               .arg(QLatin1String(name))
+                               .arg(textAreaWidth(field))
+                               .arg(needed)));
+            // The whole date shows with the cursor after its end: the text
+            // has not been scrolled to make room for it.
+            field->setFocus();
+            auto cursorX = [field] {
+                return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+            };
+            QTest::keyClick(field, Qt::Key_Home);
+            const int start = cursorX();
+            QTest::keyClick(field, Qt::Key_End);
+            QCOMPARE(cursorX() - start, needed);
+        }
+    }
+    QApplication::setFont(before);
+    lvtest::DatabaseFixture::reset();
 }
 
 LV_TEST_MAIN(TestFilterPanel)

@@ -32,6 +32,11 @@ FilterDockWidget::FilterDockWidget(QWidget *parent)
     ui->dateEditTo->setEnabled(ui->checkBox->isChecked());
 
     clearForms();
+
+    // The labels "С" and "По" take their own width and the dates the rest;
+    // the panel opens wide enough for both dates in the user's font (the
+    // register's window keeps it at this width).
+    resize(qMax(width(), minimumSizeHint().width()), height());
 }
 
 FilterDockWidget::~FilterDockWidget() = default;
