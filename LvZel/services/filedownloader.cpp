@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "lvlog.h"
+#include "networkaccess.h"
 
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -12,7 +13,11 @@
 FileDownloader::FileDownloader(QObject *parent)
     : QObject(parent)
 {
-    connect(&manager, &QNetworkAccessManager::finished, this, &FileDownloader::downloadFinished);
+}
+
+FileDownloader::~FileDownloader()
+{
+    dropReply(m_reply, this);
 }
 
 void FileDownloader::setUrl(const QString &text)
@@ -41,7 +46,9 @@ void FileDownloader::download()
     QNetworkRequest request(url);
     // The body as it is on the wire, so that the limit counts real bytes.
     request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = boundedGet(request, downloadSizeLimit(m_kind));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { downloadFinished(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::onDownloadProgress);
     // The body is taken as it comes, so that an endless one is cut off at
     // the limit, not first held whole.
@@ -113,5 +120,6 @@ void FileDownloader::downloadFinished(QNetworkReply *reply)
             emit done(path);
         }
     }
+    reply->deleteLater();
     deleteLater();
 }
