@@ -112,7 +112,10 @@ void FileDownloader::downloadFinished(QNetworkReply *reply)
             emit error();
     } else {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+        // commit() reports success even when its own last flush fails (a
+        // full disk), and the copy is then cut short: flushed first.
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.flush()
+            || !file.commit()) {
             // QSaveFile leaves an earlier copy as it was.
             LV_LOG << "fileopen error" << path;
             emit error();
