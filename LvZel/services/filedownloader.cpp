@@ -1,6 +1,7 @@
 #include "filedownloader.h"
 
 #include "database.h"
+#include "downloadlist.h"
 #include "lvlog.h"
 #include "networkaccess.h"
 
@@ -120,6 +121,9 @@ void FileDownloader::downloadFinished(QNetworkReply *reply)
             LV_LOG << "fileopen error" << path;
             emit error();
         } else {
+            // Only what the downloader wrote may be pruned later.
+            if (m_kind == DownloadKind::Picture)
+                addToDownloadList(Database::settingsPath(), url.fileName(QUrl::FullyDecoded));
             emit done(path);
         }
     }

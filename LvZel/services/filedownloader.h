@@ -20,7 +20,8 @@ class QNetworkReply;
 // are written, a body above the kind's size limit is aborted, and so is an
 // exchange that is not over by its deadline; a refused download emits
 // error() without any request. Only a 2xx answer replaces the copy on disk,
-// and it does so atomically. Deleted before the end, it drops the exchange
+// and it does so atomically. A picture written is put on the list of
+// downloads (downloadlist.h). Deleted before the end, it drops the exchange
 // without a signal.
 class FileDownloader : public QObject
 {
