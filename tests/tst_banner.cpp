@@ -5,6 +5,7 @@
 #include "database.h"
 #include "databasefixture.h"
 #include "diskfile.h"
+#include "downloadlist.h"
 #include "httpfixture.h"
 #include "installationfile.h"
 #include "installsettings.h"
@@ -556,11 +557,31 @@ void TestBanner::picturesNoLongerNamedRemoved()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
+
+    // An earlier start downloaded three pictures.
+    const QByteArray png = imageBytes(30, 20, "PNG");
+    const QStringList downloaded { "named.png", "old.png", "older.JPG" };
+    QList<ListEntry> earlier;
+    for (const QString &name : downloaded) {
+        m_http->serve("/pics/" + name, name.endsWith("JPG") ? imageBytes(30, 20, "JPG") : png);
+        earlier << ListEntry { m_http->url("/pics/" + name), "https://named.example/", "0" };
+    }
+    m_http->serve(listPath(), bannerList(earlier));
+    {
+        auto first = makeBanner();
+        QVERIFY(QTest::qWaitFor([&] { return shownLabels(first.get()).size() == 3; }, 10000));
+    }
+    QStringList listed = readDownloadList(folder);
+    listed.sort();
+    QCOMPARE(listed, QStringList({ "named.png", "old.png", "older.JPG" }));
+
+    // Files the downloader never wrote: the program's own, and those the
+    // organisation's other programs keep in the same folder, some with
+    // names a picture download could take.
     write(outside, "not the downloader's");
-    const QByteArray named = imageBytes(30, 20, "PNG");
-    for (const char *name : { "named.png", "old.png", "older.GIF", "Named.png", "debug.txt",
-             "notes.txt", ".hidden.png", "dict" })
-        write(folder + "/" + name, named);
+    for (const char *name :
+        { "other.png", "logo.jpg", "Named.png", "debug.txt", "notes.txt", ".hidden.png", "dict" })
+        write(folder + "/" + name, png);
     QVERIFY(QDir().mkpath(folder + "/folder.jpg"));
     QVERIFY(QFile::link(outside, folder + "/linked.png"));
     const QStringList before = folderEntries(folder);
@@ -569,7 +590,6 @@ void TestBanner::picturesNoLongerNamedRemoved()
         = bannerList({ { m_http->url("/pics/named.png"), "https://named.example/", "0" } });
     if (source == "server") {
         m_http->serve(listPath(), list);
-        m_http->serve("/pics/named.png", named);
     } else if (source == "stored") {
         write(folder + "/banner.xml", list);
         m_http->stop();
@@ -581,16 +601,17 @@ void TestBanner::picturesNoLongerNamedRemoved()
     QVERIFY(QTest::qWaitFor([&] { return shownLabels(banner.get()).size() == 1; }, 10000));
 
     QStringList expected = before;
-    if (!expected.contains("banner.xml"))
-        expected << "banner.xml";
     if (removed) {
-        for (const char *name : { "old.png", "older.GIF", "Named.png" })
-            expected.removeOne(name);
+        expected.removeOne("old.png");
+        expected.removeOne("older.JPG");
     }
-    expected.sort();
     QCOMPARE(folderEntries(folder), expected);
     QCOMPARE(lvtest::fileBytes(outside), QByteArray("not the downloader's"));
-    QCOMPARE(lvtest::fileBytes(folder + "/named.png"), named);
+    QCOMPARE(lvtest::fileBytes(folder + "/named.png"), png);
+    QCOMPARE(lvtest::fileBytes(folder + "/other.png"), png);
+    listed = readDownloadList(folder);
+    listed.sort();
+    QCOMPARE(listed, removed ? QStringList { "named.png" } : downloaded);
 }
 
 void TestBanner::gzipListIsNotInflated_data()

@@ -5,6 +5,7 @@
 #include "databasefixture.h"
 #include "diskfile.h"
 #include "filedownloader.h"
+#include "filesizelimit.h"
 #include "httpfixture.h"
 #include "testenvironment.h"
 
@@ -62,6 +63,8 @@ private slots:
     void cutOffExchangeKeepsOldCopy_data();
     void cutOffExchangeKeepsOldCopy();
     void gzipAnswerIsStoredAsSent();
+    void fullDiskKeepsOldCopy_data();
+    void fullDiskKeepsOldCopy();
 
 private:
     QString settingsFile() const { return Database::settingsPath() + "/settings.ini"; }
@@ -354,6 +357,49 @@ void TestDownloader::gzipAnswerIsStoredAsSent()
     QCOMPARE(outcome.done, QStringList { target });
     QCOMPARE(lvtest::fileBytes(target), bomb.body);
     QCOMPARE(m_http->headerValues("Accept-Encoding"), QList<QByteArray> { "identity" });
+}
+
+void TestDownloader::fullDiskKeepsOldCopy_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("good");
+
+    QTest::newRow("banner list") << int(DownloadKind::BannerList) << "/banner.xml"
+                                 << QByteArray("<banners/>");
+    QTest::newRow("picture") << int(DownloadKind::Picture) << "/kept.png"
+                             << QByteArray("GIF89a good copy");
+}
+
+void TestDownloader::fullDiskKeepsOldCopy()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, good);
+
+    const QString folder = Database::settingsPath();
+    const QString target = folder + path;
+    const QString url = m_http->url(path);
+    m_http->serve(path, good);
+    QCOMPARE(download(url, DownloadKind(kind)).done, QStringList { target });
+    const QStringList before
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    // Less than the file's write buffer, more than the disk has room for:
+    // the bytes reach the disk only at the last flush.
+    m_http->serve(path, QByteArray(10 * 1024, 'n'));
+    Outcome full;
+    {
+        const lvtest::FileSizeLimit limit(4096);
+        QVERIFY(limit.isSet());
+        full = download(url, DownloadKind(kind));
+    }
+    QVERIFY(full.finished);
+    QCOMPARE(full.errors, 1);
+    QCOMPARE(full.done, QStringList());
+    QCOMPARE(lvtest::fileBytes(target), good);
+    QCOMPARE(
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
 LV_TEST_MAIN(TestDownloader)

@@ -60,7 +60,7 @@ private slots:
 
     void applyProxy_data();
     void applyProxy();
-    void applyWithoutKeyNeverLogsThePassword();
+    void applyWithoutUsableKeyNeverLogsThePassword();
 };
 
 void TestProxySettings::initTestCase()
@@ -242,13 +242,28 @@ void TestProxySettings::applyProxy_data()
 
     const QByteArray install("[Proxy]\npasswordKey=abcdefghijk\n");
     const QVariantMap full = { { "Proxy/enabled", true }, { "Proxy/hostName", "proxy.lan" },
-        { "Proxy/port", 1080 }, { "Proxy/user", "clerk" }, { "Proxy/password", "8f979a639777" } };
+        { "Proxy/port", 1080 }, { "Proxy/user", "clerk" },
+        { "Proxy/password", encodeProxyPassword("P@ss w0rd", kKey) } };
     QTest::newRow("nothing stored")
         << QVariantMap() << install << int(QNetworkProxy::NoProxy) << "" << 0 << ""
         << "";
     QTest::newRow("enabled") << full << install << int(QNetworkProxy::Socks5Proxy) << "proxy.lan"
                              << 1080 << "clerk"
-                             << "пароль";
+                             << "P@ss w0rd";
+    // Stored under the key the administrator has replaced since: it
+    // unscrambles to other bytes. (The comment makes the file another size,
+    // so that it is read afresh.)
+    QTest::newRow("stored under another key: no password")
+        << full << QByteArray("; replaced\n[Proxy]\npasswordKey=q1w2e3r4t5y\n")
+        << int(QNetworkProxy::Socks5Proxy) << "proxy.lan" << 1080 << "clerk"
+        << "";
+    // What SOCKS5 cannot carry (Qt sends Latin-1) was never a password the
+    // program stores.
+    QVariantMap cyrillic = full;
+    cyrillic["Proxy/password"] = "8f979a639777"; // "пароль"
+    QTest::newRow("Cyrillic: no password")
+        << cyrillic << install << int(QNetworkProxy::Socks5Proxy) << "proxy.lan" << 1080 << "clerk"
+        << "";
     QVariantMap disabled = full;
     disabled["Proxy/enabled"] = false;
     QTest::newRow("disabled, host kept")
@@ -292,7 +307,7 @@ void TestProxySettings::applyProxy()
     QTEST(proxy.password(), "password");
 }
 
-void TestProxySettings::applyWithoutKeyNeverLogsThePassword()
+void TestProxySettings::applyWithoutUsableKeyNeverLogsThePassword()
 {
     writeInstallFile(systemInstallFile(), "[Proxy]\npasswordKey=abcdefghijk\n");
     QSettings *store = Database::dataSettings();
@@ -305,8 +320,18 @@ void TestProxySettings::applyWithoutKeyNeverLogsThePassword()
     applyProxySettings();
     QCOMPARE(QNetworkProxy::applicationProxy().password(), QString());
     QVERIFY(log.text().contains(QStringLiteral("installation error")));
+
+    const QString otherKey = QStringLiteral("q1w2e3r4t5y");
+    writeInstallFile(
+        systemInstallFile(), "; replaced\n[Proxy]\npasswordKey=" + otherKey.toLatin1() + "\n");
+    applyProxySettings();
+    QCOMPARE(QNetworkProxy::applicationProxy().password(), QString());
+    QVERIFY(log.text().contains(QStringLiteral("not stored under the installation key")));
+
     QVERIFY(!log.text().contains(QStringLiteral("s3cr3t")));
     QVERIFY(!log.text().contains(encodeProxyPassword("s3cr3t", kKey)));
+    QVERIFY(
+        !log.text().contains(decodeProxyPassword(encodeProxyPassword("s3cr3t", kKey), otherKey)));
 }
 
 LV_TEST_MAIN(TestProxySettings)

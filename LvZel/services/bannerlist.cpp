@@ -1,6 +1,7 @@
 #include "bannerlist.h"
 
 #include "banneritem.h"
+#include "downloadlist.h"
 #include "lvlog.h"
 #include "weburl.h"
 
@@ -49,15 +50,25 @@ bool bannerWillBeShown(qint16 showTime, int permanentBanners, int places)
 
 void removeUnnamedPictures(const QString &folder, const QSet<QString> &named)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo &entry : entries) {
-        const QString name = entry.fileName();
-        if (entry.isSymLink() || named.contains(name)
-            || !isAllowedDownloadName(name, DownloadKind::Picture))
+    const QStringList downloaded = readDownloadList(folder);
+    QStringList kept;
+    for (const QString &name : downloaded) {
+        // What is gone, or no longer the regular file written, is not the
+        // downloader's any more.
+        const QFileInfo entry(QDir(folder).filePath(name));
+        if (entry.isSymLink() || !entry.isFile())
             continue;
-        if (!QFile::remove(entry.filePath()))
+        if (named.contains(name)) {
+            kept << name;
+            continue;
+        }
+        if (!QFile::remove(entry.filePath())) {
             LV_LOG << "cannot remove old banner picture" << entry.filePath();
+            kept << name;
+        }
     }
+    if (kept != downloaded)
+        writeDownloadList(folder, kept);
 }
 
 quint16 readMaxHeight(const QString &text, quint16 current)

@@ -27,8 +27,10 @@ constexpr int maxBannersPerList = 20;
 bool bannerWillBeShown(qint16 showTime, int permanentBanners, int places);
 
 // Removes the pictures kept in folder from earlier downloads whose names
-// are not in named: only regular files with a name a picture download may
-// take, so the program's own files and anything else stay.
+// are not in named: only those on the downloader's list (downloadlist.h),
+// and of them only regular files with a name a picture download may take,
+// so the program's other files and those of other programs stay. The list
+// then names what is left.
 void removeUnnamedPictures(const QString &folder, const QSet<QString> &named);
 
 // "maxHeight": the new height when the text is a number of 1 or more (its

@@ -1,7 +1,9 @@
 #include "filedownloader.h"
 
 #include "database.h"
+#include "downloadlist.h"
 #include "lvlog.h"
+#include "networkaccess.h"
 
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -12,7 +14,11 @@
 FileDownloader::FileDownloader(QObject *parent)
     : QObject(parent)
 {
-    connect(&manager, &QNetworkAccessManager::finished, this, &FileDownloader::downloadFinished);
+}
+
+FileDownloader::~FileDownloader()
+{
+    dropReply(m_reply, this);
 }
 
 void FileDownloader::setUrl(const QString &text)
@@ -41,7 +47,9 @@ void FileDownloader::download()
     QNetworkRequest request(url);
     // The body as it is on the wire, so that the limit counts real bytes.
     request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = boundedGet(request, downloadSizeLimit(m_kind));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { downloadFinished(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::onDownloadProgress);
     // The body is taken as it comes, so that an endless one is cut off at
     // the limit, not first held whole.
@@ -105,13 +113,20 @@ void FileDownloader::downloadFinished(QNetworkReply *reply)
             emit error();
     } else {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+        // commit() reports success even when its own last flush fails (a
+        // full disk), and the copy is then cut short: flushed first.
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.flush()
+            || !file.commit()) {
             // QSaveFile leaves an earlier copy as it was.
             LV_LOG << "fileopen error" << path;
             emit error();
         } else {
+            // Only what the downloader wrote may be pruned later.
+            if (m_kind == DownloadKind::Picture)
+                addToDownloadList(Database::settingsPath(), url.fileName(QUrl::FullyDecoded));
             emit done(path);
         }
     }
+    reply->deleteLater();
     deleteLater();
 }

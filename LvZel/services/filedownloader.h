@@ -3,8 +3,8 @@
 #include "weburl.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -20,12 +20,15 @@ class QNetworkReply;
 // are written, a body above the kind's size limit is aborted, and so is an
 // exchange that is not over by its deadline; a refused download emits
 // error() without any request. Only a 2xx answer replaces the copy on disk,
-// and it does so atomically.
+// and it does so atomically. A picture written is put on the list of
+// downloads (downloadlist.h). Deleted before the end, it drops the exchange
+// without a signal.
 class FileDownloader : public QObject
 {
     Q_OBJECT
 public:
     explicit FileDownloader(QObject *parent = nullptr);
+    ~FileDownloader() override;
 
     void setUrl(const QString &url);
     void setKind(DownloadKind kind) { m_kind = kind; }
@@ -57,7 +60,7 @@ private:
     // kind's limit.
     bool takeBody(QNetworkReply *reply);
 
-    QNetworkAccessManager manager;
+    QPointer<QNetworkReply> m_reply;
     QUrl url;
     DownloadKind m_kind = DownloadKind::Picture;
     bool m_tooLarge = false;

@@ -34,6 +34,17 @@ QByteArray scramble(QByteArray bytes, const QByteArray &key)
     return bytes;
 }
 
+// Whether a stored form unscrambles under key to a password the program
+// could have stored, and back to the same form. One stored under another key
+// (the administrator replaced it) unscrambles to other bytes, which seldom
+// make such a password; sent, they would only fail the proxy's check.
+bool decodesUnderKey(const QString &stored, const QString &key)
+{
+    const QString password = decodeProxyPassword(stored, key);
+    return isStorableProxyPassword(password)
+        && encodeProxyPassword(password, key) == stored.toLower();
+}
+
 } // namespace
 
 QString encodeProxyPassword(const QString &password, const QString &key)
@@ -76,6 +87,9 @@ void applyProxySettings()
             const QString key = InstallSettings::proxyPasswordKey();
             if (key.isEmpty())
                 LV_LOG << "the proxy password is not used: no installation key";
+            else if (!decodesUnderKey(stored, key))
+                LV_LOG << "the proxy password is not used: it was not stored under the "
+                          "installation key";
             else
                 proxy.setPassword(decodeProxyPassword(stored, key));
         }

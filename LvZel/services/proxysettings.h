@@ -11,7 +11,10 @@
 // Reads the store and makes its proxy the application proxy: SOCKS5 when
 // "Proxy/enabled" is true, otherwise no proxy. Without a valid installation
 // key the stored password cannot be read; the proxy is then set up without
-// it and the installation error is logged.
+// it and the installation error is logged. So too, with a line of its own,
+// when the stored password does not unscramble under the key to one that
+// could have been stored (see isStorableProxyPassword): it was stored under
+// another key.
 void applyProxySettings();
 
 // The stored form of a password (CP1251 bytes, scrambled, as hex).

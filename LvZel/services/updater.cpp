@@ -2,6 +2,7 @@
 
 #include "installsettings.h"
 #include "lvlog.h"
+#include "networkaccess.h"
 #include "producttypeinfo.h"
 #include "versioninfo.h"
 #include "weburl.h"
@@ -22,8 +23,6 @@ Updater::Updater(QObject *parent, int deadlineMs)
     : QObject(parent)
     , url(InstallSettings::updateServer() + QStringLiteral("/po/last_version.xml"))
 {
-    connect(&manager, &QNetworkAccessManager::finished, this, &Updater::fileDownloaded);
-
     const QUrl address(url, QUrl::TolerantMode);
     if (!isWebUrl(address)) {
         LV_LOG << "update address refused" << url;
@@ -39,7 +38,9 @@ Updater::Updater(QObject *parent, int deadlineMs)
     // Without it a server that accepts the connection and never answers
     // would leave a manual check unanswered.
     request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = boundedGet(request, answerLimit);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { fileDownloaded(reply); });
     // The body is taken as it comes, so that an endless one is cut off at
     // the limit, not first held whole.
     const auto takeOrAbort = [this, reply] {
@@ -57,6 +58,11 @@ Updater::Updater(QObject *parent, int deadlineMs)
         reply->abort();
     });
     m_deadline.start(deadlineMs);
+}
+
+Updater::~Updater()
+{
+    dropReply(m_reply, this);
 }
 
 bool Updater::takeBody(QNetworkReply *reply)

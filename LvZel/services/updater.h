@@ -3,8 +3,8 @@
 #include "weburl.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -14,12 +14,14 @@ class QNetworkReply;
 // update information; the reply ends in exactly one of the two signals, and
 // then the updater deletes itself. The whole exchange ends after deadlineMs
 // at the latest, and an answer above answerLimit is cut off; both end as a
-// server that cannot be reached.
+// server that cannot be reached. Deleted before the end (its window
+// closed), it drops the exchange without a signal.
 class Updater : public QObject
 {
     Q_OBJECT
 public:
     explicit Updater(QObject *parent = nullptr, int deadlineMs = exchangeDeadlineMs);
+    ~Updater() override;
 
     // A server that sends nothing for this long ends the check early.
     static constexpr int transferTimeoutMs = 15000;
@@ -40,7 +42,7 @@ private:
     void parseVersionInfo();
 
     QString url;
-    QNetworkAccessManager manager;
+    QPointer<QNetworkReply> m_reply;
     QByteArray data;
     QTimer m_deadline;
     bool m_tooLarge = false;

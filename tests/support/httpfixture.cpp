@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -69,6 +70,9 @@ HttpFixture::Route HttpFixture::gzipBomb(int inflatedMiB)
 
 HttpFixture::HttpFixture()
 {
+    // A child, so that it goes along to a serving thread; as a member it is
+    // destroyed before the parent would delete it.
+    m_server.setParent(this);
     connect(&m_server, &QTcpServer::newConnection, this, &HttpFixture::onNewConnection);
     m_server.listen(QHostAddress::LocalHost, 0);
     m_port = m_server.serverPort();
@@ -129,6 +133,35 @@ QByteArray HttpFixture::lastHost() const
 
 void HttpFixture::stop()
 {
+    if (m_thread) {
+        QThread *caller = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            this,
+            [this, caller] {
+                dropConnections();
+                moveToThread(caller);
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+        return;
+    }
+    dropConnections();
+}
+
+void HttpFixture::serveFromThread()
+{
+    if (m_thread)
+        return;
+    m_thread = new QThread;
+    moveToThread(m_thread);
+    m_thread->start();
+}
+
+void HttpFixture::dropConnections()
+{
     m_server.close();
     const auto sockets = m_buffers.keys();
     for (QTcpSocket *socket : sockets) {
@@ -187,6 +220,7 @@ void HttpFixture::onReadyRead(QTcpSocket *socket)
         path.truncate(query);
     m_requests << QString::fromLatin1(requestLine.value(0)) + QLatin1Char(' ') + path;
     m_headerLines << lines.mid(1);
+    emit requested(path);
 
     const Route route = m_routes.value(path, notFound());
     if (route.hang)
@@ -262,16 +296,16 @@ void HttpFixture::writeMore(QTcpSocket *socket)
     // Keep a little in flight, in pieces of 64 KiB at most, so a client that
     // aborts stops the sending.
     while (it->remaining != 0 && socket->bytesToWrite() < 256 * 1024) {
+        if (it->chunked && it->offset == 0)
+            socket->write(QByteArray::number(it->chunk.size(), 16) + "\r\n");
         const QByteArray piece = it->chunk.mid(it->offset, 64 * 1024);
-        if (it->chunked)
-            socket->write(QByteArray::number(piece.size(), 16) + "\r\n");
         socket->write(piece);
-        if (it->chunked)
-            socket->write("\r\n");
         m_sent[it->path] += piece.size();
         it->offset += piece.size();
         if (it->offset < it->chunk.size())
             continue;
+        if (it->chunked)
+            socket->write("\r\n");
         it->offset = 0;
         if (it->remaining > 0)
             --it->remaining;

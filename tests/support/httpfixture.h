@@ -8,6 +8,7 @@
 #include <QTcpServer>
 
 class QTcpSocket;
+class QThread;
 
 // A small HTTP/1.1 server on 127.0.0.1 for network tests: each path answers
 // as scripted (status, body, delay, or no answer at all; an endless chunked
@@ -25,8 +26,8 @@ public:
         // The body is sent this many times over (a large answer without
         // holding it in memory); below 0, for ever, as a chunked answer.
         qint64 repeat = 1;
-        // Sent as "Transfer-Encoding: chunked", one chunk per repeat,
-        // without a length.
+        // Sent as "Transfer-Encoding: chunked", one chunk per copy of the
+        // body, without a length.
         bool chunked = false;
         // One byte of the body every dripMs after the head, which goes at
         // once (not with chunked).
@@ -64,13 +65,25 @@ public:
     QList<QByteArray> headerValues(const QByteArray &name) const;
 
     // Stops listening and drops every open connection; the port stays
-    // closed afterwards.
+    // closed afterwards. A fixture serving from its own thread is back in
+    // the caller's thread after it.
     void stop();
+
+    // Serves from a thread of its own from now on, so that answers keep
+    // flowing while the test holds its own thread busy (as start-up does).
+    // Set the routes before; read the logs and counts after stop().
+    void serveFromThread();
 
     // A loopback port that nothing listens on (a moment ago).
     static quint16 closedPort();
 
+signals:
+    // A request arrived (emitted in the serving thread).
+    void requested(const QString &path);
+
 private:
+    // stop() in the serving thread.
+    void dropConnections();
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const QString &path);
@@ -94,6 +107,7 @@ private:
     };
 
     QTcpServer m_server;
+    QThread *m_thread = nullptr;
     quint16 m_port = 0;
     QHash<QString, Route> m_routes;
     QStringList m_requests;

@@ -1,0 +1,155 @@
+// The network services against a server that sends an endless answer at
+// full speed while the GUI thread is busy, as it is at start-up: what Qt
+// buffers meanwhile must stay bounded, and ending the exchange must never
+// make the window wait. An executable of its own: the peak it watches is the
+// whole process's.
+#include "databasefixture.h"
+#include "filedownloader.h"
+#include "httpfixture.h"
+#include "installationfile.h"
+#include "producttypeinfo.h"
+#include "testenvironment.h"
+#include "updater.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+enum class Download { Update, BannerList, Picture };
+
+// A "kB" figure of /proc/self/status, e.g. VmHWM (the peak resident size).
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines)
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts the peak afresh at the present size, so that each row is measured
+// on its own.
+bool resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Download)
+
+class TestNetworkLoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void endlessAnswerWhileBusy_data();
+    void endlessAnswerWhileBusy();
+};
+
+void TestNetworkLoad::initTestCase()
+{
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    lvtest::DatabaseFixture::reset();
+}
+
+void TestNetworkLoad::endlessAnswerWhileBusy_data()
+{
+    QTest::addColumn<Download>("download");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("update check") << Download::Update << "/po/last_version.xml";
+    QTest::newRow("banner list") << Download::BannerList << "/docs/banners/banner.xml";
+    QTest::newRow("picture") << Download::Picture << "/pics/endless.png";
+}
+
+void TestNetworkLoad::endlessAnswerWhileBusy()
+{
+    QFETCH(Download, download);
+    QFETCH(QString, path);
+
+    // Before the server, which sets it from its thread.
+    std::atomic<bool> asked { false };
+    HttpFixture http;
+    lvtest::pointServersAt(http.baseUrl());
+    HttpFixture::Route endless;
+    endless.body = QByteArray(1 << 20, 'x');
+    endless.repeat = -1;
+    http.setRoute(path, endless);
+    connect(
+        &http, &HttpFixture::requested, &http, [&asked] { asked = true; }, Qt::DirectConnection);
+    http.serveFromThread();
+
+    QVERIFY(resetPeak());
+    const qint64 peakBefore = statusKiB("VmHWM");
+    QVERIFY(peakBefore > 0);
+
+    int failures = 0;
+    QPointer<QObject> check;
+    // A check a failed step leaves running must not report to this frame.
+    const auto dropCheck = qScopeGuard([&check] { delete check.data(); });
+    if (download == Download::Update) {
+        auto *updater = new Updater;
+        connect(updater, &Updater::updatingError, this, [&failures] { ++failures; });
+        check = updater;
+    } else {
+        auto *downloader = new FileDownloader;
+        downloader->setKind(
+            download == Download::Picture ? DownloadKind::Picture : DownloadKind::BannerList);
+        downloader->setUrl(http.url(path));
+        downloader->download();
+        connect(downloader, &FileDownloader::error, this, [&failures] { ++failures; });
+        check = downloader;
+    }
+
+    // The request goes out once the event loop runs; then start-up holds the
+    // GUI thread for a second while the server keeps sending.
+    QVERIFY(QTest::qWaitFor([&asked] { return asked.load(); }, 10000));
+    QThread::msleep(1000);
+
+    // From here on, how late a timer of 20 ms comes is how long the GUI
+    // thread was kept from its events.
+    QElapsedTimer sinceTick;
+    qint64 worstGap = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    tick.setTimerType(Qt::PreciseTimer);
+    connect(&tick, &QTimer::timeout, this, [&] { worstGap = qMax(worstGap, sinceTick.restart()); });
+    sinceTick.start();
+    tick.start();
+    QVERIFY(QTest::qWaitFor([&check] { return check.isNull(); }, 40000));
+    // What follows the end of the check (deferred deletions) counts too.
+    QTest::qWait(300);
+    tick.stop();
+    worstGap = qMax(worstGap, sinceTick.elapsed());
+
+    const qint64 grownKiB = statusKiB("VmHWM") - peakBefore;
+    http.stop();
+    const qint64 sent = http.bytesSent(path);
+    qInfo("peak before %lld KiB, grown %lld KiB; GUI thread held up to %lld ms; %lld bytes sent",
+        peakBefore, grownKiB, worstGap, sent);
+
+    QCOMPARE(failures, 1);
+    QVERIFY2(grownKiB < 100 * 1024, qPrintable(QString::number(grownKiB)));
+    QVERIFY2(worstGap <= 500, qPrintable(QString::number(worstGap)));
+    // Qt stopped reading once its buffer was full: what the server got out
+    // is about what the socket buffers hold, not a second's worth.
+    QVERIFY2(sent < 64 * 1024 * 1024, qPrintable(QString::number(sent)));
+}
+
+LV_TEST_MAIN(TestNetworkLoad)
+#include "tst_networkload.moc"
