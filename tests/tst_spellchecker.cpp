@@ -2,6 +2,7 @@
 // data directory, the user word list, the start-up copy of the system
 // dictionary, and one check against Debian's dictionary when it is there.
 #include "diskfile.h"
+#include "filesizelimit.h"
 #include "testenvironment.h"
 
 #include "database.h"
@@ -305,13 +306,16 @@ void TestSpellChecker::startUpCopy_data()
     QTest::addColumn<QByteArray>("existingAff"); // null: none there
     QTest::addColumn<QByteArray>("existingDic");
     QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("fullDisk");
 
-    QTest::newRow("both missing") << true << QByteArray() << QByteArray() << true;
+    QTest::newRow("both missing") << true << QByteArray() << QByteArray() << true << false;
     QTest::newRow("both there") << true << QByteArray("SET KOI8-R\n") << QByteArray("1\nмой\n")
-                                << true;
+                                << true << false;
     QTest::newRow("only the word file there")
-        << true << QByteArray() << QByteArray("1\nмой\n") << true;
-    QTest::newRow("no system dictionary") << false << QByteArray() << QByteArray() << false;
+        << true << QByteArray() << QByteArray("1\nмой\n") << true << false;
+    QTest::newRow("no system dictionary")
+        << false << QByteArray() << QByteArray() << false << false;
+    QTest::newRow("full disk") << true << QByteArray() << QByteArray() << false << true;
 }
 
 void TestSpellChecker::startUpCopy()
@@ -320,6 +324,7 @@ void TestSpellChecker::startUpCopy()
     QFETCH(QByteArray, existingAff);
     QFETCH(QByteArray, existingDic);
     QFETCH(bool, result);
+    QFETCH(bool, fullDisk);
 
     // Only this test's own system data folder counts.
     const QString share = lvtest::isolatedRoot() + "/share-" + QTest::currentDataTag();
@@ -336,8 +341,16 @@ void TestSpellChecker::startUpCopy()
     if (!existingDic.isNull())
         QVERIFY(writeBytes(target + "/dict/ru_RU.dic", existingDic));
 
-    QCOMPARE(installSpellDictionary(target), result);
-    if (!systemDictionary) {
+    if (fullDisk) {
+        const lvtest::FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        QCOMPARE(installSpellDictionary(target), result);
+    } else {
+        QCOMPARE(installSpellDictionary(target), result);
+    }
+    if (!systemDictionary || fullDisk) {
+        // Neither file, nor an empty one in its place, nor a leftover.
+        QCOMPARE(QDir(target + "/dict").entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!QFileInfo::exists(target + "/dict/ru_RU.aff"));
         QVERIFY(!QFileInfo::exists(target + "/dict/ru_RU.dic"));
         return;
