@@ -803,15 +803,19 @@ private slots:
     void exportOntoAFullDiskKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("full export") << "full";
-        QTest::newRow("FRDO export") << "frdo";
-        QTest::newRow("control draft") << "draft";
+        QTest::addColumn<int>("records");
+        QTest::newRow("full export") << "full" << 300;
+        QTest::newRow("FRDO export") << "frdo" << 300;
+        QTest::newRow("control draft") << "draft" << 300;
+        // A workbook of a few KiB, written in one go at the end.
+        QTest::newRow("FRDO export of one record") << "frdo" << 1;
     }
 
     void exportOntoAFullDiskKeepsTheOldFile()
     {
         QFETCH(QString, kind);
-        QVERIFY(lvtest::insertSampleRecords(0, 300, [](int i) {
+        QFETCH(int, records);
+        QVERIFY(lvtest::insertSampleRecords(0, records, [](int i) {
             lvtest::SampleRecord r;
             r.document = { { "fio1", lvtest::sampleSurnames().at(i % 15) },
                 { "fio2", lvtest::sampleNames().at(i % 7) },
@@ -826,7 +830,7 @@ private slots:
         // A folder with room for the old file and little more: a small
         // file system of its own when this process may mount one, else a
         // cap on the size of any file this process writes.
-        const QString folder = m_dir.filePath(QStringLiteral("full-") + kind);
+        const QString folder = m_dir.filePath(QStringLiteral("full-%1-%2").arg(kind).arg(records));
         QVERIFY(QDir().mkpath(folder));
         const bool mounted = QProcess::execute(QStringLiteral("mount"),
                                  { "-t", "tmpfs", "-o", "size=16k", "tmpfs", folder })
@@ -847,7 +851,7 @@ private slots:
         {
             std::optional<lvtest::FileSizeLimit> full;
             if (!mounted) {
-                full.emplace(8000);
+                full.emplace(records > 1 ? 8000 : 2000);
                 QVERIFY(full->isSet());
             }
             if (kind == QLatin1String("full")) {
