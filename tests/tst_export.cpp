@@ -4,6 +4,7 @@
 #include "controldraftexport.h"
 #include "databasefixture.h"
 #include "dialogsupport.h"
+#include "diskfile.h"
 #include "exportrecordset.h"
 #include "exportsheets.h"
 #include "filechooser.h"
@@ -41,6 +42,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -874,6 +877,44 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
             QStringList(QStringLiteral("export.xlsx")));
         QVERIFY(m_opened.isEmpty());
+    }
+
+    // A new export is created as any new file is; a replaced one keeps the
+    // mode it was given.
+    void exportModeFollowsTheUmask_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("oldMode"); // -1: no file there before
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new under 022") << 022 << -1 << 0644;
+        QTest::newRow("new under 077") << 077 << -1 << 0600;
+        QTest::newRow("new under 002") << 002 << -1 << 0664;
+        QTest::newRow("replaced, private") << 022 << 0600 << 0600;
+        QTest::newRow("replaced, shared with the group") << 077 << 0660 << 0660;
+    }
+
+    void exportModeFollowsTheUmask()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, oldMode);
+        QFETCH(int, mode);
+        person("Иванов", "Иван", "");
+        const QString path
+            = m_dir.filePath(QStringLiteral("mode-%1.xlsx").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        if (oldMode >= 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
+        }
+        const mode_t saved = ::umask(mode_t(umask));
+        QString error;
+        const bool written = FrdoExport::writeFile(path, {}, &error);
+        ::umask(saved);
+        QVERIFY2(written, qPrintable(error));
+        QVERIFY(lvtest::fileBytes(path).startsWith("PK"));
+        QCOMPARE(lvtest::fileMode(path), mode);
     }
 
     void exportActionWithNotice()
