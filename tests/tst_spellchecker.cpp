@@ -94,6 +94,7 @@ private slots:
     void userWordlistReadsPastEmptyLines_data();
     void userWordlistReadsPastEmptyLines();
     void userWordlistUnavailable();
+    void userWordlistOnAFullDisk();
 
     void startUpCopy_data();
     void startUpCopy();
@@ -298,6 +299,31 @@ void TestSpellChecker::userWordlistUnavailable()
         QVERIFY(unreadable.spell(QStringLiteral("мамма")));
         QVERIFY(!QFileInfo::exists(missing));
     }
+}
+
+void TestSpellChecker::userWordlistOnAFullDisk()
+{
+    SpellChecker *checker = koi8Checker();
+    QVERIFY(checker);
+    QVERIFY(checker->addToUserWordlist(QStringLiteral("мамма")));
+    const QByteArray before = lvtest::fileBytes(userWordlist());
+
+    // Room for a part of the next line only.
+    LogCollector log;
+    bool added = true;
+    {
+        const lvtest::FileSizeLimit full { rlim_t(before.size() + 2) };
+        QVERIFY(full.isSet());
+        added = checker->addToUserWordlist(QStringLiteral("Ёлкин"));
+    }
+    QVERIFY(!added);
+    QVERIFY2(log.text().contains("could not be written"), qPrintable(log.text()));
+    // No part of the word is left to join the next one.
+    QCOMPARE(lvtest::fileBytes(userWordlist()), before);
+    QVERIFY(checker->addToUserWordlist(QStringLiteral("рамма")));
+    SpellChecker next(dataDict() + "/ru_RU", userWordlist());
+    QVERIFY(next.spell(QStringLiteral("рамма")));
+    QVERIFY(!next.spell(QStringLiteral("Ёлкин")));
 }
 
 void TestSpellChecker::startUpCopy_data()
