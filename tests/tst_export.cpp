@@ -807,17 +807,23 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("records");
-        QTest::newRow("full export") << "full" << 300;
-        QTest::newRow("FRDO export") << "frdo" << 300;
-        QTest::newRow("control draft") << "draft" << 300;
+        QTest::addColumn<bool>("fullTemporaryFolder");
+        QTest::newRow("full export") << "full" << 300 << false;
+        QTest::newRow("FRDO export") << "frdo" << 300 << false;
+        QTest::newRow("control draft") << "draft" << 300 << false;
         // A workbook of a few KiB, written in one go at the end.
-        QTest::newRow("FRDO export of one record") << "frdo" << 1;
+        QTest::newRow("FRDO export of one record") << "frdo" << 1 << false;
+        // The parts of the workbook are written into temporary files first:
+        // a part cut there must not reach the export.
+        QTest::newRow("full export, full temporary folder") << "full" << 300 << true;
+        QTest::newRow("FRDO export, full temporary folder") << "frdo" << 300 << true;
     }
 
     void exportOntoAFullDiskKeepsTheOldFile()
     {
         QFETCH(QString, kind);
         QFETCH(int, records);
+        QFETCH(bool, fullTemporaryFolder);
         QVERIFY(lvtest::insertSampleRecords(0, records, [](int i) {
             lvtest::SampleRecord r;
             r.document = { { "fio1", lvtest::sampleSurnames().at(i % 15) },
@@ -833,15 +839,23 @@ private slots:
         // A folder with room for the old file and little more: a small
         // file system of its own when this process may mount one, else a
         // cap on the size of any file this process writes.
-        const QString folder = m_dir.filePath(QStringLiteral("full-%1-%2").arg(kind).arg(records));
-        QVERIFY(QDir().mkpath(folder));
+        const QString full = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(full));
         const bool mounted = QProcess::execute(QStringLiteral("mount"),
-                                 { "-t", "tmpfs", "-o", "size=16k", "tmpfs", folder })
+                                 { "-t", "tmpfs", "-o", "size=16k", "tmpfs", full })
             == 0;
         auto unmount = qScopeGuard([&] {
             if (mounted)
-                QProcess::execute(QStringLiteral("umount"), { folder });
+                QProcess::execute(QStringLiteral("umount"), { full });
         });
+        const QByteArray savedTmpDir = qgetenv("TMPDIR");
+        auto restoreTmpDir = qScopeGuard([&] { qputenv("TMPDIR", savedTmpDir); });
+        QString folder = full;
+        if (fullTemporaryFolder) {
+            qputenv("TMPDIR", QFile::encodeName(full));
+            folder = full + QStringLiteral("-target");
+            QVERIFY(QDir().mkpath(folder));
+        }
         const QString path = folder + QStringLiteral("/export.xlsx");
         QByteArray old(10000, 'o');
         {
