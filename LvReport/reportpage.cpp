@@ -5,6 +5,7 @@
 #include "lvlog.h"
 #include "picturecheck.h"
 #include "qrfield.h"
+#include "savefilecommit.h"
 #include "tablefield.h"
 #include "textfield.h"
 
@@ -238,8 +239,9 @@ bool ReportPage::saveToFile(const QString &fileName)
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        LV_LOG << "template not saved:" << fileName << file.errorString();
+    QString error;
+    if (!commitSaveFile(file, &error)) {
+        LV_LOG << "template not saved:" << fileName << error;
         return false;
     }
     return true;

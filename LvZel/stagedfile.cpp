@@ -2,7 +2,9 @@
 
 #include "lvlog.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,36 +15,43 @@
 #endif
 
 namespace {
-QString stagingTemplate(const QString &target)
+QString stagingName(const QString &target)
 {
     const QFileInfo info(target);
-    return info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX");
+    return info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
+        + QString::number(QRandomGenerator::global()->generate(), 36);
 }
 } // namespace
 
 StagedFile::StagedFile(const QString &target)
     : m_target(QFileInfo(target).absoluteFilePath())
-    , m_file(stagingTemplate(target))
 {
-    m_file.setAutoRemove(true);
-    m_valid = m_file.open();
+    // Created as any new file is (0666 less the umask, or what the folder's
+    // default ACL says), not with a temporary file's owner-only mode: an
+    // export is the user's to share as the umask allows.
+    QFile file;
+    for (int attempt = 0; attempt < 100 && !m_valid; ++attempt) {
+        file.setFileName(stagingName(m_target));
+        m_valid = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (!m_valid && !file.exists())
+            break; // not a taken name: the folder refuses new files
+    }
     if (!m_valid) {
-        m_error = m_file.errorString();
+        m_error = file.errorString();
         return;
     }
-    m_file.close();
-    // The file gets the permissions a new file or the replaced one would
-    // have, not the private ones of a temporary file.
+    file.close();
+    m_path = file.fileName();
+    // A file that is replaced keeps its mode.
     const QFileInfo old(m_target);
-    m_file.setPermissions(old.exists() ? old.permissions()
-                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (old.exists())
+        QFile::setPermissions(m_path, old.permissions());
 }
 
 StagedFile::~StagedFile()
 {
-    if (m_committed)
-        m_file.setAutoRemove(false);
+    if (m_valid && !m_committed)
+        QFile::remove(m_path);
 }
 
 bool StagedFile::commit()

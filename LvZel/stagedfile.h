@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryFile>
 
 // A file written beside its target under a temporary name, which takes the
 // target's name in one step only once it is complete: a write that fails
@@ -20,7 +19,7 @@ public:
     bool isValid() const { return m_valid; }
     // Where to write (an empty, existing file, for writers that open the
     // path themselves).
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
     QString errorString() const { return m_error; }
 
     // Gives the staged file the target's name, replacing the target.
@@ -28,7 +27,7 @@ public:
 
 private:
     QString m_target;
-    QTemporaryFile m_file;
+    QString m_path;
     bool m_valid = false;
     bool m_committed = false;
     QString m_error;

@@ -231,6 +231,7 @@ private slots:
     void backupAndRestoreRoundTrip();
     void backupRefusesTheDatabaseFileItself();
     void backupReplacesOnlyWithACompleteCopy();
+    void backupOnAFullDiskLeavesNothingBeside_data();
     void backupOnAFullDiskLeavesNothingBeside();
     void restoreRefusesWhatIsNotARegister_data();
     void restoreRefusesWhatIsNotARegister();
@@ -998,12 +999,22 @@ void TestDatabase::backupReplacesOnlyWithACompleteCopy()
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({ "old.db" }));
 }
 
+void TestDatabase::backupOnAFullDiskLeavesNothingBeside_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("room");
+    QTest::newRow("new register") << 0 << 4096;
+    QTest::newRow("register of some years") << 400 << 64 * 1024;
+}
+
 void TestDatabase::backupOnAFullDiskLeavesNothingBeside()
 {
+    QFETCH(int, records);
+    QFETCH(int, room);
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
     {
         std::unique_ptr<QSqlQuery> begin(Database::query("BEGIN"));
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < records; ++i)
             delete Database::query(QStringLiteral("INSERT INTO ZelDocuments (fio1, addInfo) "
                                                   "VALUES ('Ученик %1', '%2')")
                                        .arg(i)
@@ -1022,7 +1033,7 @@ void TestDatabase::backupOnAFullDiskLeavesNothingBeside()
     // full disk.
     bool written = true;
     {
-        const lvtest::FileSizeLimit full(64 * 1024);
+        const lvtest::FileSizeLimit full { rlim_t(room) };
         QVERIFY(full.isSet());
         written = Database::backup(dest);
     }
@@ -1032,9 +1043,10 @@ void TestDatabase::backupOnAFullDiskLeavesNothingBeside()
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
         QStringList { "реестр.db" });
     // The register goes on as before.
-    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "400" });
+    const QStringList count { QString::number(records) };
+    QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), count);
     QVERIFY(Database::backup(dest));
-    QCOMPARE(valuesFromFile(dest, "SELECT COUNT(*) FROM ZelDocuments"), QStringList { "400" });
+    QCOMPARE(valuesFromFile(dest, "SELECT COUNT(*) FROM ZelDocuments"), count);
 }
 
 void TestDatabase::restoreRefusesWhatIsNotARegister_data()

@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -700,6 +701,11 @@ void TestDataDirectory::restoreTemplates_data()
     QTest::newRow("one factory file missing") << "no factory id154" << int(QMessageBox::Yes)
                                               << "Не удалось восстановить шаблоны:\nid154.lvrpt";
     QTest::newRow("declined") << "" << int(QMessageBox::No) << "";
+    QStringList all;
+    for (const ReportInfo *info : qAsConst(ReportList::reports))
+        all << info->templateName + QStringLiteral(".lvrpt");
+    QTest::newRow("full disk") << "full disk" << int(QMessageBox::Yes)
+                               << "Не удалось восстановить шаблоны:\n" + all.join('\n');
 }
 
 void TestDataDirectory::restoreTemplates()
@@ -718,7 +724,16 @@ void TestDataDirectory::restoreTemplates()
     answerer.expectMessageBox(answer, QStringLiteral("безвозвратно заменить"));
     if (!message.isEmpty())
         answerer.expectMessageBox(QMessageBox::Ok, message);
-    d->findChild<QPushButton *>(QStringLiteral("pushButtonRestoreReports"))->click();
+    {
+        // A cap on the size of any file this process writes stands for the
+        // full disk.
+        std::optional<lvtest::FileSizeLimit> full;
+        if (setup == QLatin1String("full disk")) {
+            full.emplace(4096);
+            QVERIFY(full->isSet());
+        }
+        d->findChild<QPushButton *>(QStringLiteral("pushButtonRestoreReports"))->click();
+    }
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seenTexts().first(),
         QStringLiteral("Вы уверены, что хотите безвозвратно заменить ваши текущие шаблоны на "
@@ -731,11 +746,15 @@ void TestDataDirectory::restoreTemplates()
         const QByteArray now = lvtest::fileBytes(m_source + "/reports/" + file);
         const bool factoryMissing = setup == QLatin1String("no factory id154")
             && info->templateName == QLatin1String("id154");
-        if (answer == QMessageBox::No || factoryMissing)
+        if (answer == QMessageBox::No || factoryMissing || setup == QLatin1String("full disk"))
             QCOMPARE(now, m_original.value("reports/" + file));
         else
             QCOMPARE(now, lvtest::fileBytes(factoryTemplatePath(info->templateName)));
     }
+    // No half-written copy is left beside them.
+    if (setup != QLatin1String("no reports"))
+        QCOMPARE(QDir(m_source + "/reports").entryList(QDir::Files | QDir::Hidden).size(),
+            ReportList::reports.size());
     // The program goes on.
     QVERIFY(Database::isOpen());
     QVERIFY(d->isEnabled());

@@ -1,12 +1,14 @@
 #include "canvasgeometry.h"
 #include "database.h"
 #include "databasefixture.h"
+#include "diskfile.h"
 #include "dragsupport.h"
 #include "edittablefielddialog.h"
 #include "engine.h"
 #include "factorytemplates.h"
 #include "fieldgraphicsitem.h"
 #include "filechooser.h"
+#include "filesizelimit.h"
 #include "modalanswerer.h"
 #include "mygraphicsscene.h"
 #include "mygraphicsview.h"
@@ -222,6 +224,8 @@ private slots:
     void closeAsks_data();
     void closeAsks();
     void failedSaveKeepsTheChanges();
+    void saveOntoAFullDiskKeepsTheOldFile_data();
+    void saveOntoAFullDiskKeepsTheOldFile();
     void missingAndBrokenFiles();
     void failedOpenKeepsTheFileSavesGoTo();
     void exitAsksAndEndsTheLoop_data();
@@ -1114,6 +1118,73 @@ void TestDesigner::failedSaveKeepsTheChanges()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(m_window);
     QVERIFY(titleMarked());
+}
+
+void TestDesigner::saveOntoAFullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("withPicture");
+    QTest::addColumn<int>("room");
+    // A template without a picture is smaller than the write buffer of a
+    // file: all of it reaches the disk only at the end.
+    QTest::newRow("small template") << false << 1024;
+    QTest::newRow("template with a background picture") << true << 8192;
+}
+
+void TestDesigner::saveOntoAFullDiskKeepsTheOldFile()
+{
+    QFETCH(bool, withPicture);
+    QFETCH(int, room);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("full.lvrpt"));
+    {
+        ReportPage page;
+        fillCanvasTemplate(page);
+        if (withPicture) {
+            QImage noise(300, 300, QImage::Format_RGB32);
+            QRandomGenerator random(7);
+            for (int y = 0; y < noise.height(); ++y)
+                for (int x = 0; x < noise.width(); ++x)
+                    noise.setPixel(x, y, random.generate() | 0xff000000u);
+            page.backgroundImage = QPixmap::fromImage(noise);
+        }
+        QVERIFY(page.saveToFile(file));
+    }
+    const QByteArray old = lvtest::fileBytes(file);
+    QCOMPARE(old.size() > 16 * 1024, withPicture);
+
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(file));
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTest::qWait(20);
+    // Moved a step to the right, so that the save has something to write.
+    click(TextIdx);
+    QTest::keyClick(m_window, Qt::Key_D);
+    QVERIFY(titleMarked());
+
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось сохранить шаблон."));
+    {
+        const lvtest::FileSizeLimit full { rlim_t(room) };
+        QVERIFY(full.isSet());
+        QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+    }
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(titleMarked());
+    QCOMPARE(lvtest::fileBytes(file), old);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList { QStringLiteral("full.lvrpt") });
+
+    // With room again the same keys save the change.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!titleMarked());
+    QVERIFY(lvtest::fileBytes(file) != old);
+    ReportPage saved;
+    QVERIFY(saved.loadFromFile(file));
+    QCOMPARE(saved.backgroundImage.isNull(), !withPicture);
 }
 
 void TestDesigner::missingAndBrokenFiles()

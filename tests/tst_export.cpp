@@ -4,6 +4,7 @@
 #include "controldraftexport.h"
 #include "databasefixture.h"
 #include "dialogsupport.h"
+#include "diskfile.h"
 #include "exportrecordset.h"
 #include "exportsheets.h"
 #include "filechooser.h"
@@ -41,6 +42,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -803,15 +806,25 @@ private slots:
     void exportOntoAFullDiskKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("full export") << "full";
-        QTest::newRow("FRDO export") << "frdo";
-        QTest::newRow("control draft") << "draft";
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("fullTemporaryFolder");
+        QTest::newRow("full export") << "full" << 300 << false;
+        QTest::newRow("FRDO export") << "frdo" << 300 << false;
+        QTest::newRow("control draft") << "draft" << 300 << false;
+        // A workbook of a few KiB, written in one go at the end.
+        QTest::newRow("FRDO export of one record") << "frdo" << 1 << false;
+        // The parts of the workbook are written into temporary files first:
+        // a part cut there must not reach the export.
+        QTest::newRow("full export, full temporary folder") << "full" << 300 << true;
+        QTest::newRow("FRDO export, full temporary folder") << "frdo" << 300 << true;
     }
 
     void exportOntoAFullDiskKeepsTheOldFile()
     {
         QFETCH(QString, kind);
-        QVERIFY(lvtest::insertSampleRecords(0, 300, [](int i) {
+        QFETCH(int, records);
+        QFETCH(bool, fullTemporaryFolder);
+        QVERIFY(lvtest::insertSampleRecords(0, records, [](int i) {
             lvtest::SampleRecord r;
             r.document = { { "fio1", lvtest::sampleSurnames().at(i % 15) },
                 { "fio2", lvtest::sampleNames().at(i % 7) },
@@ -826,15 +839,23 @@ private slots:
         // A folder with room for the old file and little more: a small
         // file system of its own when this process may mount one, else a
         // cap on the size of any file this process writes.
-        const QString folder = m_dir.filePath(QStringLiteral("full-") + kind);
-        QVERIFY(QDir().mkpath(folder));
+        const QString full = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(full));
         const bool mounted = QProcess::execute(QStringLiteral("mount"),
-                                 { "-t", "tmpfs", "-o", "size=16k", "tmpfs", folder })
+                                 { "-t", "tmpfs", "-o", "size=16k", "tmpfs", full })
             == 0;
         auto unmount = qScopeGuard([&] {
             if (mounted)
-                QProcess::execute(QStringLiteral("umount"), { folder });
+                QProcess::execute(QStringLiteral("umount"), { full });
         });
+        const QByteArray savedTmpDir = qgetenv("TMPDIR");
+        auto restoreTmpDir = qScopeGuard([&] { qputenv("TMPDIR", savedTmpDir); });
+        QString folder = full;
+        if (fullTemporaryFolder) {
+            qputenv("TMPDIR", QFile::encodeName(full));
+            folder = full + QStringLiteral("-target");
+            QVERIFY(QDir().mkpath(folder));
+        }
         const QString path = folder + QStringLiteral("/export.xlsx");
         QByteArray old(10000, 'o');
         {
@@ -847,7 +868,7 @@ private slots:
         {
             std::optional<lvtest::FileSizeLimit> full;
             if (!mounted) {
-                full.emplace(8000);
+                full.emplace(records > 1 ? 8000 : 2000);
                 QVERIFY(full->isSet());
             }
             if (kind == QLatin1String("full")) {
@@ -870,6 +891,44 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
             QStringList(QStringLiteral("export.xlsx")));
         QVERIFY(m_opened.isEmpty());
+    }
+
+    // A new export is created as any new file is; a replaced one keeps the
+    // mode it was given.
+    void exportModeFollowsTheUmask_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("oldMode"); // -1: no file there before
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new under 022") << 022 << -1 << 0644;
+        QTest::newRow("new under 077") << 077 << -1 << 0600;
+        QTest::newRow("new under 002") << 002 << -1 << 0664;
+        QTest::newRow("replaced, private") << 022 << 0600 << 0600;
+        QTest::newRow("replaced, shared with the group") << 077 << 0660 << 0660;
+    }
+
+    void exportModeFollowsTheUmask()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, oldMode);
+        QFETCH(int, mode);
+        person("Иванов", "Иван", "");
+        const QString path
+            = m_dir.filePath(QStringLiteral("mode-%1.xlsx").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        if (oldMode >= 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
+        }
+        const mode_t saved = ::umask(mode_t(umask));
+        QString error;
+        const bool written = FrdoExport::writeFile(path, {}, &error);
+        ::umask(saved);
+        QVERIFY2(written, qPrintable(error));
+        QVERIFY(lvtest::fileBytes(path).startsWith("PK"));
+        QCOMPARE(lvtest::fileMode(path), mode);
     }
 
     void exportActionWithNotice()

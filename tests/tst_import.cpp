@@ -2,6 +2,8 @@
 // register database.
 
 #include "databasefixture.h"
+#include "diskfile.h"
+#include "filesizelimit.h"
 #include "modalanswerer.h"
 #include "numbertext.h"
 #include "samplerecords.h"
@@ -27,6 +29,8 @@
 #include <QApplication>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -877,6 +881,59 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
         runImport(makeWorkbook({clean}), QStringLiteral("Импорт завершён успешно."));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), before);
+    }
+
+    // A log that cannot be written whole leaves the last one as it was, and
+    // nothing is opened as the import's log.
+    void logOntoAFullDiskKeepsTheOldLog_data()
+    {
+        QTest::addColumn<int>("badRows");
+        QTest::addColumn<int>("room");
+        // Smaller than a file's write buffer: all of it reaches the disk
+        // only at the end.
+        QTest::newRow("short log") << 1 << 64;
+        QTest::newRow("long log") << 100 << 8192;
+    }
+
+    void logOntoAFullDiskKeepsTheOldLog()
+    {
+        QFETCH(int, badRows);
+        QFETCH(int, room);
+        const QString log = SpreadsheetImport::logPath();
+        const QByteArray old = "\xEF\xBB\xBFthe log of the last import\n";
+        {
+            QVERIFY(QDir().mkpath(QFileInfo(log).absolutePath()));
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(old), qint64(old.size()));
+        }
+        SheetSpec s;
+        s.row(1, currentHeader());
+        for (int r = 2; r < 2 + badRows; ++r)
+            s.row(r,
+                { QStringLiteral("Ученик %1").arg(r), "", "", "31.02.2007", "", "", "32.07.2021",
+                    "9", "", "01.07.2021" });
+        const QString path = makeWorkbook({ s });
+
+        // The disk fills once the records are stored (the register is
+        // refreshed just before the box and the log).
+        std::optional<lvtest::FileSizeLimit> full;
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Импорт завершён с ошибками."));
+        const SpreadsheetImport::Result result
+            = SpreadsheetImport::runFile(nullptr, path, [&] { full.emplace(rlim_t(room)); });
+        QVERIFY(full && full->isSet());
+        full.reset();
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(result.recordsStored, badRows);
+        QCOMPARE(result.errorLines.size(), 2 * badRows);
+        QCOMPARE(result.errorLines.join(QString()).toUtf8().size() > 16 * 1024, badRows > 1);
+
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(lvtest::fileBytes(log), old);
+        QCOMPARE(QDir(QFileInfo(log).absolutePath())
+                     .entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList { QFileInfo(log).fileName() });
     }
 
     void dialogCancelDoesNothing()

@@ -2,6 +2,7 @@
 // data directory, the user word list, the start-up copy of the system
 // dictionary, and one check against Debian's dictionary when it is there.
 #include "diskfile.h"
+#include "filesizelimit.h"
 #include "testenvironment.h"
 
 #include "database.h"
@@ -93,6 +94,7 @@ private slots:
     void userWordlistReadsPastEmptyLines_data();
     void userWordlistReadsPastEmptyLines();
     void userWordlistUnavailable();
+    void userWordlistOnAFullDisk();
 
     void startUpCopy_data();
     void startUpCopy();
@@ -299,19 +301,47 @@ void TestSpellChecker::userWordlistUnavailable()
     }
 }
 
+void TestSpellChecker::userWordlistOnAFullDisk()
+{
+    SpellChecker *checker = koi8Checker();
+    QVERIFY(checker);
+    QVERIFY(checker->addToUserWordlist(QStringLiteral("мамма")));
+    const QByteArray before = lvtest::fileBytes(userWordlist());
+
+    // Room for a part of the next line only.
+    LogCollector log;
+    bool added = true;
+    {
+        const lvtest::FileSizeLimit full { rlim_t(before.size() + 2) };
+        QVERIFY(full.isSet());
+        added = checker->addToUserWordlist(QStringLiteral("Ёлкин"));
+    }
+    QVERIFY(!added);
+    QVERIFY2(log.text().contains("could not be written"), qPrintable(log.text()));
+    // No part of the word is left to join the next one.
+    QCOMPARE(lvtest::fileBytes(userWordlist()), before);
+    QVERIFY(checker->addToUserWordlist(QStringLiteral("рамма")));
+    SpellChecker next(dataDict() + "/ru_RU", userWordlist());
+    QVERIFY(next.spell(QStringLiteral("рамма")));
+    QVERIFY(!next.spell(QStringLiteral("Ёлкин")));
+}
+
 void TestSpellChecker::startUpCopy_data()
 {
     QTest::addColumn<bool>("systemDictionary");
     QTest::addColumn<QByteArray>("existingAff"); // null: none there
     QTest::addColumn<QByteArray>("existingDic");
     QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("fullDisk");
 
-    QTest::newRow("both missing") << true << QByteArray() << QByteArray() << true;
+    QTest::newRow("both missing") << true << QByteArray() << QByteArray() << true << false;
     QTest::newRow("both there") << true << QByteArray("SET KOI8-R\n") << QByteArray("1\nмой\n")
-                                << true;
+                                << true << false;
     QTest::newRow("only the word file there")
-        << true << QByteArray() << QByteArray("1\nмой\n") << true;
-    QTest::newRow("no system dictionary") << false << QByteArray() << QByteArray() << false;
+        << true << QByteArray() << QByteArray("1\nмой\n") << true << false;
+    QTest::newRow("no system dictionary")
+        << false << QByteArray() << QByteArray() << false << false;
+    QTest::newRow("full disk") << true << QByteArray() << QByteArray() << false << true;
 }
 
 void TestSpellChecker::startUpCopy()
@@ -320,6 +350,7 @@ void TestSpellChecker::startUpCopy()
     QFETCH(QByteArray, existingAff);
     QFETCH(QByteArray, existingDic);
     QFETCH(bool, result);
+    QFETCH(bool, fullDisk);
 
     // Only this test's own system data folder counts.
     const QString share = lvtest::isolatedRoot() + "/share-" + QTest::currentDataTag();
@@ -336,8 +367,16 @@ void TestSpellChecker::startUpCopy()
     if (!existingDic.isNull())
         QVERIFY(writeBytes(target + "/dict/ru_RU.dic", existingDic));
 
-    QCOMPARE(installSpellDictionary(target), result);
-    if (!systemDictionary) {
+    if (fullDisk) {
+        const lvtest::FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        QCOMPARE(installSpellDictionary(target), result);
+    } else {
+        QCOMPARE(installSpellDictionary(target), result);
+    }
+    if (!systemDictionary || fullDisk) {
+        // Neither file, nor an empty one in its place, nor a leftover.
+        QCOMPARE(QDir(target + "/dict").entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!QFileInfo::exists(target + "/dict/ru_RU.aff"));
         QVERIFY(!QFileInfo::exists(target + "/dict/ru_RU.dic"));
         return;

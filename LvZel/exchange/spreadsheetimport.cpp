@@ -7,6 +7,7 @@
 #include "lvlog.h"
 #include "messagebox.h"
 #include "numbertext.h"
+#include "savefilecommit.h"
 #include "wellformedtext.h"
 #include "widgethelpers.h"
 #include "workbookreader.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -505,8 +507,10 @@ bool SpreadsheetImport::writeLog(const QString &logFile, const QString &imported
                                  const QStringList &errorLines)
 {
     QDir().mkpath(QFileInfo(logFile).absolutePath());
-    QFile file(logFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // Replaces the last log only once the new one is written whole: a log
+    // cut short on a full disk would be opened as if it were complete.
+    QSaveFile file(logFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         LV_LOG << "cannot write the import log" << logFile << file.errorString();
         return false;
     }
@@ -520,7 +524,17 @@ bool SpreadsheetImport::writeLog(const QString &logFile, const QString &imported
     for (const QString &line : errorLines)
         out << line;
     out.flush();
-    return file.error() == QFile::NoError;
+    QString error;
+    if (out.status() != QTextStream::Ok) {
+        LV_LOG << "cannot write the import log" << logFile << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!commitSaveFile(file, &error)) {
+        LV_LOG << "cannot write the import log" << logFile << error;
+        return false;
+    }
+    return true;
 }
 
 QString SpreadsheetImport::resultText(const Result &result)

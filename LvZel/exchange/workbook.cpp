@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unzip.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -202,6 +203,81 @@ bool sheetNameShapeIsValid(const QString &name)
         return false;
     // Spreadsheet programs keep this name for their change history.
     return sheetKey(name) != sheetKey(QStringLiteral("History"));
+}
+
+// The name of the first element of an XML text (its head), or empty.
+QByteArray rootName(const QByteArray &head)
+{
+    int i = 0;
+    while ((i = head.indexOf('<', i)) >= 0 && i + 1 < head.size()) {
+        const char next = head.at(i + 1);
+        if (next == '?' || next == '!') {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < head.size() && !std::strchr(" \t\r\n/>", head.at(end)))
+            ++end;
+        return end < head.size() ? head.mid(i + 1, end - i - 1) : QByteArray();
+    }
+    return QByteArray();
+}
+
+// libxlsxwriter writes every part into a temporary file first and checks
+// none of those writes: on a full disk a part is packed cut and the workbook
+// still counts as closed. Each part must unpack with its checksum, and each
+// XML part must end with its root element's end tag.
+bool partsComplete(const QString &path, QString *error)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip) {
+        *error = QStringLiteral("the written file cannot be read back");
+        return false;
+    }
+    constexpr int kEdge = 512;
+    std::vector<char> buffer(1 << 16);
+    bool complete = true;
+    int rc = unzGoToFirstFile(zip);
+    while (rc == UNZ_OK && complete) {
+        char name[256] = {};
+        unz_file_info64 info {};
+        complete
+            = unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0)
+                == UNZ_OK
+            && unzOpenCurrentFile(zip) == UNZ_OK;
+        if (!complete) {
+            *error = QStringLiteral("the written file cannot be read back");
+            break;
+        }
+        // Only the beginning and the end of a part are kept.
+        QByteArray head;
+        QByteArray tail;
+        int got = 0;
+        while ((got = unzReadCurrentFile(zip, buffer.data(), unsigned(buffer.size()))) > 0) {
+            if (head.size() < kEdge)
+                head.append(buffer.data(), qMin(got, kEdge - head.size()));
+            tail.append(buffer.data() + qMax(0, got - kEdge), qMin(got, kEdge));
+            tail = tail.right(kEdge);
+        }
+        const bool unpacked = unzCloseCurrentFile(zip) == UNZ_OK && got == 0;
+        const QByteArray partName(name);
+        if (unpacked && (partName.endsWith(".xml") || partName.endsWith(".rels"))) {
+            const QByteArray root = rootName(head);
+            complete = !root.isEmpty() && tail.trimmed().endsWith("</" + root + '>');
+        } else {
+            complete = unpacked;
+        }
+        if (!complete)
+            *error
+                = QStringLiteral("the part %1 was not written whole").arg(QString::fromUtf8(name));
+        rc = unzGoToNextFile(zip);
+    }
+    unzClose(zip);
+    if (complete && rc != UNZ_END_OF_LIST_OF_FILE) {
+        *error = QStringLiteral("the written file cannot be read back");
+        complete = false;
+    }
+    return complete;
 }
 
 } // namespace
@@ -753,6 +829,10 @@ bool Workbook::closeTo(lxw_workbook *wb, const QString &path, const QString &fir
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR) {
         m_error = QString::fromUtf8(lxw_strerror(err));
+        LV_LOG << "cannot save the workbook" << path << m_error;
+        return false;
+    }
+    if (!partsComplete(target, &m_error)) {
         LV_LOG << "cannot save the workbook" << path << m_error;
         return false;
     }

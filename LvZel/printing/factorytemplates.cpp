@@ -2,6 +2,7 @@
 
 #include "lvlog.h"
 #include "reportinfo.h"
+#include "savefilecommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +21,13 @@ QByteArray readAll(const QString &path, bool *ok)
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
-        || !file.commit()) {
+    QString error;
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
         LV_LOG << "cannot write template" << path << file.errorString();
+        return false;
+    }
+    if (!commitSaveFile(file, &error)) {
+        LV_LOG << "cannot write template" << path << error;
         return false;
     }
     return true;

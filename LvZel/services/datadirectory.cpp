@@ -4,6 +4,7 @@
 #include "lvlog.h"
 #include "producttypeinfo.h"
 #include "reportinfo.h"
+#include "savefilecommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,15 +73,15 @@ bool copyDataFile(const QString &source, const QString &target, QString *error)
             out.cancelWriting();
             return false;
         }
-        if (out.write(chunk) != chunk.size())
-            break; // commit() reports the write error
+        if (out.write(chunk) != chunk.size()) {
+            // A short write sets no error that commit() would see.
+            if (error)
+                *error = out.errorString();
+            out.cancelWriting();
+            return false;
+        }
     }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    return commitSaveFile(out, error);
 }
 
 QStringList restoreFactoryTemplates(const QString &defaultDir, const QString &dataDir)

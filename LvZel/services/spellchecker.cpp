@@ -146,10 +146,16 @@ bool SpellChecker::addToUserWordlist(const QString &word)
                          << "could not be opened for appending a new word";
         return false;
     }
+    const qint64 oldSize = list.size();
     const QByteArray line = wordlistCodec()->fromUnicode(word) + '\n';
-    if (list.write(line) != line.size()) {
+    // The line sits in the file's buffer until flushed: only the flush shows
+    // a full disk.
+    if (list.write(line) != line.size() || !list.flush()) {
         LV_LOG.noquote() << "User dictionary in" << m_userWordlist
                          << "could not be written:" << list.errorString();
+        // A part of the line would join the next word added.
+        list.close();
+        QFile::resize(m_userWordlist, oldSize);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "spelldictionary.h"
 
 #include "lvlog.h"
+#include "savefilecommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +32,9 @@ bool copyFile(const QString &from, const QString &to)
             return false;
         }
     }
-    if (!target.commit()) {
-        LV_LOG << "cannot write" << to << target.errorString();
+    QString error;
+    if (!commitSaveFile(target, &error)) {
+        LV_LOG << "cannot write" << to << error;
         return false;
     }
     return true;
