@@ -586,8 +586,8 @@ private slots:
             << QStringLiteral("0") << 123456789012345678.0 << "123456789012346000";
         QTest::newRow("18 digits as typed, cut to 15")
             << QStringLiteral("000000000000000000") << 123456789012345000.0 << "123456789012345000";
-        QTest::newRow("zeros, 15 digits round")
-            << QStringLiteral("0000") << 2.675e15 + 0.5 << "2675000000000000";
+        QTest::newRow("16 digits under zeros")
+            << QStringLiteral("0000") << 1234567890123456.0 << "1234567890123460";
         QTest::newRow("one section of zeros, negative") << QStringLiteral("000") << -5.0 << "-005";
     }
 
