@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -424,6 +427,43 @@ private slots:
         WorkbookReader reader;
         QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
         QCOMPARE(reader.cell(1, 1).text, text);
+    }
+
+    // Shared strings are held as one run of text: each comes back whole,
+    // characters of two code units and the longest text included.
+    void sharedStringsComeBackWhole()
+    {
+        const QStringList texts { QStringLiteral("Ёлка"), QStringLiteral("a\U0001F600b"),
+            QString(WorkbookReader::MaxCellText, QLatin1Char('q')), QStringLiteral("x"),
+            QStringLiteral("\u4E2D\u6587") };
+        QJsonArray cells;
+        for (int i = 0; i < texts.size(); ++i)
+            cells.append(QJsonArray { i + 1, 1, texts.at(i), QStringLiteral("s"), QString() });
+        const QJsonObject spec { { "sheets",
+            QJsonArray { QJsonObject { { "name", "S" }, { "cells", cells } } } } };
+        const QString path = m_dir.filePath(QStringLiteral("shared.xlsx"));
+        QCOMPARE(runScript(QStringLiteral("make_workbook.py"),
+                     { path, QString::fromUtf8(QJsonDocument(spec).toJson()) }),
+            0);
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(reader.cell(i + 1, 1).text, texts.at(i));
+    }
+
+    // Many shared strings fill several blocks of the run of text; each is
+    // found by its index.
+    void sharedStringsAcrossBlocks()
+    {
+        const QString path = makeHostile(QStringLiteral("countedstrings"));
+        QVERIFY(!path.isEmpty());
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        const QList<int> shown { 0, 12345, 33333, 77777, 99999 };
+        for (int k = 0; k < shown.size(); ++k)
+            QCOMPARE(reader.cell(1, k + 1).text,
+                QStringLiteral("s%1").arg(shown.at(k), 6, 10, QLatin1Char('0'))
+                    + QString(15, QChar(0x0436)));
     }
 
     void hostile()

@@ -649,8 +649,8 @@ void appendText(const std::string &utf8, std::vector<QChar> *out)
 
 // The shared strings of a workbook: their texts one after another in blocks
 // of a megabyte, and where each one stands. A string costs its characters
-// and eight bytes, where a QString of its own would cost some fifty bytes
-// more: a few million short strings would take half a gigabyte that way.
+// and eight bytes; as a QString of its own in a list, a short one cost
+// about 120 bytes, and five million of them 600 MB.
 class SharedStrings
 {
 public:
@@ -1332,7 +1332,7 @@ bool WorkbookReader::nextRow(WorkbookRow *out)
         if (out->m_tooLarge)
             return;
         out->m_chars += cell.text.size();
-        if ((!out->hasCell(column) && out->cellCount() >= m_limits.maxRowCells)
+        if ((out->cellCount() >= m_limits.maxRowCells && !out->hasCell(column))
             || out->m_chars > m_limits.maxRowChars) {
             LV_LOG << "row" << out->m_number << "of the workbook" << st.path
                    << "holds more than a row may, passed over";

@@ -128,6 +128,14 @@ elif kind == 'hugeindex':
            'xl/worksheets/sheet1.xml': sheet('<row r="1"><c r="A1" t="s"><v>99999999999999999999</v></c>'
                                              '<c r="B1" t="s"><v>2147483647</v></c><c r="C1" t="s"><v>0</v></c></row>'),
            'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>a</t></si></sst>' % ns})
+elif kind == 'countedstrings':
+    # 100,000 shared strings of 22 characters, some of them shown in row 1.
+    strings = ''.join('<si><t>s%06d%s</t></si>' % (i, 'ж' * 15) for i in range(100000))
+    shown = [0, 12345, 33333, 77777, 99999]
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': strings_rels,
+           'xl/worksheets/sheet1.xml': sheet('<row r="1">%s</row>' % ''.join(
+               '<c r="%s1" t="s"><v>%d</v></c>' % (chr(65 + k), i) for k, i in enumerate(shown))),
+           'xl/sharedStrings.xml': '<sst xmlns="%s">%s</sst>' % (ns, strings)})
 elif kind == 'outside':
     # The sheet's relationship points out of the package.
     write({'xl/workbook.xml': wbxml,
