@@ -64,8 +64,9 @@ public:
     // The same over one row read row by row.
     static QStringList readRow(const WorkbookRow &row, int fixedColumns);
     // The text the import reads from one cell: a date-formatted number as
-    // "yyyy-MM-dd", any other number as the spreadsheet shows it (padded to
-    // a format of zeros, else its digits), anything else as read.
+    // "yyyy-MM-dd", any other number as the spreadsheet shows it (by the
+    // section of its format the value falls in), NaN or an infinity as a
+    // null text, anything else as read.
     static QString cellText(const WorkbookReader &sheet, int row, int column);
 
     // "<documents folder>/LvZel-import.log"
