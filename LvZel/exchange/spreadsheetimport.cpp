@@ -189,9 +189,9 @@ QSet<QString> registerBlankNumbers()
 class Batch
 {
 public:
-    // takenNumbers: the blank numbers taken; a number a stored record holds
-    // is added to it once the record is committed, and goes again when the
-    // commit fails.
+    // takenNumbers: the blank numbers taken; a number goes in once its
+    // record is stored, and out again when the commit of its transaction
+    // fails.
     Batch(SpreadsheetImport::Result *result, QSet<QString> *takenNumbers)
         : m_result(result)
         , m_takenNumbers(takenNumbers)
@@ -204,8 +204,6 @@ public:
         ++(m_open ? m_records : m_result->recordsStored);
         if (blankNumber.isEmpty())
             return;
-        // Taken at once for the rows after it, and given back when the
-        // commit fails.
         m_takenNumbers->insert(blankNumber);
         if (m_open)
             m_numbers << blankNumber;
