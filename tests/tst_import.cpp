@@ -1,6 +1,7 @@
 // The spreadsheet import: workbooks made by openpyxl imported into a fresh
 // register database.
 
+#include "benchutil.h"
 #include "databasefixture.h"
 #include "diskfile.h"
 #include "filesizelimit.h"
@@ -128,6 +129,21 @@ private:
         const int rc = lvtest::runPython(QString::fromUtf8(script.readAll()),
                                          {path, QString::fromUtf8(QJsonDocument(spec).toJson())},
                                          nullptr, &err);
+        if (rc != 0)
+            qWarning("%s", err.constData());
+        return rc == 0 ? path : QString();
+    }
+
+    // A workbook of the fixture script of hostile files; its output in *out.
+    QString makeHostile(const QStringList &kindAndArguments, QByteArray *out = nullptr)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("hostile-%1.xlsx").arg(++m_fileCounter));
+        QFile script(lvtest::testData(QStringLiteral("xlsx/hostile_workbook.py")));
+        if (!script.open(QIODevice::ReadOnly))
+            return QString();
+        QByteArray err;
+        const int rc = lvtest::runPython(QString::fromUtf8(script.readAll()),
+            QStringList { path } + kindAndArguments, out, &err);
         if (rc != 0)
             qWarning("%s", err.constData());
         return rc == 0 ? path : QString();
@@ -526,7 +542,7 @@ private slots:
         QTest::newRow("escaped and plain literals") << 1234567.0 << "000\\-00 (00)"
                                                     << "123-45 (67)";
         QTest::newRow("two sections") << 7.0 << "000;-000"
-                                      << "7";
+                                      << "007";
         QTest::newRow("decimals") << 7.0 << "000.00"
                                   << "7";
         QTest::newRow("thousands") << 1234.0 << "#,##0"
@@ -543,6 +559,189 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, shown);
         QCOMPARE(NumberText::shown(value, code), shown);
+    }
+
+    // Number cells read through the import as the spreadsheet shows them:
+    // the section of the format the value falls in, 15 significant digits.
+    void numberCellsBySection_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("stored");
+        const QString sections = QStringLiteral("00000;-00000;\"ноль\"");
+        QTest::newRow("positive section") << sections << 123.0 << "00123";
+        QTest::newRow("negative section, its own sign") << sections << -123.0 << "-00123";
+        QTest::newRow("zero section") << sections << 0.0 << "ноль";
+        QTest::newRow("negative section without a sign")
+            << QStringLiteral("000;(000)") << -7.0 << "(007)";
+        QTest::newRow("two sections, zero in the first")
+            << QStringLiteral("000;-0") << 0.0 << "000";
+        QTest::newRow("condition holds") << QStringLiteral("[<=999]000;00000") << 12.0 << "012";
+        QTest::newRow("condition fails") << QStringLiteral("[<=999]000;00000") << 1234.0 << "01234";
+        QTest::newRow("two conditions, the rest")
+            << QStringLiteral("[<100]\"A\"00;[<1000]\"B\"000;0000") << 5000.0 << "5000";
+        QTest::newRow("two conditions, the second")
+            << QStringLiteral("[<100]\"A\"00;[<1000]\"B\"000;0000") << 500.0 << "B500";
+        QTest::newRow("colour and locale")
+            << QStringLiteral("[Red][$-419]000000;[Blue]-000000") << 42.0 << "000042";
+        QTest::newRow("18 digits, general")
+            << QString() << 123456789012345678.0 << "123456789012346000";
+        QTest::newRow("18 digits, zeros")
+            << QStringLiteral("0") << 123456789012345678.0 << "123456789012346000";
+        QTest::newRow("18 digits as typed, cut to 15")
+            << QStringLiteral("000000000000000000") << 123456789012345000.0 << "123456789012345000";
+        QTest::newRow("16 digits under zeros")
+            << QStringLiteral("0000") << 1234567890123456.0 << "1234567890123460";
+        QTest::newRow("one section of zeros, negative") << QStringLiteral("000") << -5.0 << "-005";
+    }
+
+    void numberCellsBySection()
+    {
+        QFETCH(QString, code);
+        QFETCH(double, value);
+        QFETCH(QString, stored);
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2, { "Иванов", "", "", "01.01.2005", "", "", "01.07.2021", "9", "", "25.06.2021" });
+        s.number(2, 12, value, code);
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({ s }));
+        QCOMPARE(result.recordsStored, 1);
+        QCOMPARE(rows(QStringLiteral("SELECT regNumber FROM ZelDocuments")),
+            QList<QStringList>({ { stored } }));
+    }
+
+    // A cell holding no finite number (NaN, an infinity, a value past the
+    // largest double) gives no value, with a line naming the cell; the rest
+    // of the row is stored.
+    void nonFiniteNumbersAreRefused()
+    {
+        QString header;
+        const QStringList names = currentHeader();
+        for (int c = 0; c < names.size(); ++c)
+            header += QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>")
+                          .arg(QChar('A' + c) + QStringLiteral("1"), names.at(c));
+        const QString sheet = QStringLiteral(
+            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+            "<sheetData><row r=\"1\">%1</row><row r=\"2\">"
+            "<c r=\"A2\" t=\"inlineStr\"><is><t>Иванов</t></is></c>"
+            "<c r=\"E2\"><v>NaN</v></c><c r=\"K2\"><v>INF</v></c><c r=\"L2\"><v>1.8E+308</v></c>"
+            "<c r=\"M2\"><v>12</v></c>"
+            "<c r=\"N2\" t=\"inlineStr\"><is><t>Алгебра</t></is></c><c r=\"O2\"><v>-INF</v></c>"
+            "</row></sheetData></worksheet>")
+                                  .arg(header);
+        const QString path = makeHostile({ QStringLiteral("rawsheet"), sheet });
+        QVERIFY(!path.isEmpty());
+        const auto result = SpreadsheetImport::importFile(path);
+        QCOMPARE(result.recordsStored, 1);
+        QCOMPARE(rows(QStringLiteral("SELECT fio1, zelNumber, protocolNumber, regNumber, addInfo "
+                                     "FROM ZelDocuments")),
+            QList<QStringList>({ { "Иванов", "<NULL>", "<NULL>", "<NULL>", "12" } }));
+        QCOMPARE(rows(QStringLiteral("SELECT name, rate FROM ZelDetails")),
+            QList<QStringList>({ { "Алгебра", "<NULL>" } }));
+        const QString lines = result.errorLines.join(QString());
+        for (const QString &cell :
+            { QStringLiteral("E2 не конечное число: значение не добавлено [NaN]"),
+                QStringLiteral("K2 не конечное число: значение не добавлено [INF]"),
+                QStringLiteral("L2 не конечное число: значение не добавлено [1.8E+308]"),
+                QStringLiteral("O2 не конечное число: значение не добавлено [-INF]") })
+            QVERIFY2(
+                lines.contains(QStringLiteral("В строке 2 в ячейке ") + cell), qPrintable(lines));
+        QVERIFY2(!lines.contains(QLatin1String("inf")) && !lines.contains(QLatin1String("nan")),
+            qPrintable(lines));
+    }
+
+    // Workbooks that cost far more to read than their files weigh, made by
+    // the fixture script: a row of 3,000 longest texts (about 200 MB in
+    // memory), five million shared strings, a sheet that unpacks to 270 MB
+    // at 101 times its packed size. Each is refused before it takes memory,
+    // and nothing of it is stored (the fat row's neighbour is); a sheet at
+    // 99 times is stored whole.
+    void workbookBounds_data()
+    {
+        QTest::addColumn<QStringList>("kind");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QStringList>("stored"); // the surnames stored
+        QTest::addColumn<QString>("reason"); // the read error, or the error lines
+        QStringList hundred;
+        for (int r = 2; r <= 101; ++r)
+            hundred << QStringLiteral("Фамилия%1").arg(r);
+        QTest::newRow("fat row") << QStringList { "fatrow" } << true << QStringList { "Обычный" }
+                                 << "В строке 2 больше данных, чем вмещает запись (более 1013 "
+                                    "ячеек или 1048576 символов): строка не добавлена\n";
+        QTest::newRow("many shared strings")
+            << QStringList { "manystrings" } << false << QStringList()
+            << "общие строки книги занимают больше 64 МБ";
+        QTest::newRow("sheet packed 101 times")
+            << QStringList { "ratiosheet", "101" } << false << QStringList()
+            << "лист xl/worksheets/sheet1.xml слишком велик: распакованный, он больше 256 МБ и "
+               "более чем в 100 раз больше сжатого";
+        QTest::newRow("sheet packed 99 times")
+            << QStringList { "ratiosheet", "99" } << true << hundred << QString();
+    }
+
+    void workbookBounds()
+    {
+        QFETCH(QStringList, kind);
+        QFETCH(bool, readable);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, reason);
+        QByteArray out;
+        const QString path = makeHostile(kind, &out);
+        QVERIFY(!path.isEmpty());
+        if (kind.size() > 1) {
+            // The ratio the fixture reached lies on the side of the bound asked for.
+            const double reached = out.split(' ').value(0).toDouble();
+            QVERIFY2(kind.at(1).toDouble() > 100 ? reached > 100 : reached < 100, out.constData());
+        }
+
+        QVERIFY2(lvtest::resetPeakRss(), "the peak memory cannot be reset (/proc/self/clear_refs)");
+        const double before = lvtest::peakRssSinceResetMiB();
+        const auto result = SpreadsheetImport::importFile(path);
+        const double peak = lvtest::peakRssSinceResetMiB() - before;
+        qInfo("%s: peak +%.1f MiB", QTest::currentDataTag(), peak);
+
+        QCOMPARE(result.readable, readable);
+        QCOMPARE(readable ? result.errorLines.join(QString()) : result.readError, reason);
+        QStringList names;
+        for (const QStringList &r :
+            rows(QStringLiteral("SELECT fio1 FROM ZelDocuments ORDER BY zelId")))
+            names << r.value(0);
+        QCOMPARE(names, stored);
+        QVERIFY2(peak < 100, qPrintable(QStringLiteral("peak +%1 MiB").arg(peak)));
+    }
+
+    // A record without the template flag (NULL) is no template: its blank
+    // number is taken. A number is taken once its row is stored: a row that
+    // is refused leaves its number to the rows after it.
+    void blankNumbersTakenByStoredRecords()
+    {
+        lvtest::insertRow(QStringLiteral("ZelDocuments"),
+            { { "fio1", "Без признака" }, { "zelNumber", "Н-1" }, { "isTemplate", QVariant() } });
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE TEMP TRIGGER refuseRecord BEFORE INSERT ON ZelDocuments WHEN NEW.fio1 = 'Сбой' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        SheetSpec s;
+        s.row(1, currentHeader());
+        auto row = [&](int r, const QString &name, const QString &number) {
+            s.row(
+                r, { name, "", "", "01.01.2005", number, "", "01.07.2021", "9", "", "25.06.2021" });
+        };
+        row(2, "Первый", "Н-1"); // the register's record without the flag holds it
+        row(3, "Сбой", "Н-2"); // refused by the database
+        row(4, "Второй", "Н-2"); // free: row 3 was not stored
+        row(5, "Третий", "Н-3");
+        row(6, "Четвёртый", "Н-3"); // taken by row 5
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({ s }));
+        QCOMPARE(result.recordsStored, 2);
+        QCOMPARE(result.recordsFailed, 3);
+        QCOMPARE(result.errorLines,
+            QStringList({ "В строке 2 номер бланка Н-1 уже есть в реестре: строка не добавлена\n",
+                "В строке 3 не удалось сохранить запись в базе данных\n",
+                "В строке 6 номер бланка Н-3 уже есть в реестре: строка не добавлена\n" }));
+        QCOMPARE(rows(QStringLiteral("SELECT fio1, zelNumber FROM ZelDocuments ORDER BY zelId")),
+            QList<QStringList>(
+                { { "Без признака", "Н-1" }, { "Второй", "Н-2" }, { "Третий", "Н-3" } }));
     }
 
     // A blank is issued once: a number that a record of the register or an

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -269,15 +272,16 @@ private slots:
         QTest::newRow("formula string past a cell's length") << "longvalue"
                                                              << "too long" << qint64(1000000);
         QTest::newRow("zip bomb past the part cap") << "zipbomb"
-                                                    << "too large" << qint64(1000000);
+                                                    << "слишком велик" << qint64(1000000);
         QTest::newRow("sheet outside the package") << "outside"
                                                    << "part missing" << qint64(1000000);
     }
 
     // The sheet is read row by row, so its size alone does not stop it; a
-    // sheet past the cap of the other parts is refused only once it unpacks
-    // to more than the ratio allows of its packed size. Records pack about
-    // 11 times, the bomb's blanks a thousand times.
+    // sheet past the cap of the other parts is refused when it unpacks to
+    // more than the ratio allows of its packed size, as soon as it is opened
+    // by the size its header announces. Records pack about 11 times, the
+    // bomb's blanks a thousand times.
     void sheetPastThePartCap_data()
     {
         QTest::addColumn<QString>("kind");
@@ -285,8 +289,8 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("errorPart");
         QTest::newRow("records within the ratio") << "records" << 100 << 3000 << QString();
-        QTest::newRow("records past a ratio of 5") << "records" << 5 << -1 << "too large";
-        QTest::newRow("zip bomb") << "zipbomb" << 100 << 0 << "too large";
+        QTest::newRow("records past a ratio of 5") << "records" << 5 << 0 << "слишком велик";
+        QTest::newRow("zip bomb") << "zipbomb" << 100 << 0 << "слишком велик";
     }
 
     void sheetPastThePartCap()
@@ -301,6 +305,11 @@ private slots:
         limits.maxPartBytes = 100000;
         limits.maxSheetRatio = ratio;
         WorkbookReader reader(limits);
+        if (!errorPart.isEmpty()) {
+            QVERIFY(!reader.openRows(path));
+            QVERIFY2(reader.errorString().contains(errorPart), qPrintable(reader.errorString()));
+            return;
+        }
         QVERIFY2(reader.openRows(path), qPrintable(reader.errorString()));
         WorkbookRow row;
         int count = 0;
@@ -309,18 +318,69 @@ private slots:
             ++count;
             cells += row.cellCount();
         }
-        if (errorPart.isEmpty()) {
-            QVERIFY2(reader.errorString().isEmpty(), qPrintable(reader.errorString()));
-            QCOMPARE(count, rows);
-            QCOMPARE(cells, rows * 8);
-            QCOMPARE(row.number(), 0);
-        } else {
-            QVERIFY2(reader.errorString().contains(errorPart), qPrintable(reader.errorString()));
-            if (rows >= 0)
-                QCOMPARE(count, rows);
-            else
-                QVERIFY(count < 3000);
+        QVERIFY2(reader.errorString().isEmpty(), qPrintable(reader.errorString()));
+        QCOMPARE(count, rows);
+        QCOMPARE(cells, rows * 8);
+        QCOMPARE(row.number(), 0);
+    }
+
+    // A row past the limits comes without its cells and the reading goes
+    // on after it; open() refuses the sheet.
+    void rowPastTheLimits_data()
+    {
+        QTest::addColumn<int>("maxCells");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("within both") << 4 << 12 << "1:a,b;2:cccc,dddd,e,f;3:g;";
+        QTest::newRow("too many cells") << 3 << 100 << "1:a,b;2:too large;3:g;";
+        QTest::newRow("too many characters") << 4 << 9 << "1:a,b;2:too large;3:g;";
+    }
+
+    void rowPastTheLimits()
+    {
+        QFETCH(int, maxCells);
+        QFETCH(int, maxChars);
+        QFETCH(QString, rows);
+        const QString sheet = QStringLiteral(
+            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+            "<sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c>"
+            "<c t=\"inlineStr\"><is><t>b</t></is></c></row>"
+            "<row r=\"2\"><c t=\"inlineStr\"><is><t>cccc</t></is></c><c t=\"str\"><v>dddd</v></c>"
+            "<c t=\"inlineStr\"><is><t>e</t></is></c><c t=\"inlineStr\"><is><t>f</t></is></c>"
+            "</row><row r=\"3\"><c t=\"inlineStr\"><is><t>g</t></is></c></row>"
+            "</sheetData></worksheet>");
+        const QString path
+            = m_dir.filePath(QStringLiteral("row-%1.xlsx").arg(QTest::currentDataTag()));
+        QCOMPARE(runScript(QStringLiteral("hostile_workbook.py"),
+                     { path, QStringLiteral("rawsheet"), sheet }),
+            0);
+        WorkbookReader::Limits limits;
+        limits.maxRowCells = maxCells;
+        limits.maxRowChars = maxChars;
+        WorkbookReader reader(limits);
+        QVERIFY2(reader.openRows(path), qPrintable(reader.errorString()));
+        QString got;
+        WorkbookRow row;
+        while (reader.nextRow(&row)) {
+            got += QString::number(row.number()) + QLatin1Char(':');
+            if (row.isTooLarge()) {
+                QCOMPARE(row.cellCount(), 0);
+                got += QStringLiteral("too large");
+            }
+            QStringList texts;
+            for (int c = 1; c <= row.lastColumn(); ++c)
+                texts << row.cell(c).text;
+            got += texts.join(QLatin1Char(',')) + QLatin1Char(';');
         }
+        QVERIFY2(reader.errorString().isEmpty(), qPrintable(reader.errorString()));
+        QCOMPARE(got, rows);
+
+        WorkbookReader whole(limits);
+        const bool tooLarge = rows.contains(QLatin1String("too large"));
+        QCOMPARE(whole.open(path), !tooLarge);
+        if (tooLarge)
+            QVERIFY2(whole.errorString().contains(QLatin1String("row 2")),
+                qPrintable(whole.errorString()));
     }
 
     // A shared string of 250 million characters is refused once the text
@@ -367,6 +427,43 @@ private slots:
         WorkbookReader reader;
         QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
         QCOMPARE(reader.cell(1, 1).text, text);
+    }
+
+    // Shared strings are held as one run of text: each comes back whole,
+    // characters of two code units and the longest text included.
+    void sharedStringsComeBackWhole()
+    {
+        const QStringList texts { QStringLiteral("Ёлка"), QStringLiteral("a\U0001F600b"),
+            QString(WorkbookReader::MaxCellText, QLatin1Char('q')), QStringLiteral("x"),
+            QStringLiteral("\u4E2D\u6587") };
+        QJsonArray cells;
+        for (int i = 0; i < texts.size(); ++i)
+            cells.append(QJsonArray { i + 1, 1, texts.at(i), QStringLiteral("s"), QString() });
+        const QJsonObject spec { { "sheets",
+            QJsonArray { QJsonObject { { "name", "S" }, { "cells", cells } } } } };
+        const QString path = m_dir.filePath(QStringLiteral("shared.xlsx"));
+        QCOMPARE(runScript(QStringLiteral("make_workbook.py"),
+                     { path, QString::fromUtf8(QJsonDocument(spec).toJson()) }),
+            0);
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(reader.cell(i + 1, 1).text, texts.at(i));
+    }
+
+    // Many shared strings fill several blocks of the run of text; each is
+    // found by its index.
+    void sharedStringsAcrossBlocks()
+    {
+        const QString path = makeHostile(QStringLiteral("countedstrings"));
+        QVERIFY(!path.isEmpty());
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        const QList<int> shown { 0, 12345, 33333, 77777, 99999 };
+        for (int k = 0; k < shown.size(); ++k)
+            QCOMPARE(reader.cell(1, k + 1).text,
+                QStringLiteral("s%1").arg(shown.at(k), 6, 10, QLatin1Char('0'))
+                    + QString(15, QChar(0x0436)));
     }
 
     void hostile()

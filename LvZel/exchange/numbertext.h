@@ -10,16 +10,21 @@ namespace NumberText {
 // ".0" behind a whole number ("5224000101", "12.5").
 QString general(double value);
 
-// Whether a number format code is one of zeros: "0" placeholders, with
-// literal text before, between or after them (quoted, escaped with "\", or
-// one of the characters a format shows as they are, such as "-" or a
-// blank). One section only.
-bool isZeroFormat(const QString &code);
+// Whether value is shown under code by a format of zeros: "0" placeholders,
+// with literal text before, between or after them (quoted, escaped with
+// "\", or one of the characters a format shows as they are, such as "-" or
+// a blank). A code of several sections ("00000;-00000;\"ноль\"",
+// "[<=999]000;00000") counts by the section the value falls in.
+bool isZeroFormat(double value, const QString &code);
 
-// The text shown in a cell of format code: the number rounded to a whole one
-// and padded with zeros to the placeholders of a format of zeros ("00000000000"
-// shows 5224000101 as "05224000101"); under any other format, or the
-// general one (an empty code), the general text.
+// The text shown in a cell of format code. The section the value falls in
+// decides: positive;negative;zero, or the sections' own conditions. A
+// section of zeros shows the number rounded to 15 significant digits and to
+// a whole one, padded with zeros to its placeholders ("00000000000" shows
+// 5224000101 as "05224000101"); a section of literal text alone shows that
+// text; the negative section of a code without conditions shows the number
+// without its sign. Under any other format, or the general one (an empty
+// code), the general text.
 QString shown(double value, const QString &code);
 
 // The code of a built-in number format that shows no date ("0" for id 1,

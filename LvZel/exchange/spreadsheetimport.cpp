@@ -25,9 +25,10 @@
 #include <QStandardPaths>
 #include <QTextCodec>
 
-#include <optional>
 #include <QTextStream>
 #include <QUrl>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -101,6 +102,22 @@ QString takenNumberLine(int row, const QString &number)
         .arg(quoted(number));
 }
 
+QString tooLargeRowLine(int row)
+{
+    return QStringLiteral("В строке %1 больше данных, чем вмещает запись (более %2 ячеек или %3 "
+                          "символов): строка не добавлена\n")
+        .arg(row)
+        .arg(SpreadsheetImport::MaxRowCells)
+        .arg(SpreadsheetImport::MaxRowChars);
+}
+
+QString notANumberLine(int row, int column, const QString &text)
+{
+    return QStringLiteral("В строке %1 в ячейке %2 не конечное число: значение не добавлено [%3]\n")
+        .arg(row)
+        .arg(cellName(column, row), quoted(text));
+}
+
 QString subjectFailedLine(int row, const QString &subject)
 {
     return QStringLiteral("В строке %1 не удалось сохранить предмет '%2' в базе данных\n")
@@ -145,7 +162,8 @@ QVariant dateValue(const QString &text, int row, const QString &column, QStringL
     return QVariant(QVariant::String);
 }
 
-// The blank numbers the register's records hold (templates do not count),
+// The blank numbers the register's records hold (templates do not count;
+// a record without the flag is none, as the register's view has it),
 // without the blanks around them: the record dialog trims the number it
 // checks, and a stray blank does not make another blank.
 QSet<QString> registerBlankNumbers()
@@ -153,8 +171,8 @@ QSet<QString> registerBlankNumbers()
     QSet<QString> numbers;
     QSqlQuery query(QSqlDatabase::database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT zelNumber FROM ZelDocuments WHERE isTemplate = 0 AND zelNumber IS NOT NULL"));
+    query.prepare(QStringLiteral("SELECT zelNumber FROM ZelDocuments "
+                                 "WHERE IFNULL(isTemplate, 0) <> 1 AND zelNumber IS NOT NULL"));
     if (!Database::exec(query))
         return numbers;
     while (query.next()) {
@@ -173,13 +191,25 @@ QSet<QString> registerBlankNumbers()
 class Batch
 {
 public:
-    explicit Batch(SpreadsheetImport::Result *result)
+    // takenNumbers: the blank numbers taken; a number goes in once its
+    // record is stored, and out again when the commit of its transaction
+    // fails.
+    Batch(SpreadsheetImport::Result *result, QSet<QString> *takenNumbers)
         : m_result(result)
+        , m_takenNumbers(takenNumbers)
     {
         begin();
     }
     ~Batch() { commit(m_lastRow); }
-    void recordStored() { ++(m_open ? m_records : m_result->recordsStored); }
+    void recordStored(const QString &blankNumber)
+    {
+        ++(m_open ? m_records : m_result->recordsStored);
+        if (blankNumber.isEmpty())
+            return;
+        m_takenNumbers->insert(blankNumber);
+        if (m_open)
+            m_numbers << blankNumber;
+    }
     void subjectStored() { ++(m_open ? m_subjects : m_result->subjectsStored); }
     void rowDone(int row)
     {
@@ -200,6 +230,7 @@ private:
         m_firstRow = 0;
         m_records = 0;
         m_subjects = 0;
+        m_numbers.clear();
     }
     void commit(int lastRow)
     {
@@ -215,6 +246,8 @@ private:
         LV_LOG << "commit failed" << db.lastError().text();
         db.rollback();
         m_result->recordsFailed += m_records;
+        for (const QString &number : qAsConst(m_numbers))
+            m_takenNumbers->remove(number);
         if (m_firstRow > 0)
             m_result->errorLines << QStringLiteral(
                 "Не удалось сохранить в базе данных записи строк с %1 по %2\n")
@@ -222,6 +255,8 @@ private:
                                         .arg(qMax(m_firstRow, lastRow));
     }
     SpreadsheetImport::Result *m_result;
+    QSet<QString> *m_takenNumbers;
+    QStringList m_numbers; // taken by the records of the open transaction
     int m_rows = 0;
     int m_firstRow = 0; // of the open transaction; 0 before its first row
     int m_lastRow = 0;
@@ -244,14 +279,21 @@ bool SpreadsheetImport::isCurrentLayout(const QString &headerText)
 
 namespace {
 
-// The text the import reads from a cell that exists.
-QString valueText(const WorkbookCell &cell, int column)
+// Whether a cell holds a number that is none: NaN, an infinity, or a value
+// past the largest a double holds.
+bool nonFiniteNumber(const WorkbookCell &cell)
 {
-    if (cell.isDate && cell.dateTime.isValid()) {
-        const QString text = cell.dateTime.toString(QLatin1String(DateFormat));
-        LV_LOG << cell.text << cell.dateTime << column;
-        return text;
-    }
+    return cell.type == WorkbookCell::Number && !std::isfinite(cell.number);
+}
+
+// The text the import reads from a cell that exists; null for a number that
+// is no finite one, which no column takes.
+QString valueText(const WorkbookCell &cell)
+{
+    if (cell.isDate && cell.dateTime.isValid())
+        return cell.dateTime.toString(QLatin1String(DateFormat));
+    if (nonFiniteNumber(cell))
+        return QString();
     // A register keeps its numbers as texts: a number cell gives what the
     // spreadsheet shows, the zeros of its format included.
     if (cell.type == WorkbookCell::Number && !cell.isDate)
@@ -266,8 +308,8 @@ bool plainNumberCell(const WorkbookRow &row, int column)
     if (!row.hasCell(column))
         return false;
     const WorkbookCell cell = row.cell(column);
-    return cell.type == WorkbookCell::Number && !cell.isDate
-        && !NumberText::isZeroFormat(cell.numberFormat);
+    return cell.type == WorkbookCell::Number && !cell.isDate && std::isfinite(cell.number)
+        && !NumberText::isZeroFormat(cell.number, cell.numberFormat);
 }
 
 // The values of one row as readRow() describes them; text(c) gives the
@@ -289,11 +331,25 @@ QStringList rowValues(const CellText &text, int lastColumn, int fixedColumns)
     return values;
 }
 
+// Values that cells holding no finite number left empty, each with a line:
+// the cell exists, yet its text is null.
+void refuseNonFiniteNumbers(
+    const WorkbookRow &row, const QStringList &values, int r, QStringList *errors)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        if (!values.at(i).isNull() || !row.hasCell(i + 1))
+            continue;
+        const WorkbookCell cell = row.cell(i + 1);
+        if (nonFiniteNumber(cell))
+            errors->append(notANumberLine(r, i + 1, cell.text));
+    }
+}
+
 QString rowCellText(const WorkbookRow &row, int column)
 {
     if (!row.hasCell(column))
         return QString();
-    return valueText(row.cell(column), column);
+    return valueText(row.cell(column));
 }
 
 // Rows asked for in ascending order, read from the sheet as they are asked
@@ -330,7 +386,7 @@ QString SpreadsheetImport::cellText(const WorkbookReader &sheet, int row, int co
 {
     if (!sheet.hasCell(row, column))
         return QString();
-    return valueText(sheet.cell(row, column), column);
+    return valueText(sheet.cell(row, column));
 }
 
 QStringList SpreadsheetImport::readRow(const WorkbookReader &sheet, int row, int fixedColumns)
@@ -349,8 +405,12 @@ QStringList SpreadsheetImport::readRow(const WorkbookRow &row, int fixedColumns)
 SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
 {
     Result result;
-    // Row by row: a district's workbook is stored without holding its cells.
-    WorkbookReader sheet;
+    // Row by row: a district's workbook is stored without holding its cells,
+    // and no more of a row than a record may hold.
+    WorkbookReader::Limits limits;
+    limits.maxRowCells = MaxRowCells;
+    limits.maxRowChars = MaxRowChars;
+    WorkbookReader sheet(limits);
     if (!sheet.openRows(path)) {
         result.readError = sheet.errorString();
         return result;
@@ -378,14 +438,21 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         "INSERT INTO ZelDetails (zelId, name, rate) VALUES (:zelId, :name, :rate)"));
 
     const QString zachteno = QStringLiteral("зачтено");
-    // Blank numbers taken by the register and by the rows read so far.
+    // Blank numbers taken by the register and by the rows stored so far.
     QSet<QString> takenNumbers = registerBlankNumbers();
-    Batch batch(&result);
+    Batch batch(&result, &takenNumbers);
     int r = 2;
     // Rows below the last one that exists are empty, so the loop ends there
     // at the latest.
     for (;; ++r) {
         const WorkbookRow &row = rows.row(r);
+        if (row.isTooLarge()) {
+            ++result.rowsRead;
+            ++result.recordsFailed;
+            result.errorLines << tooLargeRowLine(r);
+            batch.rowDone(r);
+            continue;
+        }
         QStringList values = readRow(row, fixed);
         makeWellFormed(&values, r, &result.errorLines);
         bool empty = true;
@@ -394,19 +461,17 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         if (empty)
             break;
         ++result.rowsRead;
+        refuseNonFiniteNumbers(row, values, r, &result.errorLines);
 
-        // A blank is issued once: a number the register or an earlier row
-        // already holds leaves the row out.
+        // A blank is issued once: a number the register or an earlier
+        // stored row already holds leaves the row out.
         const int zelNumberColumn = 5;
         const QString blankNumber = values.at(zelNumberColumn - 1).trimmed();
-        if (!blankNumber.isEmpty()) {
-            if (takenNumbers.contains(blankNumber)) {
-                ++result.recordsFailed;
-                result.errorLines << takenNumberLine(r, values.at(zelNumberColumn - 1));
-                batch.rowDone(r);
-                continue;
-            }
-            takenNumbers.insert(blankNumber);
+        if (!blankNumber.isEmpty() && takenNumbers.contains(blankNumber)) {
+            ++result.recordsFailed;
+            result.errorLines << takenNumberLine(r, values.at(zelNumberColumn - 1));
+            batch.rowDone(r);
+            continue;
         }
 
         int i = 0;
@@ -453,7 +518,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
             continue;
         }
         const int zelId = document.lastInsertId().toInt();
-        batch.recordStored();
+        batch.recordStored(blankNumber);
 
         while (values.size() - i >= 2) {
             const QString name = take();

@@ -27,6 +27,12 @@ public:
     static constexpr int OlderFixedColumns = 11;
     // Records written between two commits.
     static constexpr int RowsPerCommit = 1000;
+    // What one record row may hold: the fixed columns and this many subject
+    // and mark pairs, and this many characters of text in all. A larger row
+    // is left out with a line, unread.
+    static constexpr int MaxSubjects = 500;
+    static constexpr int MaxRowCells = CurrentFixedColumns + 2 * MaxSubjects;
+    static constexpr int MaxRowChars = 1024 * 1024;
 
     struct Result
     {
@@ -36,7 +42,8 @@ public:
         QString sheetName; // of the sheet read
         int rowsRead = 0; // record rows read; 0: the sheet holds none
         int recordsStored = 0;
-        int recordsFailed = 0; // rows not stored: refused, or a blank number already taken
+        int recordsFailed
+            = 0; // rows not stored: refused, too large, or a blank number already taken
         int subjectsStored = 0;
         QStringList errorLines; // each ends with "\n", in the order they arose
 
@@ -57,8 +64,9 @@ public:
     // The same over one row read row by row.
     static QStringList readRow(const WorkbookRow &row, int fixedColumns);
     // The text the import reads from one cell: a date-formatted number as
-    // "yyyy-MM-dd", any other number as the spreadsheet shows it (padded to
-    // a format of zeros, else its digits), anything else as read.
+    // "yyyy-MM-dd", any other number as the spreadsheet shows it (by the
+    // section of its format the value falls in), NaN or an infinity as a
+    // null text, anything else as read.
     static QString cellText(const WorkbookReader &sheet, int row, int column);
 
     // "<documents folder>/LvZel-import.log"

@@ -14,6 +14,7 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -91,8 +92,9 @@ public:
 
     // Opens one part for reading it piece by piece with readChunk(); its
     // packed size goes to *packedSize (no more than the file has, whatever
-    // the header says).
-    Result openPart(const QString &name, qint64 *packedSize)
+    // the header says), the unpacked size its header announces to
+    // *announcedSize.
+    Result openPart(const QString &name, qint64 *packedSize, qint64 *announcedSize)
     {
         const QByteArray n = name.toUtf8();
         if (unzLocateFile(m_file, n.constData(), 1) != UNZ_OK
@@ -103,6 +105,7 @@ public:
             return Damaged;
         *packedSize
             = qint64(qMin<quint64>(info.compressed_size, quint64(qMax<qint64>(m_fileSize, 0))));
+        *announcedSize = qint64(qMin<quint64>(info.uncompressed_size, quint64(LLONG_MAX)));
         if (unzOpenCurrentFile(m_file) != UNZ_OK)
             return Damaged;
         m_partOpen = true;
@@ -428,7 +431,8 @@ struct ExpatPart
         zipOfPart = archive;
         partName = name;
         qint64 packed = 0;
-        switch (archive->openPart(name, &packed)) {
+        qint64 announced = 0;
+        switch (archive->openPart(name, &packed, &announced)) {
         case ZipArchive::Ok:
             break;
         case ZipArchive::Missing:
@@ -437,6 +441,14 @@ struct ExpatPart
             return QStringLiteral("part damaged: ") + name;
         }
         cap = qMax(maxBytes, ratio * packed);
+        boundRatio = ratio;
+        floorBytes = maxBytes;
+        // What the header announces is known before anything is read; the
+        // bytes that come out are counted all the same, since it may lie.
+        if (announced > cap) {
+            tooLarge = true;
+            return tooLargeText();
+        }
         parser = XML_ParserCreateNS(nullptr, NamespaceSeparator);
         if (!parser)
             return QStringLiteral("out of memory");
@@ -503,7 +515,7 @@ struct ExpatPart
     QString failure(const QString &label)
     {
         if (tooLarge)
-            return QStringLiteral("part too large: ") + partName;
+            return tooLargeText();
         if (damaged)
             return QStringLiteral("part damaged: ") + partName;
         if (!xmlError.isEmpty())
@@ -511,6 +523,21 @@ struct ExpatPart
         if (zipOfPart->closePart() != ZipArchive::Ok) // a wrong CRC shows at the end
             return QStringLiteral("part damaged: ") + partName;
         return QString();
+    }
+
+    // Why the part is refused for its size; a clerk may read it in the
+    // import log when the sheet is refused.
+    QString tooLargeText() const
+    {
+        if (boundRatio > 0)
+            return QStringLiteral("лист %1 слишком велик: распакованный, он больше %2 и более "
+                                  "чем в %3 раз больше сжатого")
+                .arg(partName,
+                    floorBytes >= 1024 * 1024
+                        ? QStringLiteral("%1 МБ").arg(floorBytes / (1024 * 1024))
+                        : QStringLiteral("%1 байт").arg(floorBytes))
+                .arg(boundRatio);
+        return QStringLiteral("part too large: ") + partName;
     }
 
     void stop(const QString &why)
@@ -535,6 +562,8 @@ struct ExpatPart
     ZipArchive *zipOfPart = nullptr;
     QString partName;
     qint64 cap = 0;
+    qint64 boundRatio = 0; // of a part bound by its compression ratio; 0 for a plain cap
+    qint64 floorBytes = 0; // what such a part may unpack to whatever its ratio
     qint64 bytes = 0;
     bool tooLarge = false;
     bool damaged = false;
@@ -559,23 +588,112 @@ struct ExpatPart
         }
     }
 
-    // Inside a string item: the element at closing ends; a text run's text
-    // goes to item, which may hold no more than a cell's text.
-    void endInStringItem(int closing, QString *item)
+    // Inside a string item: whether the element at closing ends a text run,
+    // whose text the caller takes from text (an item may hold no more than
+    // a cell's text).
+    bool endsTextRun(int closing)
     {
         if (closing == textDepth) {
             textDepth = 0;
-            *item += escapedText(text);
-            if (item->size() > WorkbookReader::MaxCellText)
-                stop(tooLongText());
-        } else if (closing == phoneticDepth) {
-            phoneticDepth = 0;
+            return true;
         }
+        if (closing == phoneticDepth)
+            phoneticDepth = 0;
+        return false;
     }
 
     int textDepth = 0; // of the item's open <t>; 0 when none is open
     int phoneticDepth = 0; // of the item's open <rPh>; 0 when none is open
     std::string text; // of the open <t>, as UTF-8
+};
+
+// escapedText(utf8) appended to out without a string of its own: the
+// shared strings come by the million, and each string made and dropped
+// costs its allocation. Expat hands out well-formed UTF-8.
+void appendText(const std::string &utf8, std::vector<QChar> *out)
+{
+    if (utf8.find('_') != std::string::npos) {
+        const QString s = escapedText(utf8);
+        out->insert(out->end(), s.constData(), s.constData() + s.size());
+        return;
+    }
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        uint code;
+        int length;
+        if (b < 0x80) {
+            code = b;
+            length = 1;
+        } else if (b < 0xE0) {
+            code = b & 0x1F;
+            length = 2;
+        } else if (b < 0xF0) {
+            code = b & 0x0F;
+            length = 3;
+        } else {
+            code = b & 0x07;
+            length = 4;
+        }
+        for (int k = 1; k < length && i + size_t(k) < n; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
+        i += size_t(length);
+        if (code > 0xFFFF) {
+            out->push_back(QChar(QChar::highSurrogate(code)));
+            out->push_back(QChar(QChar::lowSurrogate(code)));
+        } else {
+            out->push_back(QChar(ushort(code)));
+        }
+    }
+}
+
+// The shared strings of a workbook: their texts one after another in blocks
+// of a megabyte, and where each one stands. A string costs its characters
+// and eight bytes; as a QString of its own in a list, a short one cost
+// about 120 bytes, and five million of them 600 MB.
+class SharedStrings
+{
+public:
+    int size() const { return int(m_places.size()); }
+    // What the strings take: their blocks and their index.
+    qint64 bytes() const
+    {
+        return qint64(m_blocks.size()) * BlockChars * qint64(sizeof(QChar))
+            + qint64(m_places.size()) * qint64(sizeof(quint64));
+    }
+    // What bytes() comes to once a text of size characters is appended.
+    qint64 bytesWith(int size) const
+    {
+        const bool newBlock = m_blocks.empty() || m_used + size > BlockChars;
+        return bytes() + (newBlock ? BlockChars * qint64(sizeof(QChar)) : 0)
+            + qint64(sizeof(quint64));
+    }
+    void append(const QChar *text, int size)
+    {
+        // A string never spans two blocks: no text is longer than a cell's.
+        if (m_blocks.empty() || m_used + size > BlockChars) {
+            m_blocks.emplace_back(new QChar[BlockChars]);
+            m_used = 0;
+        }
+        std::copy(text, text + size, m_blocks.back().get() + m_used);
+        m_places.push_back(
+            (quint64(m_blocks.size() - 1) << 40) | (quint64(m_used) << 20) | quint64(size));
+        m_used += size;
+    }
+    QString at(int index) const
+    {
+        const quint64 place = m_places[size_t(index)];
+        const QChar *block = m_blocks[size_t(place >> 40)].get();
+        return QString(block + ((place >> 20) & 0xFFFFF), int(place & 0xFFFFF));
+    }
+
+private:
+    static constexpr int BlockChars = 512 * 1024;
+    static_assert(WorkbookReader::MaxCellText < BlockChars, "a string fits a block");
+
+    std::vector<std::unique_ptr<QChar[]>> m_blocks;
+    int m_used = 0; // characters of the last block
+    std::deque<quint64> m_places; // block << 40 | start << 20 | length
 };
 
 // The shared-strings part, read as it is unpacked: the text of each string
@@ -584,16 +702,19 @@ struct ExpatPart
 // part costs no more than that text.
 struct SharedStringsPart : ExpatPart
 {
-    explicit SharedStringsPart(int maxStrings)
+    SharedStringsPart(int maxStrings, qint64 maxBytes)
         : maxStrings(maxStrings)
+        , maxBytes(maxBytes)
     {
     }
 
     int maxStrings;
-    QStringList strings;
+    qint64 maxBytes;
+    bool overBudget = false; // the reason is a clerk's, without a label
+    SharedStrings strings;
     int depth = 0; // of the innermost open element
     int itemDepth = 0; // of the open <si>; 0 outside one
-    QString item; // the item's <t> runs so far
+    std::vector<QChar> item; // the item's <t> runs so far
 
     void startElement(const XML_Char *qualifiedName, const XML_Char **) override
     {
@@ -625,9 +746,16 @@ struct SharedStringsPart : ExpatPart
         const int closing = depth--;
         if (closing == itemDepth) {
             itemDepth = 0;
-            strings << item;
-        } else {
-            endInStringItem(closing, &item);
+            if (strings.bytesWith(int(item.size())) > maxBytes) {
+                stop(QStringLiteral("общие строки книги занимают больше %1 МБ")
+                         .arg(maxBytes / (1024 * 1024)));
+                overBudget = true;
+            } else
+                strings.append(item.data(), int(item.size()));
+        } else if (endsTextRun(closing)) {
+            appendText(text, &item);
+            if (item.size() > size_t(WorkbookReader::MaxCellText))
+                stop(tooLongText());
         }
     }
 
@@ -670,7 +798,7 @@ struct WorkbookReader::SheetStream : ExpatPart
     ZipArchive zip;
     bool done = false;
     std::vector<CellFormat> cellFormats; // by style index
-    QStringList strings;
+    SharedStrings strings;
     bool date1904 = false;
     int currentRow = 0;
     int lastColumnInRow = 0;
@@ -681,6 +809,9 @@ struct WorkbookReader::SheetStream : ExpatPart
     int pendingRow = 0;
     int pendingColumn = 0;
     WorkbookCell pendingCell;
+    // A row too large to hand out: its cells are passed over as they are
+    // parsed. 0 when none.
+    int skippedRow = 0;
 
     std::deque<ParsedCell> ready; // parsed, not yet handed out
 
@@ -761,15 +892,17 @@ struct WorkbookReader::SheetStream : ExpatPart
                 hasValue = true;
             else if (child == InlineString)
                 hasInline = true;
-        } else if (child == InlineString) {
-            endInStringItem(closing, &inlineText);
+        } else if (child == InlineString && endsTextRun(closing)) {
+            inlineText += escapedText(text);
+            if (inlineText.size() > WorkbookReader::MaxCellText)
+                stop(tooLongText());
         }
     }
 
     void characters(const XML_Char *s, int size) override
     {
-        if (!xmlError.isEmpty() || childDepth == 0)
-            return; // text between cells, or between a cell's children
+        if (!xmlError.isEmpty() || childDepth == 0 || cellRow == skippedRow)
+            return; // text between cells or a cell's children, or of a row passed over
         if (child == InlineString) {
             if (textDepth != 0 && countText(s, size))
                 text.append(s, size_t(size));
@@ -829,7 +962,7 @@ struct WorkbookReader::SheetStream : ExpatPart
     // usable value gives none.
     void endCell()
     {
-        if (cellColumn > 16384)
+        if (cellColumn > 16384 || cellRow == skippedRow)
             return;
         WorkbookCell cell;
         const QString valueText = cellType == Shared || cellType == Inline
@@ -885,13 +1018,17 @@ struct WorkbookReader::SheetStream : ExpatPart
                 return;
             bool ok = false;
             const double d = valueText.toDouble(&ok);
-            if (!ok) {
+            // A number past the largest double ("1.8E+308") is refused as
+            // a text would be, yet it is an infinity.
+            if (!ok && !std::isinf(d)) {
                 cell.type = WorkbookCell::Text;
                 cell.text = valueText;
             } else {
                 cell.type = WorkbookCell::Number;
                 cell.number = d;
-                cell.text = QString::number(d, 'g', QLocale::FloatingPointShortest);
+                cell.text = std::isfinite(d)
+                    ? QString::number(d, 'g', QLocale::FloatingPointShortest)
+                    : valueText;
                 if (style >= 0 && size_t(style) < cellFormats.size()) {
                     const CellFormat &format = cellFormats[size_t(style)];
                     if (format.isDate) {
@@ -1125,13 +1262,14 @@ bool WorkbookReader::openRows(const QString &path)
 
     // Shared strings, read as they are unpacked: all of them are held, so
     // the part keeps the cap of the parts held whole.
-    QStringList strings;
+    SharedStrings strings;
     if (!stringsPart.isEmpty()) {
-        SharedStringsPart part(m_limits.maxSharedStrings);
+        SharedStringsPart part(m_limits.maxSharedStrings, m_limits.maxSharedStringBytes);
         why = part.open(&zip, stringsPart, m_limits.maxPartBytes);
         while (why.isEmpty() && part.parseNextPiece()) { }
         if (why.isEmpty())
-            why = part.failure(QStringLiteral("shared strings part: "));
+            why = part.overBudget ? part.xmlError
+                                  : part.failure(QStringLiteral("shared strings part: "));
         if (!why.isEmpty())
             return fail(why);
         strings = std::move(part.strings);
@@ -1187,10 +1325,28 @@ bool WorkbookReader::nextRow(WorkbookRow *out)
     SheetStream &st = *m_stream;
     if (st.failed)
         return failRows(st.path, m_error);
+    st.skippedRow = 0;
+    // A row past the limits is handed out without its cells, and the rest
+    // of them are passed over: one row of a sheet may hold a gigabyte.
+    auto take = [&](int column, WorkbookCell &&cell) {
+        if (out->m_tooLarge)
+            return;
+        out->m_chars += cell.text.size();
+        if ((out->cellCount() >= m_limits.maxRowCells && !out->hasCell(column))
+            || out->m_chars > m_limits.maxRowChars) {
+            LV_LOG << "row" << out->m_number << "of the workbook" << st.path
+                   << "holds more than a row may, passed over";
+            out->m_tooLarge = true;
+            std::vector<std::pair<int, WorkbookCell>>().swap(out->m_cells);
+            st.skippedRow = out->m_number;
+            return;
+        }
+        out->put(column, std::move(cell));
+    };
     if (st.pending) {
         st.pending = false;
         out->m_number = st.pendingRow;
-        out->put(st.pendingColumn, st.pendingCell);
+        take(st.pendingColumn, std::move(st.pendingCell));
     }
     for (;;) {
         int row = 0, column = 0;
@@ -1212,14 +1368,14 @@ bool WorkbookReader::nextRow(WorkbookRow *out)
         if (out->m_number == 0)
             out->m_number = row;
         if (row == out->m_number) {
-            out->put(column, cell);
+            take(column, std::move(cell));
             continue;
         }
         // The first cell of the next row waits for the next call.
         st.pending = true;
         st.pendingRow = row;
         st.pendingColumn = column;
-        st.pendingCell = cell;
+        st.pendingCell = std::move(cell);
         return true;
     }
 }
@@ -1230,6 +1386,14 @@ bool WorkbookReader::open(const QString &path)
         return false;
     WorkbookRow row;
     while (nextRow(&row)) {
+        if (row.isTooLarge()) {
+            const QString why
+                = QStringLiteral("row %1 holds more than a row may").arg(row.number());
+            clear();
+            m_error = why;
+            LV_LOG << "cannot read the workbook" << path << m_error;
+            return false;
+        }
         for (const auto &c : row.m_cells) {
             if (m_cells.size() >= m_limits.maxCells
                 && !m_cells.contains(key(row.number(), c.first))) {

@@ -19,7 +19,8 @@ struct WorkbookCell
     // The value as text: strings as stored (shared, inline, rich and
     // cached formula strings alike; "_xHHHH_" escapes decoded, so "_x000D_"
     // is a carriage return), numbers as Qt writes a double
-    // (2021.0 gives "2021"), booleans "true"/"false", errors as "#N/A" etc.
+    // (2021.0 gives "2021"; NaN, an infinity or a number past the largest
+    // double as written), booleans "true"/"false", errors as "#N/A" etc.
     QString text;
     double number = 0;      // Number cells
     bool isDate = false;    // a Number cell whose format is a date/time format
@@ -36,6 +37,9 @@ class WorkbookRow
 {
 public:
     int number() const { return m_number; } // 0: no row
+    // Whether the row held more than the reader keeps of one row (see
+    // WorkbookReader::Limits): it then comes without cells.
+    bool isTooLarge() const { return m_tooLarge; }
     bool hasCell(int column) const;
     // The cell at column; an Empty cell when it does not exist.
     WorkbookCell cell(int column) const;
@@ -44,6 +48,8 @@ public:
     void clear()
     {
         m_number = 0;
+        m_tooLarge = false;
+        m_chars = 0;
         m_cells.clear();
     }
 
@@ -52,6 +58,8 @@ private:
     void put(int column, WorkbookCell cell);
 
     int m_number = 0;
+    bool m_tooLarge = false;
+    qint64 m_chars = 0; // of the cells' texts put so far
     std::vector<std::pair<int, WorkbookCell>> m_cells; // by column
 };
 
@@ -71,26 +79,33 @@ class WorkbookReader
 public:
     // What the reader holds at most. open() keeps about 80 bytes for each
     // cell (0.4 GB at maxCells) plus the cells' texts, which are bounded by
-    // the parts they come from: each character of a text took at least one
-    // unpacked byte of its part and takes two bytes in memory, so the shared
-    // strings take at most twice maxPartBytes (a shared string is held once,
-    // however many cells show it). The shared-strings part and the sheet part
-    // are read in pieces as they are unpacked; the other parts, small in any
-    // workbook, are held unpacked while they are read. nextRow() holds one
-    // row and the shared strings.
+    // the parts they come from. The shared strings are held as one run of
+    // text and an index of eight bytes a string, together no more than
+    // maxSharedStringBytes (a shared string is held once, however many
+    // cells show it). The shared-strings part and the sheet part are read in
+    // pieces as they are unpacked; the other parts, small in any workbook,
+    // are held unpacked while they are read. nextRow() holds one row, of at
+    // most maxRowCells cells and maxRowChars characters of text (a longer
+    // one comes as isTooLarge() without cells, and its cells are passed
+    // over), and the shared strings.
     //
     // The sheet part is not capped by maxPartBytes, since reading it row by
     // row takes memory by the row, not by the part (a sheet of 200,000
     // records unpacks to about 700 MB). What guards it against a zip bomb is
     // a compression-ratio bound: past maxPartBytes it may unpack to at most
     // maxSheetRatio times its packed size. Sheets that spreadsheet programs
-    // write pack 5 to 25 times; a bomb packs a thousand times.
+    // write pack 5 to 25 times; a bomb packs a thousand times. The size the
+    // part's header announces is held against the bound when the sheet is
+    // opened, and the bytes that come out while it is read.
     struct Limits
     {
         qint64 maxPartBytes = 256ll * 1024 * 1024; // unpacked size of a part other than the sheet
         int maxSheetRatio = 100; // unpacked bytes per packed byte of a sheet past maxPartBytes
         qint64 maxCells = 5ll * 1000 * 1000; // cells that open() keeps
         int maxSharedStrings = 5 * 1000 * 1000;
+        qint64 maxSharedStringBytes = 64ll * 1024 * 1024; // texts (two bytes a character) and index
+        int maxRowCells = 16384; // cells of one row
+        qint64 maxRowChars = 4ll * 1024 * 1024; // characters of one row's texts
     };
 
     // The longest text a cell may have, as in spreadsheet programs; a longer

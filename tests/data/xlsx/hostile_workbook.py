@@ -128,6 +128,14 @@ elif kind == 'hugeindex':
            'xl/worksheets/sheet1.xml': sheet('<row r="1"><c r="A1" t="s"><v>99999999999999999999</v></c>'
                                              '<c r="B1" t="s"><v>2147483647</v></c><c r="C1" t="s"><v>0</v></c></row>'),
            'xl/sharedStrings.xml': '<sst xmlns="%s"><si><t>a</t></si></sst>' % ns})
+elif kind == 'countedstrings':
+    # 100,000 shared strings of 22 characters, some of them shown in row 1.
+    strings = ''.join('<si><t>s%06d%s</t></si>' % (i, 'ж' * 15) for i in range(100000))
+    shown = [0, 12345, 33333, 77777, 99999]
+    write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': strings_rels,
+           'xl/worksheets/sheet1.xml': sheet('<row r="1">%s</row>' % ''.join(
+               '<c r="%s1" t="s"><v>%d</v></c>' % (chr(65 + k), i) for k, i in enumerate(shown))),
+           'xl/sharedStrings.xml': '<sst xmlns="%s">%s</sst>' % (ns, strings)})
 elif kind == 'outside':
     # The sheet's relationship points out of the package.
     write({'xl/workbook.xml': wbxml,
@@ -139,3 +147,87 @@ elif kind == 'rawsheet':
     encoding = sys.argv[4] if len(sys.argv) > 4 else 'utf-8'
     write({'xl/workbook.xml': wbxml, 'xl/_rels/workbook.xml.rels': rels,
            'xl/worksheets/sheet1.xml': sys.argv[3].encode(encoding)})
+elif kind in ('fatrow', 'manystrings', 'ratiosheet'):
+    # Record sheets (the current layout's header in row 1) that cost far
+    # more to read than their files weigh; written in pieces, so that making
+    # them takes little memory.
+    header = ['Фамилия', 'Имя', 'Отчество', 'Дата рождения', 'Номер бланка', 'Год окончания',
+              'Дата выдачи', 'Класс', 'Буква класса', 'Дата приказа', 'Номер приказа',
+              'Рег. номер', 'Доп. сведения', 'Предмет', 'Оценка']
+    def letters(c):
+        s = ''
+        while c:
+            c, r = divmod(c - 1, 26)
+            s = chr(65 + r) + s
+        return s
+    def inline_row(r, texts):
+        return '<row r="%d">%s</row>' % (r, ''.join(
+            '<c r="%s%d" t="inlineStr"><is><t>%s</t></is></c>' % (letters(c), r, t)
+            for c, t in enumerate(texts, 1) if t))
+    def record(r, name):
+        return inline_row(r, [name, 'Иван', '', '01.01.2005', 'Н-%d' % r, '2021', '01.07.2021',
+                              '9', 'А', '25.06.2021', '', '', '', 'Алгебра', '5'])
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('xl/workbook.xml', wbxml)
+        z.writestr('xl/_rels/workbook.xml.rels', strings_rels if kind == 'manystrings' else rels)
+        if kind == 'manystrings':
+            # Five million short shared strings, a few hundred kilobytes
+            # packed; the record uses the first of them.
+            with z.open('xl/sharedStrings.xml', 'w') as f:
+                f.write(('<sst xmlns="%s">' % ns).encode())
+                piece = b'<si><t>abcdef</t></si>' * 10000
+                for _ in range(500):
+                    f.write(piece)
+                f.write(b'</sst>')
+        with z.open('xl/worksheets/sheet1.xml', 'w') as f:
+            f.write(('<worksheet xmlns="%s"><sheetData>' % ns).encode())
+            f.write(inline_row(1, header).encode())
+            if kind == 'fatrow':
+                # Row 2: 3,000 cells of the longest text a cell may hold,
+                # about 200 MB in memory; row 3 an ordinary record.
+                text = 'ж' * 32767
+                for c in range(1, 3001):
+                    f.write(('<c r="%s2" t="inlineStr"><is><t>%s</t></is></c>'
+                             % (letters(c), text)).encode() if c > 1 else
+                            ('<row r="2"><c r="A2" t="inlineStr"><is><t>%s</t></is></c>' % text).encode())
+                f.write(b'</row>')
+                f.write(record(3, 'Обычный').encode())
+            elif kind == 'manystrings':
+                f.write(b'<row r="2"><c r="A2" t="s"><v>0</v></c><c r="N2" t="inlineStr">'
+                        b'<is><t>x</t></is></c></row>')
+            else:
+                # A hundred records, then what makes the part unpack to
+                # about 270 MB at the ratio asked for (third argument): random
+                # text in a comment, which packs little, and blanks, which
+                # pack a thousand times.
+                import base64, random, zlib
+                ratio = float(sys.argv[3])
+                rows = ''.join(record(r, 'Фамилия%d' % r) for r in range(2, 102)).encode()
+                f.write(rows)
+                rnd = random.Random(11)
+                blanks = b' ' * (1 << 20)
+                total = 270 << 20
+                def packed(data):
+                    return len(zlib.compress(data, 6))
+                sample = base64.b64encode(bytes(rnd.getrandbits(8) for _ in range(300000)))
+                per_random = packed(sample) / len(sample)
+                per_blank = packed(blanks * 8) / (8 << 20)
+                # total / (rows + random + blanks) packed = ratio
+                target = total / ratio - packed(rows)
+                random_bytes = int((target - total * per_blank) / (per_random - per_blank))
+                f.write(b'<!--')
+                left = random_bytes
+                while left > 0:
+                    n = min(left, 3 << 20)
+                    f.write(base64.b64encode(rnd.randbytes(n * 3 // 4 + 3))[:n])
+                    left -= n
+                f.write(b'-->')
+                left = total - len(rows) - random_bytes
+                while left > 0:
+                    n = min(left, len(blanks))
+                    f.write(blanks[:n])
+                    left -= n
+            f.write(b'</sheetData></worksheet>')
+    if kind == 'ratiosheet':
+        info = zipfile.ZipFile(out).getinfo('xl/worksheets/sheet1.xml')
+        print('%.3f %d' % (info.file_size / info.compress_size, info.file_size))
