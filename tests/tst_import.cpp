@@ -752,6 +752,9 @@ private slots:
             { { "fio1", "В реестре" }, { "zelNumber", "А-100" }, { "isTemplate", 0 } });
         lvtest::insertRow(QStringLiteral("ZelDocuments"),
             { { "fio1", "Шаблон" }, { "zelNumber", "Т-1" }, { "isTemplate", 1 } });
+        lvtest::insertRow(QStringLiteral("ZelDocuments"),
+            { { "fio1", "Дубликат" }, { "zelNumber", "Д-7" }, { "isTemplate", 0 },
+                { "isDuplicate", 1 } });
         SheetSpec s;
         s.row(1, currentHeader());
         const QStringList tail { "01.01.2005", "", "2021", "01.07.2021", "11", "А", "25.06.2021",
@@ -768,11 +771,12 @@ private slots:
         row(5, "Четвёртый", "Б-200"); // an earlier row's
         row(6, "Пятый", ""); // no number: never taken
         row(7, "Шестой", "");
+        row(8, "Седьмой", "Д-7"); // only a duplicate's: free
         const QString path = makeWorkbook({ s });
         QVERIFY(!path.isEmpty());
 
         auto result = runImport(path, QStringLiteral("Импорт завершён с ошибками."));
-        QCOMPARE(result.recordsStored, 4);
+        QCOMPARE(result.recordsStored, 5);
         QCOMPARE(result.recordsFailed, 2);
         QCOMPARE(result.errorLines,
             QStringList({ "В строке 2 номер бланка  А-100  уже есть в реестре: строка не "
@@ -782,19 +786,20 @@ private slots:
         QCOMPARE(
             rows(QStringLiteral("SELECT fio1, zelNumber FROM ZelDocuments WHERE isTemplate = 0 "
                                 "ORDER BY zelId")),
-            QList<QStringList>({ { "В реестре", "А-100" }, { "Второй", "Т-1" },
-                { "Третий", "Б-200" }, { "Пятый", "<NULL>" }, { "Шестой", "<NULL>" } }));
+            QList<QStringList>({ { "В реестре", "А-100" }, { "Дубликат", "Д-7" },
+                { "Второй", "Т-1" }, { "Третий", "Б-200" }, { "Пятый", "<NULL>" },
+                { "Шестой", "<NULL>" }, { "Седьмой", "Д-7" } }));
         // Rows left out have no subjects either.
-        QCOMPARE(count(QStringLiteral("ZelDetails")), 4);
+        QCOMPARE(count(QStringLiteral("ZelDetails")), 5);
         QCOMPARE(m_opened.size(), 1);
 
         // The same file again: every numbered row is taken now.
         m_opened.clear();
         result = runImport(path, QStringLiteral("Импорт завершён с ошибками."));
         QCOMPARE(result.recordsStored, 2); // the two rows without a number
-        QCOMPARE(result.recordsFailed, 4);
-        QCOMPARE(result.errorLines.size(), 4);
-        for (int r : { 2, 3, 4, 5 })
+        QCOMPARE(result.recordsFailed, 5);
+        QCOMPARE(result.errorLines.size(), 5);
+        for (int r : { 2, 3, 4, 5, 8 })
             QVERIFY2(result.errorLines.join(QString()).contains(
                          QStringLiteral("В строке %1 номер бланка").arg(r)),
                 qPrintable(result.errorLines.join(QString())));

@@ -165,14 +165,17 @@ QVariant dateValue(const QString &text, int row, const QString &column, QStringL
 // The blank numbers the register's records hold (templates do not count;
 // a record without the flag is none, as the register's view has it),
 // without the blanks around them: the record dialog trims the number it
-// checks, and a stray blank does not make another blank.
+// checks, and a stray blank does not make another blank. A duplicate may
+// carry its original's number, and an imported row is no duplicate, so a
+// duplicate's number is not taken here, as in the record dialog.
 QSet<QString> registerBlankNumbers()
 {
     QSet<QString> numbers;
     QSqlQuery query(QSqlDatabase::database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT zelNumber FROM ZelDocuments "
-                                 "WHERE IFNULL(isTemplate, 0) <> 1 AND zelNumber IS NOT NULL"));
+                                 "WHERE IFNULL(isTemplate, 0) <> 1 AND zelNumber IS NOT NULL "
+                                 "AND CAST(IFNULL(isDuplicate, 0) AS INTEGER) <= 0"));
     if (!Database::exec(query))
         return numbers;
     while (query.next()) {
