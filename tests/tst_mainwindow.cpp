@@ -181,6 +181,7 @@ private slots:
 
     void backupAndRestoreThroughWindow();
     void backupRefusesLiveFileAndCancelIsSilent();
+    void backupNamedWithoutSuffixIsRestorable();
     void restoreDeclinedOrBrokenKeepsRegister();
     void restoreQuestionKeepsRegisterOnEnterOrEscape_data();
     void restoreQuestionKeepsRegisterOnEnterOrEscape();
@@ -900,6 +901,85 @@ void TestMainWindow::backupRefusesLiveFileAndCancelIsSilent()
     QCOMPARE(countRecords(), 1);
     m_window->documentsTable()->updateData();
     QCOMPARE(m_window->documentsTable()->model()->rowCount(), 1);
+}
+
+// The names of the files a file dialog lists in the folder it shows.
+QStringList listedFiles(QFileDialog *dialog)
+{
+    QStringList names;
+    auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    if (!view || !view->model())
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names << view->model()->index(row, 0, root).data().toString();
+    return names;
+}
+
+// A name typed without ".db" (or with a dot of its own) is saved with it, so
+// that the restore dialog lists the copy and finds it by its name.
+void TestMainWindow::backupNamedWithoutSuffixIsRestorable()
+{
+    QVERIFY(insertRecord({ "Егоров", "11" }) > 0);
+    QVERIFY(insertRecord({ "Жуков", "9" }) > 0);
+    m_window = openWindow();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+
+    ModalAnswerer answerer;
+    answerer.expectDialog(chooseFile(QStringLiteral("копия реестра")), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Резервная копия успешно создана."));
+    action(m_window.get(), "actionSaveDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(QFileInfo(QDir(documents).filePath(QStringLiteral("копия реестра.db"))).isFile());
+    QVERIFY(!QFileInfo::exists(QDir(documents).filePath(QStringLiteral("копия реестра"))));
+
+    // A dot of its own: the suffix still comes; the file it would then hit
+    // is replaced only when the user says so.
+    const QString dotted = QDir(documents).filePath(QStringLiteral("Выпуск 11.А.db"));
+    answerer.clear();
+    answerer.expectDialog(chooseFile(QStringLiteral("Выпуск 11.А")), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Резервная копия успешно создана."));
+    action(m_window.get(), "actionSaveDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(QFileInfo(dotted).isFile());
+    const QByteArray dottedBefore = lvtest::fileBytes(dotted);
+    QVERIFY(insertRecord({ "Зотов", "10" }) > 0);
+    answerer.clear();
+    answerer.expectDialog(chooseFile(QStringLiteral("Выпуск 11.А")), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::No,
+        QStringLiteral("Файл %1 уже существует.\nЗаменить его?").arg(QDir::toNativeSeparators(dotted)));
+    action(m_window.get(), "actionSaveDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QTest::qWait(100);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(lvtest::fileBytes(dotted), dottedBefore);
+
+    // The restore dialog lists the copy and takes it by the typed name.
+    {
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM ZelDocuments")));
+    }
+    QStringList listed;
+    answerer.clear();
+    answerer.expectDialog(
+        [&listed](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QTRY_VERIFY(listedFiles(dialog).contains(QStringLiteral("копия реестра.db")));
+            listed = listedFiles(dialog);
+            chooseFile(QStringLiteral("копия реестра.db"))(w);
+        },
+        "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Продолжить?"));
+    answerer.expectMessageBox(
+        QMessageBox::Ok, QStringLiteral("Резервная копия успешно загружена."));
+    action(m_window.get(), "actionLoadDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(10000), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report() + listed.join(", ")));
+    QCOMPARE(countRecords(), 2);
+    QCOMPARE(m_window->documentsTable()->model()->rowCount(), 2);
 }
 
 void TestMainWindow::restoreDeclinedOrBrokenKeepsRegister()
