@@ -20,6 +20,7 @@
 #include "templatefile.h"
 #include "testenvironment.h"
 #include "workbookreader.h"
+#include "xserver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1731,9 +1732,9 @@ void TestMainWindow::realProgramEndsWithExit()
     const QString program = QStringLiteral(LV_BIN_DIR "/LvZel");
     if (!QFileInfo(program).isExecutable())
         QSKIP("the program is not built");
-    for (const char *tool : { "xvfb-run", "xdotool" })
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+    lvtest::XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
 
     // The program runs in this test's isolated folders, on a virtual X
     // server; nothing of the test's own database is shared with it.
@@ -1751,7 +1752,7 @@ void TestMainWindow::realProgramEndsWithExit()
     env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), x.readyDisplay());
     // The installation file of this test (servers nowhere) is the program's
     // too; its tips of the day stay closed.
     QSettings(root + QStringLiteral("/config/LvSoftware/settings.ini"), QSettings::IniFormat)
@@ -1786,20 +1787,18 @@ if kill -0 $app 2>/dev/null; then echo "still running"; kill $app; wait $app; ex
 wait $app
 echo "exit=$?"
 )");
-    QProcess xvfb;
-    xvfb.setProcessEnvironment(env);
-    xvfb.start(QStringLiteral("xvfb-run"),
-        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-            QStringLiteral("bash"), QStringLiteral("-c"), script, QStringLiteral("lvzel"), program,
-            root });
-    QVERIFY(xvfb.waitForStarted());
-    QVERIFY(xvfb.waitForFinished(90000));
-    const QString out = QString::fromLocal8Bit(xvfb.readAllStandardOutput());
+    QProcess session;
+    session.setProcessEnvironment(env);
+    session.start(QStringLiteral("bash"),
+        { QStringLiteral("-c"), script, QStringLiteral("lvzel"), program, root });
+    QVERIFY(session.waitForStarted());
+    QVERIFY(session.waitForFinished(90000));
+    const QString out = QString::fromLocal8Bit(session.readAllStandardOutput());
     QFile log(root + QStringLiteral("/out.txt"));
     log.open(QIODevice::ReadOnly);
     const QString programOutput = QString::fromLocal8Bit(log.readAll());
-    QVERIFY2(xvfb.exitCode() == 0 && out.contains(QStringLiteral("exit=0")),
-        qPrintable(out + QStringLiteral("\n") + QString::fromLocal8Bit(xvfb.readAllStandardError())
+    QVERIFY2(session.exitCode() == 0 && out.contains(QStringLiteral("exit=0")),
+        qPrintable(out + QStringLiteral("\n") + QString::fromLocal8Bit(session.readAllStandardError())
             + programOutput));
 
     // The window wrote its settings on the way out.
