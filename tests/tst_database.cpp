@@ -672,6 +672,10 @@ void TestDatabase::unopenableRegisterIsLeftAlone()
     answerer.expectDialog(
         [](QWidget *w) {
             auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box->button(QMessageBox::Retry) || !box->button(QMessageBox::Close)) {
+                box->reject();
+                QFAIL("no «Повторить» and «Выход»");
+            }
             QCOMPARE(box->button(QMessageBox::Retry)->text(), QStringLiteral("Повторить"));
             QCOMPARE(box->button(QMessageBox::Close)->text(), QStringLiteral("Выход"));
             QCOMPARE(box->defaultButton(), box->button(QMessageBox::Retry));
@@ -1247,6 +1251,10 @@ void TestDatabase::missingRegisterBesideALeftoverAsks()
     answerer.expectDialog(
         [answer](QWidget *w) {
             auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box->button(QMessageBox::Open)) {
+                box->reject();
+                QFAIL("no question about the file found");
+            }
             QCOMPARE(box->button(QMessageBox::Open)->text(), QStringLiteral("Открыть этот файл"));
             QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("Создать пустой реестр"));
             QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Выход"));
