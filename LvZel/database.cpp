@@ -20,8 +20,8 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -724,8 +724,8 @@ bool Database::restore(const QString &source)
         replaced
             = DataPaths::timestampedBackupPath(dataPath(), product(), QDateTime::currentDateTime());
         if (!keepCopy(dbPath, replaced)) {
-            LV_LOG << "Database::restore(" << source << ") cannot keep the database file "
-                   << dbPath << "as" << replaced;
+            LV_LOG << "Database::restore(" << source << ") cannot keep the database file " << dbPath
+                   << "as" << replaced;
             QFile::remove(staged);
             self->openExisting();
             return false;

@@ -73,8 +73,9 @@ bool SingleInstance::tryLockFile(const QString &path)
 QString SingleInstance::refusalText(const QString &dataDirectory) const
 {
     if (!m_otherComputer.isEmpty())
-        return QStringLiteral("Приложение уже запущено на компьютере %1 с той же папкой данных:\n%2\n"
-                              "Одновременный запуск нескольких копий приложения запрещён.")
+        return QStringLiteral(
+            "Приложение уже запущено на компьютере %1 с той же папкой данных:\n%2\n"
+            "Одновременный запуск нескольких копий приложения запрещён.")
             .arg(m_otherComputer, QDir::toNativeSeparators(dataDirectory));
     return QStringLiteral("Приложение уже запущено на этом компьютере!\n"
                           "Одновременный запуск нескольких копий приложения запрещён.");

@@ -658,7 +658,8 @@ void TestDatabase::unopenableRegisterIsLeftAlone()
     const QString journal = path + "-journal";
     if (kind == "journal") {
         QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(path));
-        QVERIFY(runOnFile(path, { "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Целый', '1')" }));
+        QVERIFY(runOnFile(
+            path, { "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Целый', '1')" }));
         QVERIFY(QDir().mkpath(journal + "/inside"));
     } else {
         QVERIFY(QDir().mkpath(path));
@@ -666,7 +667,8 @@ void TestDatabase::unopenableRegisterIsLeftAlone()
     const QByteArray before = lvtest::fileBytes(path);
     const QStringList filesBefore
         = QDir(defaultDataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QString text = QStringLiteral("Не удалось открыть реестр %1: ").arg(QDir::toNativeSeparators(path));
+    const QString text
+        = QStringLiteral("Не удалось открыть реестр %1: ").arg(QDir::toNativeSeparators(path));
 
     ModalAnswerer answerer;
     answerer.expectDialog(
@@ -686,12 +688,15 @@ void TestDatabase::unopenableRegisterIsLeftAlone()
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Ошибка"));
-    QVERIFY2(answerer.seen().first().text.startsWith(text), qPrintable(answerer.seen().first().text));
+    QVERIFY2(
+        answerer.seen().first().text.startsWith(text), qPrintable(answerer.seen().first().text));
     // With the error's text after the name.
-    QVERIFY2(answerer.seen().first().text.size() > text.size(), qPrintable(answerer.seen().first().text));
+    QVERIFY2(answerer.seen().first().text.size() > text.size(),
+        qPrintable(answerer.seen().first().text));
     QVERIFY(!Database::hasInstance());
     QCOMPARE(lvtest::fileBytes(path), before);
-    QCOMPARE(QDir(defaultDataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(
+        QDir(defaultDataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         filesBefore);
 
     // "Повторить" once the place is mended: the register opens as it was.
@@ -1215,8 +1220,8 @@ void TestDatabase::restoreCutShortLeavesAWholeRegister()
     ModalAnswerer answerer;
     QVERIFY(Database::createInstance(true));
     QVERIFY2(answerer.allAnswered() && answerer.seen().isEmpty(), qPrintable(answerer.report()));
-    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments ORDER BY zelId"),
-        QStringList({ "Текущий", "Второй" }));
+    QCOMPARE(
+        rows("SELECT fio1 FROM ZelDocuments ORDER BY zelId"), QStringList({ "Текущий", "Второй" }));
 }
 
 void TestDatabase::missingRegisterBesideALeftoverAsks_data()
@@ -1243,7 +1248,8 @@ void TestDatabase::missingRegisterBesideALeftoverAsks()
     const QString path = defaultDbPath();
     const QString found = QDir(defaultDataDir()).filePath(leftover);
     QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(found));
-    QVERIFY(runOnFile(found, { "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Найденный', '1')" }));
+    QVERIFY(runOnFile(
+        found, { "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Найденный', '1')" }));
     const QByteArray foundBytes = lvtest::fileBytes(found);
     QVERIFY(!QFileInfo::exists(path));
 

@@ -951,7 +951,8 @@ void TestMainWindow::backupNamedWithoutSuffixIsRestorable()
     answerer.clear();
     answerer.expectDialog(chooseFile(QStringLiteral("Выпуск 11.А")), "QFileDialog");
     answerer.expectMessageBox(QMessageBox::No,
-        QStringLiteral("Файл %1 уже существует.\nЗаменить его?").arg(QDir::toNativeSeparators(dotted)));
+        QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+            .arg(QDir::toNativeSeparators(dotted)));
     action(m_window.get(), "actionSaveDb")->trigger();
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     QTest::qWait(100);
@@ -1798,8 +1799,8 @@ echo "exit=$?"
     log.open(QIODevice::ReadOnly);
     const QString programOutput = QString::fromLocal8Bit(log.readAll());
     QVERIFY2(session.exitCode() == 0 && out.contains(QStringLiteral("exit=0")),
-        qPrintable(out + QStringLiteral("\n") + QString::fromLocal8Bit(session.readAllStandardError())
-            + programOutput));
+        qPrintable(out + QStringLiteral("\n")
+            + QString::fromLocal8Bit(session.readAllStandardError()) + programOutput));
 
     // The window wrote its settings on the way out.
     QSettings user(root + QStringLiteral("/config/LvSoftware/settings.ini"), QSettings::IniFormat);

@@ -137,9 +137,9 @@ void TestStartupLog::lockFileOfAnotherComputerNamesTheDataDirectory()
     const QString dataDir = lvtest::isolatedRoot() + QStringLiteral("/Общая папка/LvSoftware");
     QVERIFY(QDir().mkpath(dataDir));
     const QString lockPath = QDir(dataDir).filePath(QStringLiteral("LvZel.lock"));
-    const QString sameComputer = QStringLiteral(
-        "Приложение уже запущено на этом компьютере!\n"
-        "Одновременный запуск нескольких копий приложения запрещён.");
+    const QString sameComputer
+        = QStringLiteral("Приложение уже запущено на этом компьютере!\n"
+                         "Одновременный запуск нескольких копий приложения запрещён.");
     {
         QLockFile running(lockPath);
         QVERIFY(running.tryLock());

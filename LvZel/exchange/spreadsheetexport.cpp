@@ -180,8 +180,8 @@ QString SpreadsheetExport::askTargetPath(QWidget *parent, const QString &startDi
                                          const QString &infix)
 {
     return askSaveFilePath(parent, QStringLiteral("Экспорт в Excel"),
-                           proposedPath(startDirectory, infix),
-                           QStringLiteral("Excel files (*.xlsx)"), QStringLiteral("xlsx"));
+        proposedPath(startDirectory, infix), QStringLiteral("Excel files (*.xlsx)"),
+        QStringLiteral("xlsx"));
 }
 
 bool SpreadsheetExport::saveAndOpen(QWidget *parent, Workbook &document, const QString &path)
