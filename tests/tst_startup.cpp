@@ -143,6 +143,8 @@ private slots:
     void spellCheckerFromTheSystemDictionary();
     void readOnlyRegisterIsReported();
     void busyRegisterIsLeftAloneUntilFreed();
+    void unreadableRegisterIsNotCalledBroken();
+    void missingRegisterBesideAStagedCopyIsOffered();
     void secondCopyOnTheSameDataDirectoryIsRefused();
 };
 
@@ -538,6 +540,68 @@ void TestStartup::busyRegisterIsLeftAloneUntilFreed()
     stop(again.get());
     QCOMPARE(recordCount(box.dbFile()), 300);
     QCOMPARE(QDir(box.dataDir()).entryList({ "*.bak" }, QDir::Files), QStringList());
+}
+
+// A register whose journal cannot be read (a folder in its place): the
+// program says it cannot open the register, not that it is broken, and
+// exits on "Выход" with nothing renamed.
+void TestStartup::unreadableRegisterIsNotCalledBroken()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("unreadable");
+    QVERIFY(QDir().mkpath(box.dataDir()));
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(box.dbFile()));
+    QVERIFY(QDir().mkpath(box.dbFile() + "-journal/inside"));
+    const QByteArray before = lvtest::fileBytes(box.dbFile());
+    const QStringList filesBefore = QDir(box.dataDir()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    auto p = box.start(x.readyDisplay());
+    QVERIFY(p->waitForStarted());
+    const QString window = x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 30000);
+    QVERIFY2(!window.isEmpty(), "no box about the register that cannot be opened");
+    QVERIFY(x.waitForWindow(p->processId(), QStringLiteral("Внимание!"), 300).isEmpty());
+    x.press(window, "Escape"); // "Выход"
+    QVERIFY2(p->waitForFinished(15000), "the box was not answered");
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(lvtest::fileBytes(box.dbFile()), before);
+    QCOMPARE(QDir(box.dataDir()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+}
+
+// No register, but the copy a restore had staged beside it: the program asks,
+// and Enter takes that copy as the register.
+void TestStartup::missingRegisterBesideAStagedCopyIsOffered()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("leftover");
+    box.noTipsAtStart();
+    QVERIFY(QDir().mkpath(box.dataDir()));
+    const QString staged = box.dataDir() + "/.restore-Qw3Er5.db";
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(staged));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill-staged");
+        db.setDatabaseName(staged);
+        QVERIFY(db.open());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QSqlQuery(db).exec(
+                QStringLiteral("INSERT INTO ZelDocuments (fio1) VALUES ('Ученик %1')").arg(i)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fill-staged");
+
+    auto p = box.start(x.readyDisplay());
+    QVERIFY(p->waitForStarted());
+    const QString window = x.waitForWindow(p->processId(), QStringLiteral("Внимание!"), 30000);
+    QVERIFY2(!window.isEmpty(), "no question about the file found beside the register");
+    QVERIFY(!QFileInfo::exists(box.dbFile()));
+    x.press(window, "Return");
+    QVERIFY2(box.waitUntilLogging(p.get()), "the program did not go on with the file found");
+    stop(p.get());
+    QCOMPARE(recordCount(box.dbFile()), 3);
+    QVERIFY(!QFileInfo::exists(staged));
 }
 
 // Two sessions (their own temporary folders, so their own single-instance
