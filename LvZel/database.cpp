@@ -26,6 +26,9 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -150,7 +153,8 @@ bool keepCopy(const QString &path, const QString &copy)
     QFile out(copy);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    if (copyBytes(in, out))
+    // The kept file keeps the mode the register had, as a link would.
+    if (out.setPermissions(in.permissions()) && copyBytes(in, out))
         return true;
     out.remove();
     return false;
@@ -203,7 +207,15 @@ std::function<void()> s_restoreStepHook;
 
 bool renameReplacing(const QString &from, const QString &to)
 {
+#ifdef Q_OS_WIN
+    // The C library's rename refuses an existing target there.
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+               reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        != 0;
+#else
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
 }
 
 } // namespace
