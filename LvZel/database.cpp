@@ -21,6 +21,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -96,6 +104,29 @@ QString quotedIdentifier(const QString &name)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// Copies the bytes of in to out and makes them durable; false on any error.
+bool copyBytes(QFile &in, QFile &out)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return false;
+    }
+    if (!out.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    // Complete on the disk before anything is renamed over the original.
+    if (::fsync(out.handle()) != 0)
+        return false;
+#endif
+    return true;
+}
+
 // Copies source into a new file in folder; returns its path or "".
 QString stagedCopy(const QString &source, const QString &folder)
 {
@@ -104,27 +135,87 @@ QString stagedCopy(const QString &source, const QString &folder)
         return QString();
     QTemporaryFile out(QDir(folder).filePath(QStringLiteral(".restore-XXXXXX.db")));
     out.setAutoRemove(true);
-    if (!out.open())
-        return QString();
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return QString();
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n)
-            return QString();
-    }
-    if (!out.flush())
+    if (!out.open() || !copyBytes(in, out))
         return QString();
     out.setAutoRemove(false);
     return out.fileName();
 }
 
+// A second name for the file at path, made while the file keeps its own: a
+// hard link, or a complete copy where the file system has none.
+bool keepCopy(const QString &path, const QString &copy)
+{
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) == 0)
+        return true;
+#endif
+    QFile in(path);
+    QFile out(copy);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    // The kept file keeps the mode the register had, as a link would.
+    if (out.setPermissions(in.permissions()) && copyBytes(in, out))
+        return true;
+    out.remove();
+    return false;
+}
+
+// What a restore or a replacement that was cut short may have left beside a
+// missing register: a staged copy or a replaced file, the newest first; empty
+// files are no register.
+QString leftoverRegister(const QString &folder, const QString &product)
+{
+    const QFileInfoList found = QDir(folder).entryInfoList(
+        { QStringLiteral(".restore-*.db"), product + QStringLiteral("_*.bak") },
+        QDir::Files | QDir::Hidden, QDir::Time);
+    for (const QFileInfo &file : found)
+        if (file.size() > 0)
+            return file.absoluteFilePath();
+    return QString();
+}
+
+// Open: take the file as the register; No: start with an empty one;
+// Cancel: exit.
+QMessageBox::StandardButton askAboutLeftover(const QString &path, const QString &leftover)
+{
+    return MessageBox::choose(nullptr, QMessageBox::Warning, QStringLiteral("Внимание!"),
+        QStringLiteral("Реестр %1 не найден.\nРядом с ним лежит файл %2, оставшийся от прерванного "
+                       "восстановления или замены реестра.\nОткрыть этот файл как реестр?")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(leftover)),
+        { { QMessageBox::Open, QStringLiteral("Открыть этот файл") },
+            { QMessageBox::No, QStringLiteral("Создать пустой реестр") },
+            { QMessageBox::Cancel, QStringLiteral("Выход") } },
+        QMessageBox::Open, QMessageBox::Cancel);
+}
+
+// Puts a leftover in the register's place: a staged copy by its name, a kept
+// ".bak" as a copy, so that the kept file stays.
+bool takeLeftover(const QString &leftover, const QString &path)
+{
+    if (QFileInfo(leftover).fileName().startsWith(QLatin1String(".restore-")))
+        return QFile::rename(leftover, path);
+    const QString staged = stagedCopy(leftover, QFileInfo(path).absolutePath());
+    if (staged.isEmpty())
+        return false;
+    if (QFile::rename(staged, path))
+        return true;
+    QFile::remove(staged);
+    return false;
+}
+
+std::function<void()> s_restoreStepHook;
+
 bool renameReplacing(const QString &from, const QString &to)
 {
+#ifdef Q_OS_WIN
+    // The C library's rename refuses an existing target there.
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+               reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        != 0;
+#else
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
 }
 
 } // namespace
@@ -263,7 +354,8 @@ Database::Database(bool checkStructure)
                 .arg(QDir::toNativeSeparators(path)));
     };
     for (;;) {
-        const auto state = checkStructure ? DatabaseSchema::inspectFile(path)
+        QString error;
+        const auto state = checkStructure ? DatabaseSchema::inspectFile(path, &error)
                                           : DatabaseSchema::FileState::Passed;
         if (state == DatabaseSchema::FileState::Busy) {
             if (askRetry())
@@ -271,9 +363,43 @@ Database::Database(bool checkStructure)
             m_refused = m_busy = true;
             return;
         }
+        // A place where the file cannot be opened, locked or read says
+        // nothing about the file: it stays as it is.
+        if (state == DatabaseSchema::FileState::Unreadable) {
+            if (MessageBox::askRetry(nullptr, QStringLiteral("Ошибка"),
+                    QStringLiteral("Не удалось открыть реестр %1: %2")
+                        .arg(QDir::toNativeSeparators(path), error)))
+                continue;
+            m_refused = true;
+            return;
+        }
+        if (state == DatabaseSchema::FileState::Missing) {
+            // A register replaced or restored by halves is no first start.
+            const QString leftover = leftoverRegister(dataPath(), product());
+            if (!leftover.isEmpty()) {
+                const auto answer = askAboutLeftover(path, leftover);
+                if (answer == QMessageBox::Cancel) {
+                    m_refused = true;
+                    return;
+                }
+                if (answer == QMessageBox::Open) {
+                    if (!takeLeftover(leftover, path)) {
+                        MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
+                            QStringLiteral("Не удалось перенести файл\n%1\nв\n%2\nФайл оставлен "
+                                           "без изменений, программа будет закрыта.")
+                                .arg(QDir::toNativeSeparators(leftover),
+                                    QDir::toNativeSeparators(path)));
+                        m_refused = true;
+                        return;
+                    }
+                    continue;
+                }
+            }
+            DatabaseSchema::createFile(path, false);
+        }
         if (state == DatabaseSchema::FileState::Failed) {
             const QFileInfo file(path);
-            if (file.isFile() && file.size() > 0) {
+            if (file.size() > 0) {
                 const auto answer
                     = MessageBox::show(nullptr, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
                         QStringLiteral("Неверный формат базы данных. \nБудет создана пустая база "
@@ -600,25 +726,31 @@ bool Database::restore(const QString &source)
         return false;
     }
 
+    // The register is replaced in one step, so that a file always stands at
+    // its name: the kept ".bak" is made first as a second name for it, then
+    // the checked copy is renamed over it.
     Database *self = s_instance;
     self->m_db.close();
     QString replaced;
     if (QFileInfo::exists(dbPath)) {
         replaced
             = DataPaths::timestampedBackupPath(dataPath(), product(), QDateTime::currentDateTime());
-        if (!QFile::rename(dbPath, replaced)) {
-            LV_LOG << "Database::restore(" << source << ") cant delete database file " << dbPath
-                   << "!!!";
+        if (!keepCopy(dbPath, replaced)) {
+            LV_LOG << "Database::restore(" << source << ") cannot keep the database file " << dbPath
+                   << "as" << replaced;
             QFile::remove(staged);
             self->openExisting();
             return false;
         }
     }
-    if (!QFile::rename(staged, dbPath)) {
+    if (s_restoreStepHook)
+        s_restoreStepHook();
+    if (!renameReplacing(staged, dbPath)) {
         LV_LOG << "Database::restore(" << source << ") cant copy from source to database file "
                << dbPath << "!!!";
+        // The register is still in place: its second name is not needed.
         if (!replaced.isEmpty())
-            QFile::rename(replaced, dbPath);
+            QFile::remove(replaced);
         QFile::remove(staged);
         self->openExisting();
         return false;
@@ -632,6 +764,11 @@ bool Database::restore(const QString &source)
     createViews();
     DatabaseSchema::createVariables(self->m_db);
     return true;
+}
+
+void Database::setRestoreStepHook(std::function<void()> hook)
+{
+    s_restoreStepHook = std::move(hook);
 }
 
 void Database::checkLastStartedVersion()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QSettings;
 class QSqlQuery;
 class QSqlTableModel;
@@ -25,8 +27,10 @@ public:
     // Creates the object when none exists; a later call does nothing.
     // Returns false only when the object could not be made because the user
     // refused to replace a broken database file, the broken file could not
-    // be set aside, or the file was held by another process and the user
-    // chose to exit; no object exists then and the file is untouched.
+    // be set aside, the file was held by another process or could not be
+    // opened where it lies and the user chose to exit, or the user chose to
+    // exit rather than take a file a cut-short restore left in place of a
+    // missing one; no object exists then and the file is untouched.
     static bool createInstance(bool checkStructure = true);
     // Whether the last createInstance() ended because the database file was
     // held by another process and the user chose to exit.
@@ -109,8 +113,13 @@ public:
     static bool backup(const QString &destination);
     // Replaces the database by a copy of source once that copy has passed
     // the upgrade and the structure check; the replaced file is kept as a
-    // time-stamped ".bak" in the data directory.
+    // time-stamped ".bak" in the data directory. The ".bak" is made first (a
+    // hard link, or a complete copy), then the copy is renamed over the
+    // database file, so the file's name never stands empty.
     static bool restore(const QString &source);
+    // Runs hook between those two steps of restore() (nothing once hook is
+    // empty): where a test stops a restore as a killed process would.
+    static void setRestoreStepHook(std::function<void()> hook);
 
     // Compares and stores "last_started_version"; may show a notice.
     static void checkLastStartedVersion();

@@ -230,22 +230,52 @@ bool DatabaseSchema::isBusy(const QSqlError &error)
     return ok && (code == 5 /* SQLITE_BUSY */ || code == 6 /* SQLITE_LOCKED */);
 }
 
-DatabaseSchema::FileState DatabaseSchema::inspectFile(const QString &path)
+DatabaseSchema::FileState DatabaseSchema::stateOf(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok)
+        return FileState::Failed;
+    switch (code) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return FileState::Busy;
+    case 1: // SQLITE_ERROR: a table or column the structure check needs is missing
+    case 11: // SQLITE_CORRUPT
+    case 17: // SQLITE_SCHEMA
+    case 19: // SQLITE_CONSTRAINT
+    case 20: // SQLITE_MISMATCH
+    case 24: // SQLITE_FORMAT
+    case 26: // SQLITE_NOTADB
+        return FileState::Failed;
+    default:
+        // SQLITE_PERM, SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOLCK, a full
+        // disk and the like: the file may be whole, so it is never set aside.
+        return FileState::Unreadable;
+    }
+}
+
+DatabaseSchema::FileState DatabaseSchema::inspectFile(const QString &path, QString *errorText)
 {
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
+    if (!info.exists()) {
         LV_LOG << "checkDbStructure(" << path << ") file not found";
-        return FileState::Failed;
+        return FileState::Missing;
     }
+    // Whatever else stands there (a folder) is for SQLite to refuse.
 
+    const auto failure = [&path, errorText](const QSqlError &error) {
+        LV_LOG << "checkDbStructure(" << path << ")" << error.nativeErrorCode() << error.text();
+        if (errorText)
+            *errorText = error.text();
+        return stateOf(error);
+    };
     bool ok = false;
     {
         PrivateConnection connection(path);
         QSqlDatabase db = connection.db();
-        if (!db.open()) {
-            LV_LOG << db.lastError().text();
-            return isBusy(db.lastError()) ? FileState::Busy : FileState::Failed;
-        }
+        if (!db.open())
+            return failure(db.lastError());
         run(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), "SQL ERROR");
         // The whole file's lock first: a file someone else holds shows here,
         // at once, and never as a probe that failed. A file that cannot take
@@ -253,37 +283,26 @@ DatabaseSchema::FileState DatabaseSchema::inspectFile(const QString &path)
         // plain transaction as before.
         QSqlError error;
         if (!runStatement(db, QStringLiteral("BEGIN EXCLUSIVE"), &error)) {
-            if (isBusy(error)) {
-                LV_LOG << "checkDbStructure(" << path << ") busy" << error.text();
-                return FileState::Busy;
-            }
-            if (!runStatement(db, QStringLiteral("BEGIN"), &error)) {
-                LV_LOG << "checkDbStructure(" << path << ")" << error.text();
-                return isBusy(error) ? FileState::Busy : FileState::Failed;
-            }
+            if (isBusy(error))
+                return failure(error);
+            if (!runStatement(db, QStringLiteral("BEGIN"), &error))
+                return failure(error);
         }
         migrate(db);
         QString failed;
         if (!probe(db, &failed, &error)) {
             run(db, QStringLiteral("ROLLBACK"), "SQL ERROR");
-            if (isBusy(error)) {
-                LV_LOG << "checkDbStructure(" << path << ") busy" << error.text();
-                return FileState::Busy;
-            }
             LV_LOG << "checkDbStructure(" << path << ") table wrong format" << failed;
-            return FileState::Failed;
+            return failure(error);
         }
         ok = runStatement(db, QStringLiteral("COMMIT"), &error);
         if (!ok) {
-            LV_LOG << "checkDbStructure(" << path << ")" << error.text();
             run(db, QStringLiteral("ROLLBACK"), "SQL ERROR");
-            if (isBusy(error))
-                return FileState::Busy;
+            return failure(error);
         }
     }
-    if (ok)
-        LV_LOG << "checkDbStructure(" << path << ") OK!!!";
-    return ok ? FileState::Passed : FileState::Failed;
+    LV_LOG << "checkDbStructure(" << path << ") OK!!!";
+    return FileState::Passed;
 }
 
 bool DatabaseSchema::checkFile(const QString &path)

@@ -45,15 +45,28 @@ public:
     // SQLITE_LOCKED) rather than anything wrong with the file.
     static bool isBusy(const QSqlError &error);
 
-    enum class FileState { Passed, Busy, Failed };
+    // Failed: the file is damaged or no register (SQLite says so, or the
+    // structure check fails). Unreadable: it cannot be opened, locked, read
+    // or written where it lies; nothing says it is damaged. Missing: nothing
+    // stands at the path.
+    enum class FileState { Passed, Busy, Failed, Unreadable, Missing };
+
+    // What an error met while opening or checking a file says about it: Busy
+    // for a file in use, Unreadable for a fault of the place (locking, I/O,
+    // permissions, a full disk), Failed for a file SQLite calls damaged or
+    // one that fails the structure check (an error without SQLite's code
+    // included). Classified by SQLite's primary result code.
+    static FileState stateOf(const QSqlError &error);
 
     // Opens the file at path on a connection of its own, in exclusive
     // locking mode, takes the file's lock and runs the upgrade and the
     // probes in one transaction that is committed only when every probe
     // passes. A file that fails is left byte for byte as it was. A file
     // that another process or connection holds is Busy, never Failed, and is
-    // not changed either. Logs as checkDbStructure.
-    static FileState inspectFile(const QString &path);
+    // not changed either; nor is one that is Unreadable. errorText receives
+    // the error's text for Busy, Unreadable and Failed. Logs as
+    // checkDbStructure.
+    static FileState inspectFile(const QString &path, QString *errorText = nullptr);
     // inspectFile() == Passed.
     static bool checkFile(const QString &path);
     // Whether another process or connection holds a lock on the file now

@@ -89,10 +89,7 @@ int main(int argc, char *argv[])
                 .filePath(ProductTypeInfo::productName() + QStringLiteral(".lock")))) {
         LV_LOG << "another instance holds" << singleInstance.errorString();
         MessageBox::show(nullptr, QMessageBox::NoIcon, QString(),
-            QStringLiteral("Приложение уже запущено на этом компьютере!\n"
-                           "Одновременный запуск нескольких копий приложения "
-                           "запрещён."),
-            QMessageBox::Ok);
+            singleInstance.refusalText(Database::dataPath()), QMessageBox::Ok);
         return 1;
     }
 

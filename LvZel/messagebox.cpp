@@ -38,6 +38,23 @@ bool MessageBox::askRetry(QWidget *parent, const QString &title, const QString &
     return box.exec() == QMessageBox::Retry;
 }
 
+QMessageBox::StandardButton MessageBox::choose(QWidget *parent, QMessageBox::Icon icon,
+    const QString &title, const QString &text,
+    const QList<QPair<QMessageBox::StandardButton, QString>> &buttons,
+    QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton escapeButton)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    for (const auto &button : buttons)
+        box.addButton(button.first)->setText(button.second);
+    box.setDefaultButton(defaultButton);
+    box.setEscapeButton(escapeButton);
+    if (!parent)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const NormalCursorScope normalCursor;
+    return QMessageBox::StandardButton(box.exec());
+}
+
 QMessageBox::StandardButton MessageBox::information(QWidget *parent, const QString &title,
                                                     const QString &text)
 {

@@ -41,5 +41,13 @@ public:
     // above the splash screen.
     static bool askRetry(QWidget *parent, const QString &title, const QString &text);
 
+    // A box whose buttons carry texts of their own, in the order given;
+    // defaultButton takes Enter, escapeButton Escape. Without a parent it
+    // stays above the splash screen.
+    static QMessageBox::StandardButton choose(QWidget *parent, QMessageBox::Icon icon,
+        const QString &title, const QString &text,
+        const QList<QPair<QMessageBox::StandardButton, QString>> &buttons,
+        QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton escapeButton);
+
     static QString dontAskAgainText();
 };

@@ -2,7 +2,9 @@
 
 #include "lvlog.h"
 
+#include <QDir>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 
 QString SingleInstance::keyFor(const QString &productName)
@@ -60,8 +62,21 @@ bool SingleInstance::tryLockFile(const QString &path)
         QString application;
         m_lockFile->getLockInfo(&pid, &host, &application);
         LV_LOG << "the data directory is in use by" << pid << host << application;
+        if (!host.isEmpty() && host != QSysInfo::machineHostName())
+            m_otherComputer = host;
         return false;
     }
     LV_LOG << "no lock file in the data directory" << path << error;
     return true;
+}
+
+QString SingleInstance::refusalText(const QString &dataDirectory) const
+{
+    if (!m_otherComputer.isEmpty())
+        return QStringLiteral(
+            "Приложение уже запущено на компьютере %1 с той же папкой данных:\n%2\n"
+            "Одновременный запуск нескольких копий приложения запрещён.")
+            .arg(m_otherComputer, QDir::toNativeSeparators(dataDirectory));
+    return QStringLiteral("Приложение уже запущено на этом компьютере!\n"
+                          "Одновременный запуск нескольких копий приложения запрещён.");
 }

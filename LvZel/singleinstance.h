@@ -32,10 +32,17 @@ public:
     bool tryLockFile(const QString &path);
 
     bool isHeld() const { return m_held; }
+    // The host the lock file names, when tryLockFile() was refused by a copy
+    // running on another computer; empty otherwise.
+    QString otherComputer() const { return m_otherComputer; }
+    // What the user is told when the program may not start: a copy on
+    // another computer is named by the data directory it uses.
+    QString refusalText(const QString &dataDirectory) const;
     QString errorString() const { return m_memory.errorString(); }
 
 private:
     QSharedMemory m_memory;
     std::unique_ptr<QLockFile> m_lockFile;
     bool m_held = false;
+    QString m_otherComputer;
 };

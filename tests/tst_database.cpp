@@ -1,5 +1,6 @@
 #include "database.h"
 #include "databasefixture.h"
+#include "databaseschema.h"
 #include "datapaths.h"
 #include "diskfile.h"
 #include "filesizelimit.h"
@@ -215,7 +216,10 @@ private slots:
     void newFilesArePrivate();
     void backupNamesAreUnique();
     void unmovableBrokenFileIsLeftAlone();
-    void unopenableDatabaseIsReported();
+    void openErrorsAreClassified_data();
+    void openErrorsAreClassified();
+    void unopenableRegisterIsLeftAlone_data();
+    void unopenableRegisterIsLeftAlone();
     void writeProbeTellsAReadOnlyRegister();
     void startingTwiceKeepsFrdoRows();
     void frdoRebuiltOnlyWhenItChanges_data();
@@ -235,6 +239,9 @@ private slots:
     void backupOnAFullDiskLeavesNothingBeside();
     void restoreRefusesWhatIsNotARegister_data();
     void restoreRefusesWhatIsNotARegister();
+    void restoreCutShortLeavesAWholeRegister();
+    void missingRegisterBesideALeftoverAsks_data();
+    void missingRegisterBesideALeftoverAsks();
     void legacyIniMovesIntoVariables();
     void versionNotice_data();
     void versionNotice();
@@ -352,6 +359,7 @@ void TestDatabase::brokenFileCancelLeavesItUntouched_data()
     QTest::newRow("register without regNumber") << "noRegNumber";
     QTest::newRow("not a database at all") << "text";
     QTest::newRow("database of another program") << "foreign";
+    QTest::newRow("register with damaged pages") << "damaged";
 }
 
 void TestDatabase::brokenFileCancelLeavesItUntouched()
@@ -367,6 +375,14 @@ void TestDatabase::brokenFileCancelLeavesItUntouched()
         QVERIFY2(runOnFile(path, schema, &error), qPrintable(error));
     } else if (kind == "text") {
         writeBytes(path, QByteArray("This is a letter, not a register.\n").repeated(100));
+    } else if (kind == "damaged") {
+        // The header stays; every page after the first is overwritten.
+        QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(path));
+        QByteArray bytes = lvtest::fileBytes(path);
+        QVERIFY(bytes.size() > 8192);
+        for (int i = 4096; i < bytes.size(); ++i)
+            bytes[i] = char(0xA5 ^ (i % 251));
+        writeBytes(path, bytes);
     } else {
         QVERIFY(
             runOnFile(path, { "CREATE TABLE Other (a TEXT)", "INSERT INTO Other VALUES ('x')" }));
@@ -590,24 +606,114 @@ void TestDatabase::unmovableBrokenFileIsLeftAlone()
     QCOMPARE(lvtest::fileBytes(path), before);
 }
 
-void TestDatabase::unopenableDatabaseIsReported()
+void TestDatabase::openErrorsAreClassified_data()
 {
-    // A folder where the database file should be: it can be neither checked,
-    // moved aside nor opened.
-    QVERIFY(QDir().mkpath(defaultDbPath()));
-    ModalAnswerer answerer;
-    answerer.expectMessageBox(QMessageBox::Ok, QDir::toNativeSeparators(defaultDbPath()));
-    LogCollector log;
-    QVERIFY(Database::createInstance(true));
-    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
-    QCOMPARE(answerer.seen().first().title, QStringLiteral("Ошибка"));
-    QVERIFY(!Database::isOpen());
+    using State = DatabaseSchema::FileState;
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("state");
+    QTest::newRow("SQLITE_CORRUPT") << "11" << int(State::Failed);
+    QTest::newRow("SQLITE_CORRUPT_VTAB") << "267" << int(State::Failed);
+    QTest::newRow("SQLITE_NOTADB") << "26" << int(State::Failed);
+    QTest::newRow("SQLITE_ERROR (a probe's missing column)") << "1" << int(State::Failed);
+    QTest::newRow("no code (a probe that found the wrong thing)") << "" << int(State::Failed);
+    QTest::newRow("SQLITE_BUSY") << "5" << int(State::Busy);
+    QTest::newRow("SQLITE_BUSY_SNAPSHOT") << "517" << int(State::Busy);
+    QTest::newRow("SQLITE_LOCKED") << "6" << int(State::Busy);
+    QTest::newRow("SQLITE_PERM") << "3" << int(State::Unreadable);
+    QTest::newRow("SQLITE_IOERR") << "10" << int(State::Unreadable);
+    QTest::newRow("SQLITE_IOERR_READ") << "266" << int(State::Unreadable);
+    QTest::newRow("SQLITE_IOERR_RDLOCK") << "2314" << int(State::Unreadable);
+    QTest::newRow("SQLITE_IOERR_LOCK") << "3850" << int(State::Unreadable);
+    QTest::newRow("SQLITE_CANTOPEN") << "14" << int(State::Unreadable);
+    QTest::newRow("SQLITE_CANTOPEN_ISDIR") << "526" << int(State::Unreadable);
+    QTest::newRow("SQLITE_PROTOCOL (lock protocol)") << "15" << int(State::Unreadable);
+    QTest::newRow("SQLITE_NOLFS") << "22" << int(State::Unreadable);
+    QTest::newRow("SQLITE_FULL") << "13" << int(State::Unreadable);
+    QTest::newRow("SQLITE_READONLY") << "8" << int(State::Unreadable);
+}
 
-    // The program goes on: statements fail and are logged, nothing crashes.
-    std::unique_ptr<QSqlQuery> q(Database::query("SELECT * FROM ZelDocuments"));
-    QVERIFY(!q->isActive());
-    QCOMPARE(Database::variable("City"), QString());
-    QVERIFY(QFileInfo(defaultDbPath()).isDir());
+void TestDatabase::openErrorsAreClassified()
+{
+    QFETCH(QString, code);
+    QFETCH(int, state);
+    const QSqlError error("driver text", "database text", QSqlError::StatementError, code);
+    QCOMPARE(int(DatabaseSchema::stateOf(error)), state);
+}
+
+void TestDatabase::unopenableRegisterIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    // SQLite reads the register, finds a journal it cannot read (disk I/O
+    // error): the register itself is whole.
+    QTest::newRow("journal that cannot be read") << "journal";
+    // SQLite cannot open it at all.
+    QTest::newRow("a folder in the register's place") << "folder";
+}
+
+// A register SQLite cannot open or read where it lies is no damaged one: the
+// user may retry or exit, and nothing is renamed or created.
+void TestDatabase::unopenableRegisterIsLeftAlone()
+{
+    QFETCH(QString, kind);
+    const QString path = defaultDbPath();
+    const QString journal = path + "-journal";
+    if (kind == "journal") {
+        QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(path));
+        QVERIFY(runOnFile(
+            path, { "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Целый', '1')" }));
+        QVERIFY(QDir().mkpath(journal + "/inside"));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    const QByteArray before = lvtest::fileBytes(path);
+    const QStringList filesBefore
+        = QDir(defaultDataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QString text
+        = QStringLiteral("Не удалось открыть реестр %1: ").arg(QDir::toNativeSeparators(path));
+
+    ModalAnswerer answerer;
+    answerer.expectDialog(
+        [](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box->button(QMessageBox::Retry) || !box->button(QMessageBox::Close)) {
+                box->reject();
+                QFAIL("no «Повторить» and «Выход»");
+            }
+            QCOMPARE(box->button(QMessageBox::Retry)->text(), QStringLiteral("Повторить"));
+            QCOMPARE(box->button(QMessageBox::Close)->text(), QStringLiteral("Выход"));
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Retry));
+            box->button(QMessageBox::Close)->click();
+        },
+        "QMessageBox");
+    QVERIFY(!Database::createInstance(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Ошибка"));
+    QVERIFY2(
+        answerer.seen().first().text.startsWith(text), qPrintable(answerer.seen().first().text));
+    // With the error's text after the name.
+    QVERIFY2(answerer.seen().first().text.size() > text.size(),
+        qPrintable(answerer.seen().first().text));
+    QVERIFY(!Database::hasInstance());
+    QCOMPARE(lvtest::fileBytes(path), before);
+    QCOMPARE(
+        QDir(defaultDataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        filesBefore);
+
+    // "Повторить" once the place is mended: the register opens as it was.
+    if (kind == "journal") {
+        answerer.clear();
+        answerer.expectDialog(
+            [&journal](QWidget *w) {
+                QDir(journal).removeRecursively();
+                qobject_cast<QMessageBox *>(w)->button(QMessageBox::Retry)->click();
+            },
+            "QMessageBox");
+        QVERIFY(Database::createInstance(true));
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Целый" });
+        QCOMPARE(QDir(defaultDataDir()).entryList({ "*.bak" }, QDir::Files), QStringList());
+    }
 }
 
 void TestDatabase::writeProbeTellsAReadOnlyRegister()
@@ -1083,6 +1189,123 @@ void TestDatabase::restoreRefusesWhatIsNotARegister()
     QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "2" });
     QCOMPARE(QDir(defaultDataDir()).entryList({ "*.bak", "*restore*" }, QDir::Files | QDir::Hidden),
         QStringList());
+}
+
+// Copies the files of a folder (hidden ones too) into another, as they are.
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo &f : QDir(from).entryInfoList(QDir::Files | QDir::Hidden))
+        QVERIFY2(QFile::copy(f.absoluteFilePath(), QDir(to).filePath(f.fileName())),
+            qPrintable(f.fileName()));
+}
+
+// A restore stopped between its steps, as a killed program leaves the data
+// directory: the next start opens the old register whole, without a word.
+void TestDatabase::restoreCutShortLeavesAWholeRegister()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Из копии', '1')");
+    const QString copy = lvtest::isolatedRoot() + "/cut-short-copy.db";
+    QVERIFY(Database::backup(copy));
+    delete Database::query("DELETE FROM ZelDocuments");
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Текущий', '2')");
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Второй', '3')");
+
+    const QString left = lvtest::isolatedRoot() + "/cut-short-left";
+    QDir(left).removeRecursively();
+    int stops = 0;
+    Database::setRestoreStepHook([&] {
+        ++stops;
+        copyFolder(defaultDataDir(), left);
+    });
+    const bool restored = Database::restore(copy);
+    Database::setRestoreStepHook({});
+    QVERIFY(restored);
+    QCOMPARE(stops, 1);
+    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Из копии" });
+
+    // The next start finds what the stop left.
+    lvtest::DatabaseFixture::reset();
+    QDir(defaultDataDir()).removeRecursively();
+    copyFolder(left, defaultDataDir());
+    ModalAnswerer answerer;
+    QVERIFY(Database::createInstance(true));
+    QVERIFY2(answerer.allAnswered() && answerer.seen().isEmpty(), qPrintable(answerer.report()));
+    QCOMPARE(
+        rows("SELECT fio1 FROM ZelDocuments ORDER BY zelId"), QStringList({ "Текущий", "Второй" }));
+}
+
+void TestDatabase::missingRegisterBesideALeftoverAsks_data()
+{
+    QTest::addColumn<QString>("leftover");
+    QTest::addColumn<int>("answer");
+    const QString staged = ".restore-Ab12Cd.db";
+    const QString kept = "LvZel_09-05_07-03-2024.bak";
+    QTest::newRow("staged copy, taken") << staged << int(QMessageBox::Open);
+    QTest::newRow("staged copy, start empty") << staged << int(QMessageBox::No);
+    QTest::newRow("staged copy, exit") << staged << int(QMessageBox::Cancel);
+    QTest::newRow("kept .bak, taken") << kept << int(QMessageBox::Open);
+    QTest::newRow("kept .bak, start empty") << kept << int(QMessageBox::No);
+    QTest::newRow("kept .bak, exit") << kept << int(QMessageBox::Cancel);
+}
+
+// No register, but what a cut-short restore or replacement leaves beside it:
+// the start names the file and offers it; an empty register comes only when
+// the user asks for one.
+void TestDatabase::missingRegisterBesideALeftoverAsks()
+{
+    QFETCH(QString, leftover);
+    QFETCH(int, answer);
+    const QString path = defaultDbPath();
+    const QString found = QDir(defaultDataDir()).filePath(leftover);
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(found));
+    QVERIFY(runOnFile(
+        found, { "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Найденный', '1')" }));
+    const QByteArray foundBytes = lvtest::fileBytes(found);
+    QVERIFY(!QFileInfo::exists(path));
+
+    ModalAnswerer answerer;
+    answerer.expectDialog(
+        [answer](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box->button(QMessageBox::Open)) {
+                box->reject();
+                QFAIL("no question about the file found");
+            }
+            QCOMPARE(box->button(QMessageBox::Open)->text(), QStringLiteral("Открыть этот файл"));
+            QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("Создать пустой реестр"));
+            QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Выход"));
+            // Enter never makes an empty register.
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Open));
+            box->button(QMessageBox::StandardButton(answer))->click();
+        },
+        "QMessageBox");
+    const bool created = Database::createInstance(true);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Внимание!"));
+    QVERIFY2(answerer.seen().first().text.contains(QDir::toNativeSeparators(found)),
+        qPrintable(answerer.seen().first().text));
+    QVERIFY2(answerer.seen().first().text.contains(QDir::toNativeSeparators(path)),
+        qPrintable(answerer.seen().first().text));
+
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(!created);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(lvtest::fileBytes(found), foundBytes);
+        return;
+    }
+    QVERIFY(created);
+    if (answer == QMessageBox::Open) {
+        QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Найденный" });
+        // A kept .bak stays kept; a staged copy has become the register.
+        QCOMPARE(QFileInfo::exists(found), leftover.endsWith(".bak"));
+    } else {
+        QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "0" });
+        QCOMPARE(lvtest::fileBytes(found), foundBytes);
+    }
+    QCOMPARE(schemaObjects("view").size(), 3);
 }
 
 void TestDatabase::legacyIniMovesIntoVariables()

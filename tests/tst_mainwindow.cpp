@@ -20,6 +20,7 @@
 #include "templatefile.h"
 #include "testenvironment.h"
 #include "workbookreader.h"
+#include "xserver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -181,6 +182,7 @@ private slots:
 
     void backupAndRestoreThroughWindow();
     void backupRefusesLiveFileAndCancelIsSilent();
+    void backupNamedWithoutSuffixIsRestorable();
     void restoreDeclinedOrBrokenKeepsRegister();
     void restoreQuestionKeepsRegisterOnEnterOrEscape_data();
     void restoreQuestionKeepsRegisterOnEnterOrEscape();
@@ -900,6 +902,86 @@ void TestMainWindow::backupRefusesLiveFileAndCancelIsSilent()
     QCOMPARE(countRecords(), 1);
     m_window->documentsTable()->updateData();
     QCOMPARE(m_window->documentsTable()->model()->rowCount(), 1);
+}
+
+// The names of the files a file dialog lists in the folder it shows.
+QStringList listedFiles(QFileDialog *dialog)
+{
+    QStringList names;
+    auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    if (!view || !view->model())
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names << view->model()->index(row, 0, root).data().toString();
+    return names;
+}
+
+// A name typed without ".db" (or with a dot of its own) is saved with it, so
+// that the restore dialog lists the copy and finds it by its name.
+void TestMainWindow::backupNamedWithoutSuffixIsRestorable()
+{
+    QVERIFY(insertRecord({ "Егоров", "11" }) > 0);
+    QVERIFY(insertRecord({ "Жуков", "9" }) > 0);
+    m_window = openWindow();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+
+    ModalAnswerer answerer;
+    answerer.expectDialog(chooseFile(QStringLiteral("копия реестра")), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Резервная копия успешно создана."));
+    action(m_window.get(), "actionSaveDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(QFileInfo(QDir(documents).filePath(QStringLiteral("копия реестра.db"))).isFile());
+    QVERIFY(!QFileInfo::exists(QDir(documents).filePath(QStringLiteral("копия реестра"))));
+
+    // A dot of its own: the suffix still comes; the file it would then hit
+    // is replaced only when the user says so.
+    const QString dotted = QDir(documents).filePath(QStringLiteral("Выпуск 11.А.db"));
+    answerer.clear();
+    answerer.expectDialog(chooseFile(QStringLiteral("Выпуск 11.А")), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Резервная копия успешно создана."));
+    action(m_window.get(), "actionSaveDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(QFileInfo(dotted).isFile());
+    const QByteArray dottedBefore = lvtest::fileBytes(dotted);
+    QVERIFY(insertRecord({ "Зотов", "10" }) > 0);
+    answerer.clear();
+    answerer.expectDialog(chooseFile(QStringLiteral("Выпуск 11.А")), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::No,
+        QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+            .arg(QDir::toNativeSeparators(dotted)));
+    action(m_window.get(), "actionSaveDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    QTest::qWait(100);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(lvtest::fileBytes(dotted), dottedBefore);
+
+    // The restore dialog lists the copy and takes it by the typed name.
+    {
+        QSqlQuery q(QSqlDatabase::database());
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM ZelDocuments")));
+    }
+    QStringList listed;
+    answerer.clear();
+    answerer.expectDialog(
+        [&listed](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QTRY_VERIFY(listedFiles(dialog).contains(QStringLiteral("копия реестра.db")));
+            listed = listedFiles(dialog);
+            chooseFile(QStringLiteral("копия реестра.db"))(w);
+        },
+        "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Продолжить?"));
+    answerer.expectMessageBox(
+        QMessageBox::Ok, QStringLiteral("Резервная копия успешно загружена."));
+    action(m_window.get(), "actionLoadDb")->trigger();
+    QVERIFY2(answerer.waitUntilAnswered(10000), qPrintable(answerer.report()));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report() + listed.join(", ")));
+    QCOMPARE(countRecords(), 2);
+    QCOMPARE(m_window->documentsTable()->model()->rowCount(), 2);
 }
 
 void TestMainWindow::restoreDeclinedOrBrokenKeepsRegister()
@@ -1651,9 +1733,9 @@ void TestMainWindow::realProgramEndsWithExit()
     const QString program = QStringLiteral(LV_BIN_DIR "/LvZel");
     if (!QFileInfo(program).isExecutable())
         QSKIP("the program is not built");
-    for (const char *tool : { "xvfb-run", "xdotool" })
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+    lvtest::XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
 
     // The program runs in this test's isolated folders, on a virtual X
     // server; nothing of the test's own database is shared with it.
@@ -1671,7 +1753,7 @@ void TestMainWindow::realProgramEndsWithExit()
     env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), x.readyDisplay());
     // The installation file of this test (servers nowhere) is the program's
     // too; its tips of the day stay closed.
     QSettings(root + QStringLiteral("/config/LvSoftware/settings.ini"), QSettings::IniFormat)
@@ -1706,21 +1788,19 @@ if kill -0 $app 2>/dev/null; then echo "still running"; kill $app; wait $app; ex
 wait $app
 echo "exit=$?"
 )");
-    QProcess xvfb;
-    xvfb.setProcessEnvironment(env);
-    xvfb.start(QStringLiteral("xvfb-run"),
-        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-            QStringLiteral("bash"), QStringLiteral("-c"), script, QStringLiteral("lvzel"), program,
-            root });
-    QVERIFY(xvfb.waitForStarted());
-    QVERIFY(xvfb.waitForFinished(90000));
-    const QString out = QString::fromLocal8Bit(xvfb.readAllStandardOutput());
+    QProcess session;
+    session.setProcessEnvironment(env);
+    session.start(QStringLiteral("bash"),
+        { QStringLiteral("-c"), script, QStringLiteral("lvzel"), program, root });
+    QVERIFY(session.waitForStarted());
+    QVERIFY(session.waitForFinished(90000));
+    const QString out = QString::fromLocal8Bit(session.readAllStandardOutput());
     QFile log(root + QStringLiteral("/out.txt"));
     log.open(QIODevice::ReadOnly);
     const QString programOutput = QString::fromLocal8Bit(log.readAll());
-    QVERIFY2(xvfb.exitCode() == 0 && out.contains(QStringLiteral("exit=0")),
-        qPrintable(out + QStringLiteral("\n") + QString::fromLocal8Bit(xvfb.readAllStandardError())
-            + programOutput));
+    QVERIFY2(session.exitCode() == 0 && out.contains(QStringLiteral("exit=0")),
+        qPrintable(out + QStringLiteral("\n")
+            + QString::fromLocal8Bit(session.readAllStandardError()) + programOutput));
 
     // The window wrote its settings on the way out.
     QSettings user(root + QStringLiteral("/config/LvSoftware/settings.ini"), QSettings::IniFormat);

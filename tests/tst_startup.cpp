@@ -12,6 +12,7 @@
 #include "diskfile.h"
 #include "httpfixture.h"
 #include "testenvironment.h"
+#include "xserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,127 +126,7 @@ void stop(QProcess *p)
     }
 }
 
-// A private X server with xdotool to press keys in it.
-class XServer
-{
-public:
-    XServer()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty()
-            || QStandardPaths::findExecutable("xdotool").isEmpty()) {
-            m_reason = "Xvfb or xdotool is not installed";
-            return;
-        }
-        // A server that named its display may still refuse the first client
-        // on a loaded machine: one more server is tried before giving up.
-        for (int attempt = 0; attempt < 2 && m_display.isEmpty(); ++attempt)
-            startServer();
-    }
-    ~XServer() { stopServer(); }
-    bool ok() const { return !m_display.isEmpty(); }
-    QString reason() const { return m_reason; }
-    QString display() const { return m_display; }
-
-    QByteArray xdotool(const QStringList &args) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", m_display);
-        p.setProcessEnvironment(env);
-        p.start("xdotool", args);
-        p.waitForFinished(10000);
-        return p.readAllStandardOutput();
-    }
-
-    // The visible windows of a process, with their titles.
-    QList<QPair<QString, QString>> windowsOf(qint64 pid) const
-    {
-        QList<QPair<QString, QString>> out;
-        const QList<QByteArray> ids
-            = xdotool({ "search", "--onlyvisible", "--pid", QString::number(pid) }).split('\n');
-        for (const QByteArray &id : ids) {
-            if (id.trimmed().isEmpty())
-                continue;
-            const QString name
-                = QString::fromUtf8(xdotool({ "getwindowname", QString::fromLatin1(id.trimmed()) }))
-                      .trimmed();
-            out << qMakePair(QString::fromLatin1(id.trimmed()), name);
-        }
-        return out;
-    }
-
-    // Waits for a visible window of pid whose title contains titlePart.
-    QString waitForWindow(qint64 pid, const QString &titlePart, int timeoutMs = 20000) const
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            for (const auto &w : windowsOf(pid))
-                if (w.second.contains(titlePart))
-                    return w.first;
-            QTest::qWait(100);
-        }
-        return QString();
-    }
-
-    void press(const QString &window, const QString &key) const
-    {
-        xdotool({ "windowfocus", "--sync", window });
-        xdotool({ "key", "--clearmodifiers", key });
-    }
-
-private:
-    void startServer()
-    {
-        stopServer();
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(
-            "Xvfb", { "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
-        QElapsedTimer t;
-        t.start();
-        QByteArray out;
-        while (t.elapsed() < 10000 && !out.contains('\n')) {
-            m_server.waitForReadyRead(100);
-            out += m_server.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!ok) {
-            m_reason = "Xvfb did not start";
-            return;
-        }
-        const QString display = ":" + QString::number(number);
-        while (t.elapsed() < 20000) {
-            QProcess probe;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("DISPLAY", display);
-            probe.setProcessEnvironment(env);
-            probe.start("xdotool", { "getdisplaygeometry" });
-            if (probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit
-                && probe.exitCode() == 0) {
-                m_display = display;
-                return;
-            }
-            QTest::qWait(200);
-        }
-        m_reason = "Xvfb accepted no client on " + display;
-    }
-
-    void stopServer()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5000)) {
-                m_server.kill();
-                m_server.waitForFinished();
-            }
-        }
-    }
-
-    QProcess m_server;
-    QString m_display;
-    QString m_reason;
-};
+using lvtest::XServer;
 
 } // namespace
 
@@ -262,6 +143,8 @@ private slots:
     void spellCheckerFromTheSystemDictionary();
     void readOnlyRegisterIsReported();
     void busyRegisterIsLeftAloneUntilFreed();
+    void unreadableRegisterIsNotCalledBroken();
+    void missingRegisterBesideAStagedCopyIsOffered();
     void secondCopyOnTheSameDataDirectoryIsRefused();
 };
 
@@ -332,7 +215,7 @@ void TestStartup::secondStartIsRefused()
     const QByteArray dbBefore = lvtest::fileBytes(box.dbFile());
     const QByteArray settingsBefore = lvtest::fileBytes(box.settingsDir() + "/settings.ini");
 
-    auto second = box.start(x.display());
+    auto second = box.start(x.readyDisplay());
     QVERIFY(second->waitForStarted());
     const QString window = x.waitForWindow(second->processId(), QString());
     QVERIFY2(!window.isEmpty(), "the second instance showed no box");
@@ -386,7 +269,7 @@ void TestStartup::brokenDatabaseCancelEndsWithZero()
     const QByteArray before = lvtest::fileBytes(box.dbFile());
     const QStringList filesBefore = QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden);
 
-    auto p = box.start(x.display());
+    auto p = box.start(x.readyDisplay());
     QVERIFY(p->waitForStarted());
     const QString window = x.waitForWindow(p->processId(), QStringLiteral("Внимание!"));
     QVERIFY2(!window.isEmpty(), "no question about the broken file");
@@ -407,7 +290,7 @@ void TestStartup::splashGivesWayToTheMainWindow()
         QSKIP(qPrintable(x.reason()));
     Sandbox box("splash");
     box.noTipsAtStart();
-    auto p = box.start(x.display());
+    auto p = box.start(x.readyDisplay());
     QVERIFY(p->waitForStarted());
     const QSize splashSize = QImage(":/icons/banner2.png").size();
     QVERIFY(!splashSize.isEmpty());
@@ -516,7 +399,7 @@ void TestStartup::readOnlyRegisterIsReported()
         QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
             | QFile::ExeOther);
 
-    auto p = box.start(x.display(), root ? nobody : -1);
+    auto p = box.start(x.readyDisplay(), root ? nobody : -1);
     QVERIFY(p->waitForStarted());
     const QString window = x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 30000);
     QVERIFY2(!window.isEmpty(), "no box about the read-only register");
@@ -625,7 +508,7 @@ void TestStartup::busyRegisterIsLeftAloneUntilFreed()
         const QStringList filesBefore = QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden);
         QElapsedTimer clock;
         clock.start();
-        auto p = box.start(x.display());
+        auto p = box.start(x.readyDisplay());
         QVERIFY(p->waitForStarted());
         const QString window = x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 30000);
         QVERIFY2(!window.isEmpty(), "no box about the busy register");
@@ -641,7 +524,7 @@ void TestStartup::busyRegisterIsLeftAloneUntilFreed()
     // "Повторить" once the other program has let go.
     RegisterHolder holder(box.dbFile());
     QVERIFY(holder.held());
-    auto again = box.start(x.display());
+    auto again = box.start(x.readyDisplay());
     QVERIFY(again->waitForStarted());
     const QString window = x.waitForWindow(again->processId(), QStringLiteral("Ошибка"), 30000);
     QVERIFY2(!window.isEmpty(), "no box about the busy register");
@@ -657,6 +540,68 @@ void TestStartup::busyRegisterIsLeftAloneUntilFreed()
     stop(again.get());
     QCOMPARE(recordCount(box.dbFile()), 300);
     QCOMPARE(QDir(box.dataDir()).entryList({ "*.bak" }, QDir::Files), QStringList());
+}
+
+// A register whose journal cannot be read (a folder in its place): the
+// program says it cannot open the register, not that it is broken, and
+// exits on "Выход" with nothing renamed.
+void TestStartup::unreadableRegisterIsNotCalledBroken()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("unreadable");
+    QVERIFY(QDir().mkpath(box.dataDir()));
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(box.dbFile()));
+    QVERIFY(QDir().mkpath(box.dbFile() + "-journal/inside"));
+    const QByteArray before = lvtest::fileBytes(box.dbFile());
+    const QStringList filesBefore = QDir(box.dataDir()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    auto p = box.start(x.readyDisplay());
+    QVERIFY(p->waitForStarted());
+    const QString window = x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 30000);
+    QVERIFY2(!window.isEmpty(), "no box about the register that cannot be opened");
+    QVERIFY(x.waitForWindow(p->processId(), QStringLiteral("Внимание!"), 300).isEmpty());
+    x.press(window, "Escape"); // "Выход"
+    QVERIFY2(p->waitForFinished(15000), "the box was not answered");
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(lvtest::fileBytes(box.dbFile()), before);
+    QCOMPARE(QDir(box.dataDir()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+}
+
+// No register, but the copy a restore had staged beside it: the program asks,
+// and Enter takes that copy as the register.
+void TestStartup::missingRegisterBesideAStagedCopyIsOffered()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("leftover");
+    box.noTipsAtStart();
+    QVERIFY(QDir().mkpath(box.dataDir()));
+    const QString staged = box.dataDir() + "/.restore-Qw3Er5.db";
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(staged));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill-staged");
+        db.setDatabaseName(staged);
+        QVERIFY(db.open());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QSqlQuery(db).exec(
+                QStringLiteral("INSERT INTO ZelDocuments (fio1) VALUES ('Ученик %1')").arg(i)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fill-staged");
+
+    auto p = box.start(x.readyDisplay());
+    QVERIFY(p->waitForStarted());
+    const QString window = x.waitForWindow(p->processId(), QStringLiteral("Внимание!"), 30000);
+    QVERIFY2(!window.isEmpty(), "no question about the file found beside the register");
+    QVERIFY(!QFileInfo::exists(box.dbFile()));
+    x.press(window, "Return");
+    QVERIFY2(box.waitUntilLogging(p.get()), "the program did not go on with the file found");
+    stop(p.get());
+    QCOMPARE(recordCount(box.dbFile()), 3);
+    QVERIFY(!QFileInfo::exists(staged));
 }
 
 // Two sessions (their own temporary folders, so their own single-instance
@@ -679,7 +624,7 @@ void TestStartup::secondCopyOnTheSameDataDirectoryIsRefused()
     const QByteArray dbBefore = lvtest::fileBytes(first.dbFile());
     QVERIFY(!dbBefore.isEmpty());
 
-    auto other = second.start(x.display());
+    auto other = second.start(x.readyDisplay());
     QVERIFY(other->waitForStarted());
     const QString window = x.waitForWindow(other->processId(), QString());
     QVERIFY2(!window.isEmpty(), "the second copy showed no box");

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QSysInfo>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -41,6 +43,7 @@ private slots:
     void logFileIsEmptiedAndAppended();
     void unwritableLogDropsMessagesQuietly();
     void secondHolderOfTheKeyIsRefused();
+    void lockFileOfAnotherComputerNamesTheDataDirectory();
 };
 
 void TestStartupLog::entriesAreCp1251WithCrLfLf_data()
@@ -124,6 +127,46 @@ void TestStartupLog::secondHolderOfTheKeyIsRefused()
     first.reset();
     SingleInstance third(key);
     QVERIFY2(third.tryAcquire(), qPrintable(third.errorString()));
+}
+
+// Another copy on the same data directory: from this computer the refusal
+// stays as it always was; from another computer sharing the folder it names
+// that computer and the folder.
+void TestStartupLog::lockFileOfAnotherComputerNamesTheDataDirectory()
+{
+    const QString dataDir = lvtest::isolatedRoot() + QStringLiteral("/Общая папка/LvSoftware");
+    QVERIFY(QDir().mkpath(dataDir));
+    const QString lockPath = QDir(dataDir).filePath(QStringLiteral("LvZel.lock"));
+    const QString sameComputer
+        = QStringLiteral("Приложение уже запущено на этом компьютере!\n"
+                         "Одновременный запуск нескольких копий приложения запрещён.");
+    {
+        QLockFile running(lockPath);
+        QVERIFY(running.tryLock());
+        SingleInstance second(SingleInstance::keyFor(QStringLiteral("LvZelLockTest")));
+        QVERIFY(!second.tryLockFile(lockPath));
+        QCOMPARE(second.otherComputer(), QString());
+        QCOMPARE(second.refusalText(dataDir), sameComputer);
+    }
+
+    // What the copy on the other computer wrote into the shared folder just
+    // now: its process id, the program and its host.
+    QVERIFY(!QFileInfo::exists(lockPath));
+    {
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nLvZel\nkabinet-12\n");
+    }
+    QVERIFY(QSysInfo::machineHostName() != QStringLiteral("kabinet-12"));
+    SingleInstance here(SingleInstance::keyFor(QStringLiteral("LvZelLockTest")));
+    QVERIFY(!here.tryLockFile(lockPath));
+    QCOMPARE(here.otherComputer(), QStringLiteral("kabinet-12"));
+    const QString text = here.refusalText(dataDir);
+    QVERIFY2(text.contains(QDir::toNativeSeparators(dataDir)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("kabinet-12")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("на этом компьютере")), qPrintable(text));
+    // The other computer's lock stays.
+    QCOMPARE(lvtest::fileBytes(lockPath), QByteArray("4242\nLvZel\nkabinet-12\n"));
 }
 
 LV_TEST_MAIN(TestStartupLog)

@@ -7,13 +7,12 @@
 #include "lvlog.h"
 #include "messagebox.h"
 #include "producttypeinfo.h"
+#include "savefilepath.h"
 #include "subjecttable.h"
 #include "workbook.h"
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -174,34 +173,15 @@ QString SpreadsheetExport::proposedPath(const QString &startDirectory, const QSt
 
 QString SpreadsheetExport::withXlsxSuffix(const QString &path)
 {
-    const QString suffix = QStringLiteral(".xlsx");
-    return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+    return withFileSuffix(path, QStringLiteral("xlsx"));
 }
 
 QString SpreadsheetExport::askTargetPath(QWidget *parent, const QString &startDirectory,
                                          const QString &infix)
 {
-    QFileDialog dialog(parent, QStringLiteral("Экспорт в Excel"),
-        proposedPath(startDirectory, infix), QStringLiteral("Excel files (*.xlsx)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The dialog adds it to a name without any dot, and asks before
-    // replacing the file of that name.
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    const QString chosen = dialog.selectedFiles().value(0);
-    if (chosen.isEmpty())
-        return QString();
-    // A name with a dot of its own ("Выпуск 11.А") gets it here; the dialog
-    // asked about the name as typed, so ask about the file it becomes.
-    const QString path = withXlsxSuffix(chosen);
-    if (path != chosen && QFileInfo::exists(path)
-        && MessageBox::question(parent, QStringLiteral("Экспорт в Excel"),
-               QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
-                   .arg(QDir::toNativeSeparators(path)))
-            != QMessageBox::Yes)
-        return QString();
-    return path;
+    return askSaveFilePath(parent, QStringLiteral("Экспорт в Excel"),
+        proposedPath(startDirectory, infix), QStringLiteral("Excel files (*.xlsx)"),
+        QStringLiteral("xlsx"));
 }
 
 bool SpreadsheetExport::saveAndOpen(QWidget *parent, Workbook &document, const QString &path)

@@ -31,6 +31,12 @@ Database *DatabaseFixture::freshDatabase()
     for (const QString &name : { product + QStringLiteral(".db"), QStringLiteral("settings.ini"),
              product + QStringLiteral(".ini") })
         QFile::remove(QDir(data).filePath(name));
+    // Kept and staged registers too: beside a missing register the start
+    // would ask about them.
+    for (const QString &name : QDir(data).entryList(
+             { product + QStringLiteral("_*.bak"), QStringLiteral(".restore-*.db") },
+             QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(data).filePath(name));
     if (!Database::createInstance(true))
         return nullptr;
     Database *db = Database::instance();

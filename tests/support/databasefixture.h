@@ -19,8 +19,9 @@ public:
     // forgets the resolved folders, so the next use resolves them again.
     static void reset();
 
-    // reset(), removes the database file, the settings files and the legacy
-    // INI file of the data and settings directories, then creates a new
+    // reset(), removes the database file, the settings files, the legacy
+    // INI file and the kept or staged registers (".bak", ".restore-*.db") of
+    // the data and settings directories, then creates a new
     // database object with the structure check (a new empty register
     // database with its views and the Variables table). Fails the calling
     // test (returns null) when that does not work.

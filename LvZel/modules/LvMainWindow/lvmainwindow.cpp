@@ -11,6 +11,7 @@
 #include "printdialog.h"
 #include "producttypeinfo.h"
 #include "proxysettings.h"
+#include "savefilepath.h"
 #include "tipsdialog.h"
 #include "updater.h"
 #include "weburl.h"
@@ -202,8 +203,10 @@ void LvMainWindow::saveBackup()
 {
     const QString proposed
         = proposedBackupPath(startDirectory, ProductTypeInfo::productName(), QDate::currentDate());
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save file"), proposed, QStringLiteral("Database files (*.db)"));
+    // A name typed without ".db" gets it, as the restore dialog lists only
+    // such files.
+    const QString fileName = askSaveFilePath(this, QStringLiteral("Save file"), proposed,
+        QStringLiteral("Database files (*.db)"), QStringLiteral("db"));
     if (fileName.isEmpty())
         return;
 

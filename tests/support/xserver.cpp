@@ -1,0 +1,144 @@
+#include "xserver.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace lvtest {
+
+XServer::XServer()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        m_reason = QStringLiteral("Xvfb or xdotool is not installed");
+        return;
+    }
+    for (int attempt = 0; attempt < 3 && m_display.isEmpty(); ++attempt)
+        startServer();
+}
+
+XServer::~XServer()
+{
+    stopServer();
+}
+
+QString XServer::readyDisplay()
+{
+    if (ok() && m_server.state() == QProcess::Running && takesClients(m_display))
+        return m_display;
+    m_display.clear();
+    for (int attempt = 0; attempt < 2 && m_display.isEmpty(); ++attempt)
+        startServer();
+    return m_display;
+}
+
+QByteArray XServer::xdotool(const QStringList &args) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput();
+}
+
+QList<QPair<QString, QString>> XServer::windowsOf(qint64 pid) const
+{
+    QList<QPair<QString, QString>> out;
+    const QList<QByteArray> ids
+        = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(pid) })
+              .split('\n');
+    for (const QByteArray &id : ids) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const QString window = QString::fromLatin1(id.trimmed());
+        const QString name
+            = QString::fromUtf8(xdotool({ QStringLiteral("getwindowname"), window })).trimmed();
+        out << qMakePair(window, name);
+    }
+    return out;
+}
+
+QString XServer::waitForWindow(qint64 pid, const QString &titlePart, int timeoutMs) const
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        for (const auto &w : windowsOf(pid))
+            if (w.second.contains(titlePart))
+                return w.first;
+        QTest::qWait(100);
+    }
+    return QString();
+}
+
+void XServer::press(const QString &window, const QString &key) const
+{
+    xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
+    xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key });
+}
+
+bool XServer::takesClients(const QString &display) const
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("xdotool"), { QStringLiteral("getdisplaygeometry") });
+    return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit
+        && probe.exitCode() == 0;
+}
+
+void XServer::startServer()
+{
+    stopServer();
+    m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    // The server picks a free number itself and writes it out.
+    m_server.start(QStringLiteral("Xvfb"),
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp") });
+    QElapsedTimer t;
+    t.start();
+    QByteArray out;
+    while (t.elapsed() < 10000 && !out.contains('\n') && m_server.state() != QProcess::NotRunning) {
+        m_server.waitForReadyRead(100);
+        out += m_server.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (!ok) {
+        m_reason = QStringLiteral("Xvfb did not start");
+        return;
+    }
+    const QString display = QLatin1Char(':') + QString::number(number);
+    while (t.elapsed() < 20000 && m_server.state() == QProcess::Running) {
+        // Twice with a pause between: a server that goes down right after
+        // its first client (it lost the number to another) is no server.
+        if (takesClients(display)) {
+            QTest::qWait(200);
+            if (m_server.state() == QProcess::Running && takesClients(display)) {
+                m_display = display;
+                return;
+            }
+        }
+        QTest::qWait(200);
+    }
+    m_reason = QStringLiteral("Xvfb accepted no client on ") + display;
+}
+
+void XServer::stopServer()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+}
+
+} // namespace lvtest
