@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layoutbudget.h"
 #include "lvreport_global.h"
 
 #include <QAbstractItemModel>
@@ -103,6 +104,10 @@ public:
     int currentPage = 0;
     QPointer<QPrintPreviewDialog> previewDialog;
 
+    // What one pass over the fields may measure (table layouts) and draw.
+    LayoutBudget &layoutBudget() { return m_layoutBudget; }
+    LayoutBudget &paintBudget() { return m_paintBudget; }
+
     // Upper bound of a page count read from a template file.
     static constexpr int maxPagesCount = 64;
 
@@ -132,4 +137,6 @@ private:
     bool mOwnsPrinter = true;
     int mPageSize = QPagedPaintDevice::A4;
     bool mPrintFailed = false;
+    LayoutBudget m_layoutBudget;
+    LayoutBudget m_paintBudget;
 };

@@ -153,6 +153,9 @@ void TableField::calculateGeometry()
     }
     if (scale < kEpsilon)
         scale = effectiveScale(scale, true);
+    LayoutBudget *budget = page ? &page->layoutBudget() : nullptr;
+    if (budget)
+        budget->enter(*page, this);
 
     if (!autoWidth) {
         actualColumnsWidth.resize(columnCount);
@@ -165,7 +168,11 @@ void TableField::calculateGeometry()
     const QFontMetrics metrics(font);
 
     auto raise = [&](int c, const QString &text) {
-        const double w = metrics.horizontalAdvance(text) / scale + 2.0;
+        const int wanted = std::min(text.size(), SafeTextDocument::maxTextLength);
+        const int measured = budget ? budget->takeCharacters(wanted) : text.size();
+        if (measured == 0)
+            return;
+        const double w = metrics.horizontalAdvance(text.left(measured)) / scale + 2.0;
         if (w > actualColumnsWidth[c])
             actualColumnsWidth[c] = w;
     };
@@ -250,24 +257,29 @@ void TableField::updateRowsHeight(const QFontMetrics &metrics)
         return;
     m_laidOutCells.resize(size_t(std::max(0, rowCount)) * columnCount);
     const QFont cellFont = getFont();
-    for (int r = 0; r < rowCount; ++r) {
+    // Rows past the page's budget keep their base height unmeasured.
+    LayoutBudget *budget = page ? &page->layoutBudget() : nullptr;
+    for (int r = 0; r < rowCount && !(budget && budget->cellsSpent()); ++r) {
         bool allEmpty = true;
         for (int c = 0; c < columnCount; ++c) {
             if (r >= modelData.size() || c >= modelData[r].size())
                 continue;
+            if (budget && !budget->takeCell())
+                break;
             QString &s = modelData[r][c];
             s = SafeTextDocument::boundedText(s);
             if (!s.isEmpty())
                 allEmpty = false;
+            const QString measured = budget ? s.left(budget->takeCharacters(s.size())) : s;
             const int w = int((columnWidth(c) - 1) * scale);
             if (s.contains(kMarkWord)
-                && metrics.boundingRect(QRect(0, 0, w, 1800), flags(0), s).width()
+                && metrics.boundingRect(QRect(0, 0, w, 1800), flags(0), measured).width()
                     > columnWidth(c) * scale)
                 s.replace(kMarkWord, kMarkWordBroken);
             // Laid out as the cell paints it (the same height as the cell's
             // text document) and kept for painting.
-            const FieldText *layout = laidOutCell(
-                r, c, s, cellFont, flags(quint16(columnAlign(c))), columnWidth(c) * scale);
+            const FieldText *layout = laidOutCell(r, c, measured.size() == s.size() ? s : measured,
+                cellFont, flags(quint16(columnAlign(c))), columnWidth(c) * scale);
             rowsHeight[r] = std::max(rowsHeight[r], layout->documentHeight() / scale);
         }
         if (allEmpty || columnCount == 0)
@@ -285,6 +297,9 @@ void TableField::paint(QPainter &painter, double scale_, double yOffset)
         calculateGeometry();
     }
 
+    if (page)
+        page->paintBudget().enter(*page, this, painter.device(), yOffset);
+
     painter.save();
     painter.setFont(measuringFont());
     painter.setPen(QPen(QBrush(Qt::black), 1, drawBorders ? Qt::SolidLine : Qt::DotLine));
@@ -294,6 +309,8 @@ void TableField::paint(QPainter &painter, double scale_, double yOffset)
     double used = headerIsVisible ? actualHeaderHeight * scale : 0.0;
     int k = 0;
     for (int r = 0; r < rowCount && r < rowsHeight.size(); ++r) {
+        if (page && page->paintBudget().cellsSpent())
+            break; // the page's budget is spent: the rest is left out
         const double limit = splitValue(maxSplitHeight, k);
         if (k < splitsCount && limit > kEpsilon && used + rowsHeight[r] * scale >= limit * scale) {
             if (splitValue(splitX, k) < kEpsilon && splitValue(splitY, k) < kEpsilon)
@@ -344,12 +361,15 @@ QPointF TableField::paintHeaderCell(QPainter &painter, int column, QPointF at)
     const QRectF cell(at, QSizeF(columnWidth(column) * scale, actualHeaderHeight * scale));
     if (outsidePrintedPage(painter, cell))
         return QPointF(at.x() + cell.width(), at.y());
+    QString text = columnText(headerNames, column);
+    if (page && !takeFromBudget(text))
+        return QPointF(at.x() + cell.width(), at.y());
     if (drawBorders || !painterIsPrinter(painter))
         painter.drawRect(cell);
     const double d = cellPadding * scale;
     const QRectF textRect = cell.adjusted(d, d, -d, 0);
     const int textFlags = flags(quint16(columnAlign(column))) | (flags(0) & Qt::AlignVertical_Mask);
-    painter.drawText(textRect, textFlags, columnText(headerNames, column));
+    painter.drawText(textRect, textFlags, text);
     return QPointF(at.x() + cell.width(), at.y());
 }
 
@@ -366,15 +386,17 @@ QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at
     const QRectF cell(at, QSizeF(columnWidth(column) * scale, rowsHeight.value(row, 0.0) * scale));
     if (outsidePrintedPage(painter, cell))
         return QPointF(at.x() + cell.width(), at.y());
+    QString text = replaceExpressions
+        ? (row < modelData.size() ? modelData[row].value(column) : QString())
+        : columnText(columnIds, column);
+    if (page && !takeFromBudget(text))
+        return QPointF(at.x() + cell.width(), at.y());
     // Only the placement changes below (the text restores what it changes):
     // putting the transform back spares saving the whole painter state for
     // every cell.
     const QTransform placed = painter.worldTransform();
     if (drawBorders || !painterIsPrinter(painter))
         painter.drawRect(cell);
-    const QString text = replaceExpressions
-                             ? (row < modelData.size() ? modelData[row].value(column) : QString())
-                             : columnText(columnIds, column);
     FieldText *doc = laidOutCell(
         row, column, text, getFont(), flags(quint16(columnAlign(column))), cell.width());
     const double docHeight = doc->documentHeight();
@@ -389,6 +411,18 @@ QPointF TableField::paintCell(QPainter &painter, int row, int column, QPointF at
     doc->draw(painter, QRectF(0, 0, cell.width(), cell.height()));
     painter.setWorldTransform(placed);
     return QPointF(at.x() + cell.width(), at.y());
+}
+
+// A cell of the page's paint budget, its text cut where the characters run
+// out; false when the cells are spent.
+bool TableField::takeFromBudget(QString &text) const
+{
+    LayoutBudget &budget = page->paintBudget();
+    if (!budget.takeCell())
+        return false;
+    // Past its own bound a text is cut anyway: only that much is asked for.
+    text.truncate(budget.takeCharacters(std::min(text.size(), SafeTextDocument::maxTextLength)));
+    return true;
 }
 
 // Subject names and marks repeat from record to record: a batch lays each

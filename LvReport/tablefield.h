@@ -109,6 +109,7 @@ private:
     FieldText *laidOutCell(
         int row, int column, const QString &text, const QFont &font, int align, double width);
     static QString cellOpenTag(const QString &text);
+    bool takeFromBudget(QString &text) const;
     QFont measuringFont() const;
     double columnWidth(int column) const;
     double splitValue(const QVector<double> &list, int k) const;

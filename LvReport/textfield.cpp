@@ -1,8 +1,9 @@
 #include "textfield.h"
 
+#include "fieldtext.h"
 #include "jsonread.h"
 #include "reportpage.h"
-#include "fieldtext.h"
+#include "safetextdocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDataStream>
@@ -67,10 +68,18 @@ void TextField::paint(QPainter &painter, double scale, double yOffset)
     }
     // Substituted also for a field left out below: the page records every
     // variable its fields name.
-    const QString content
+    QString content
         = (page && page->replaceExpressions()) ? page->replaceFromVariables(id, true) : id;
     if (outsidePrintedPage(painter, drawn))
         return; // on a later page
+    if (page) {
+        // A field is a cell of the page's budget; its text is cut where the
+        // page's characters run out.
+        LayoutBudget &budget = page->paintBudget();
+        budget.enter(*page, this, painter.device(), yOffset);
+        const int wanted = std::min(content.size(), SafeTextDocument::maxTextLength);
+        content.truncate(budget.takeCell() ? budget.takeCharacters(wanted) : 0);
+    }
 
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);

@@ -1,6 +1,7 @@
 #include "canvasgeometry.h"
 #include "database.h"
 #include "databasefixture.h"
+#include "dialogsupport.h"
 #include "diskfile.h"
 #include "dragsupport.h"
 #include "edittablefielddialog.h"
@@ -32,6 +33,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsPixmapItem>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -221,6 +223,8 @@ private slots:
     void tableDialogFactoryTableStillPrintsRows();
 
     void windowTitles();
+    void typedNumbersReachTheFile_data();
+    void typedNumbersReachTheFile();
     void closeAsks_data();
     void closeAsks();
     void failedSaveKeepsTheChanges();
@@ -856,7 +860,7 @@ void TestDesigner::tableDialogInputs_data()
         << "2" << 2.0 << "140.00" << none << none << 140.0 << 0.0 << 0.0;
     QTest::newRow("below 2 and a comma") << "1.5" << 10.0 << "12,5"
                                          << "0"
-                                         << "3" << 0.0 << 0.0 << 3.0;
+                                         << "3" << 12.5 << 0.0 << 3.0;
     QTest::newRow("not a number") << "abc" << 10.0 << ""
                                   << "x"
                                   << "-4" << 0.0 << 0.0 << -4.0;
@@ -1026,6 +1030,146 @@ void TestDesigner::windowTitles()
     QCOMPARE(m_window->reportPage(), given);
     QVERIFY(!previous);
     QCOMPARE(m_window->projectViewWidget()->scene->reportPage(), given);
+}
+
+void TestDesigner::typedNumbersReachTheFile_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("saved"); // NaN: the value stays as it was
+
+    // A position may lie anywhere, even left of the paper; a size is never
+    // negative, and a column is at least 2 mm wide.
+    const QStringList cells { "x", "y", "width", "height", "column width" };
+    for (const QString &cell : cells) {
+        const bool position = cell == QLatin1String("x") || cell == QLatin1String("y");
+        const bool column = cell == QLatin1String("column width");
+        auto row = [&](const char *typed, double saved) {
+            QTest::addRow("%s %s", qPrintable(cell), *typed ? typed : "empty")
+                << cell << QString::fromUtf8(typed) << saved;
+        };
+        row("120,5", 120.5);
+        row("120.5", 120.5);
+        row("0", column ? kNaN : 0.0);
+        row("abc", kNaN);
+        row("", kNaN);
+        row("1e400", kNaN);
+        row("-5", position ? -5.0 : kNaN);
+    }
+}
+
+void TestDesigner::typedNumbersReachTheFile()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, typed);
+    QFETCH(double, saved);
+
+    // A Russian clerk's designer: numbers shown and typed with a comma.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    struct LocaleBack
+    {
+        ~LocaleBack() { QLocale::setDefault(QLocale::c()); }
+    } localeBack;
+
+    const QString path = m_dir.filePath(QStringLiteral("typed.lvrpt"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_canvasFile, path));
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(path));
+    m_window->resize(1600, 1200);
+    ModalAnswerer answerer;
+    leaveDesignerOpen(answerer);
+    m_window->show();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_VERIFY(!titleMarked());
+
+    // F2 on the cell, the old text replaced by the typed one, Enter.
+    auto typeInto = [&](QTableWidget *table, int row, int column) {
+        table->setFocus();
+        table->setCurrentCell(row, column);
+        QTest::keyClick(table, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(editor));
+        dialogtest::retype(editor, typed);
+        if (typed.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits and closes its editor from the event loop.
+        QTRY_VERIFY(QApplication::focusWidget() != editor);
+    };
+
+    const bool column = cell == QLatin1String("column width");
+    const int fieldIndex = column ? TableIdx : TextIdx;
+    AbstractField *field = m_window->reportPage()->fields.at(fieldIndex);
+    const QStringList cells { "x", "y", "width", "height" };
+    double before = 0;
+    QString shownBefore;
+    if (column) {
+        before = static_cast<TableField *>(field)->columnsWidth.at(0);
+        answerer.expectDialog(
+            [&](QWidget *w) {
+                auto *dialog = qobject_cast<EditTableFieldDialog *>(w);
+                dialog->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(dialog));
+                QTableWidget *widths = columnTable(dialog);
+                shownBefore = widths->item(1, 0)->text();
+                typeInto(widths, 1, 0);
+                QCOMPARE(widths->item(1, 0)->text(), typed);
+                QTest::mouseClick(button(dialog, "pushButtonOk"), Qt::LeftButton);
+            },
+            "EditTableFieldDialog");
+        view()->centerOn(item(TableIdx));
+        doubleClick(view()->viewport(), at(item(TableIdx)->rect().center()));
+        QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(shownBefore, QStringLiteral("30"));
+        // Back in the designer once the editor is gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    } else {
+        const int row = 2 + cells.indexOf(cell); // "X, мм" and the rows below it
+        double *value[] = { &field->x, &field->y, &field->width, &field->height };
+        before = *value[cells.indexOf(cell)];
+        view()->centerOn(item(TextIdx));
+        click(TextIdx);
+        auto *properties = m_window->findChild<QTableWidget *>(QStringLiteral("tblField"));
+        QVERIFY(properties);
+        QCOMPARE(properties->item(row, 1)->text(), QLocale().toString(before, 'f', 1));
+        typeInto(properties, row, 1);
+        // The cell shows the field's value: the typed one, or the old one.
+        const double now = *value[cells.indexOf(cell)];
+        QCOMPARE(properties->item(row, 1)->text(), QLocale().toString(now, 'f', 1));
+    }
+    QVERIFY(!QTest::currentTestFailed());
+
+    const bool changes = !std::isnan(saved);
+    QCOMPARE(titleMarked(), changes);
+    QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!titleMarked());
+
+    // The file holds the number with a dot, as JSON does.
+    const QByteArray bytes = readFile(path);
+    const QJsonObject json = QJsonDocument::fromJson(bytes).object();
+    const double expected = changes ? saved : before;
+    if (column) {
+        const QJsonValue width = json.value("tableFields")
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value("columnsWidth")
+                                     .toArray()
+                                     .at(0);
+        QVERIFY(width.isDouble());
+        QCOMPARE(width.toDouble(), expected);
+    } else {
+        const QJsonValue value = json.value("textFields").toArray().at(0).toObject().value(cell);
+        QVERIFY(value.isDouble());
+        QCOMPARE(value.toDouble(), expected);
+    }
+    if (expected == 120.5)
+        QVERIFY(bytes.contains("120.5"));
 }
 
 void TestDesigner::closeAsks_data()

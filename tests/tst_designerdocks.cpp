@@ -9,6 +9,7 @@
 #include "tablefield.h"
 #include "testenvironment.h"
 #include "textfield.h"
+#include "typednumber.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,6 +186,8 @@ class TestDesignerDocks : public QObject
     Q_OBJECT
 private slots:
     void fillingWritesNothing();
+    void numberRule_data();
+    void numberRule();
     void typedInput_data();
     void typedInput();
     void rowVisibility_data();
@@ -254,6 +257,47 @@ void TestDesignerDocks::fillingWritesNothing()
     QCOMPARE(fieldSpy.count(), 0);
 }
 
+void TestDesignerDocks::numberRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("comma") << "120,5" << 0.0 << true << 120.5;
+    QTest::newRow("point") << "120.5" << 0.0 << true << 120.5;
+    QTest::newRow("blanks and a sign") << " -7,25 " << -10.0 << true << -7.25;
+    QTest::newRow("zero") << "0" << 0.0 << true << 0.0;
+    QTest::newRow("below the range") << "-5" << 0.0 << false << 0.0;
+    QTest::newRow("above the range") << "100000,5" << 0.0 << false << 0.0;
+    QTest::newRow("empty") << "" << 0.0 << false << 0.0;
+    QTest::newRow("letters") << "abc" << 0.0 << false << 0.0;
+    QTest::newRow("past a double") << "1e400" << 0.0 << false << 0.0;
+    QTest::newRow("inf") << "inf" << 0.0 << false << 0.0;
+    QTest::newRow("nan") << "nan" << 0.0 << false << 0.0;
+    QTest::newRow("two separators") << "1,000.5" << 0.0 << false << 0.0;
+}
+
+void TestDesignerDocks::numberRule()
+{
+    QFETCH(QString, text);
+    QFETCH(double, min);
+    QFETCH(bool, read);
+    QFETCH(double, value);
+
+    // The same reading under either locale; the shown text follows it.
+    for (const QLocale &locale : { QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia) }) {
+        QLocale::setDefault(locale);
+        double got = -1;
+        QCOMPARE(typednumber::read(text, min, 100000, &got), read);
+        QCOMPARE(got, read ? value : -1.0);
+    }
+    QCOMPARE(typednumber::show(1234.5), QStringLiteral("1234,5"));
+    QCOMPARE(typednumber::show(40, 'g', 6), QStringLiteral("40"));
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(typednumber::show(1234.5), QStringLiteral("1234.5"));
+}
+
 void TestDesignerDocks::typedInput_data()
 {
     QTest::addColumn<int>("kind");
@@ -263,46 +307,55 @@ void TestDesignerDocks::typedInput_data()
     QTest::addColumn<QVariant>("expected");
     QTest::addColumn<QString>("otherProperty");
     QTest::addColumn<QVariant>("otherExpected");
+    QTest::addColumn<QString>("shown"); // the cell afterwards, "." for the separator
+    QTest::addColumn<bool>("edits");
 
     const QVariant none;
     QTest::newRow("x") << 1 << 2 << "25.5"
-                       << "x" << QVariant(25.5) << "y" << QVariant(12.345);
+                       << "x" << QVariant(25.5) << "y" << QVariant(12.345) << "25.5" << true;
     QTest::newRow("x with blanks") << 1 << 2 << "  7.25 "
-                                   << "x" << QVariant(7.25) << "" << none;
+                                   << "x" << QVariant(7.25) << "" << none << "7.3" << true;
     QTest::newRow("decimal comma") << 1 << 2 << "12,5"
-                                   << "x" << QVariant(0.0) << "" << none;
+                                   << "x" << QVariant(12.5) << "" << none << "12.5" << true;
     QTest::newRow("letters") << 1 << 2 << "abc"
-                             << "x" << QVariant(0.0) << "" << none;
+                             << "x" << QVariant(20.0) << "" << none << "20.0" << false;
     QTest::newRow("inf") << 1 << 2 << "inf"
-                         << "x" << QVariant(0.0) << "" << none;
+                         << "x" << QVariant(20.0) << "" << none << "20.0" << false;
     QTest::newRow("nan") << 1 << 3 << "nan"
-                         << "y" << QVariant(0.0) << "" << none;
+                         << "y" << QVariant(12.345) << "" << none << "12.3" << false;
     QTest::newRow("negative y") << 1 << 3 << "-4"
-                                << "y" << QVariant(-4.0) << "" << none;
+                                << "y" << QVariant(-4.0) << "" << none << "-4.0" << true;
     QTest::newRow("text width") << 1 << 4 << "30"
-                                << "width" << QVariant(30.0) << "height" << QVariant(10.0);
+                                << "width" << QVariant(30.0) << "height" << QVariant(10.0) << "30.0"
+                                << true;
+    QTest::newRow("negative width") << 1 << 4 << "-5"
+                                    << "width" << QVariant(60.0) << "" << none << "60.0" << false;
     QTest::newRow("qr width is also its height")
         << 3 << 4 << "30"
-        << "width" << QVariant(30.0) << "height" << QVariant(30.0);
+        << "width" << QVariant(30.0) << "height" << QVariant(30.0) << "30.0" << true;
     QTest::newRow("height") << 1 << 5 << "15.5"
-                            << "height" << QVariant(15.5) << "width" << QVariant(60.0);
-    QTest::newRow("text keeps blanks")
-        << 1 << 1 << "  Итого: $V{sum} "
-        << "id" << QVariant(QStringLiteral("  Итого: $V{sum} ")) << "" << none;
+                            << "height" << QVariant(15.5) << "width" << QVariant(60.0) << "15.5"
+                            << true;
+    QTest::newRow("text keeps blanks") << 1 << 1 << "  Итого: $V{sum} "
+                                       << "id" << QVariant(QStringLiteral("  Итого: $V{sum} "))
+                                       << "" << none << "  Итого: $V{sum} " << true;
     QTest::newRow("qr text") << 3 << 1 << "$V{number}"
-                             << "id" << QVariant(QStringLiteral("$V{number}")) << "" << none;
+                             << "id" << QVariant(QStringLiteral("$V{number}")) << "" << none
+                             << "$V{number}" << true;
     QTest::newRow("table has no text") << 2 << 1 << "ignored"
-                                       << "id" << none << "" << none;
+                                       << "id" << none << "" << none << "ignored" << true;
     QTest::newRow("preview rows") << 2 << 10 << "5"
-                                  << "previewRowCount" << QVariant(5) << "" << none;
-    QTest::newRow("preview rows kept to a byte") << 2 << 10 << "300"
-                                                 << "previewRowCount" << QVariant(44) << "" << none;
-    QTest::newRow("preview rows unreadable") << 2 << 10 << "2.5"
-                                             << "previewRowCount" << QVariant(0) << "" << none;
-    QTest::newRow("indent") << 1 << 11 << "2.5"
-                            << "indent" << QVariant(2.5) << "" << none;
+                                  << "previewRowCount" << QVariant(5) << "" << none << "5" << true;
+    QTest::newRow("preview rows past a byte")
+        << 2 << 10 << "300"
+        << "previewRowCount" << QVariant(3) << "" << none << "3" << false;
+    QTest::newRow("preview rows unreadable")
+        << 2 << 10 << "2.5"
+        << "previewRowCount" << QVariant(3) << "" << none << "3" << false;
+    QTest::newRow("indent") << 1 << 11 << "2,5"
+                            << "indent" << QVariant(2.5) << "" << none << "2.5" << true;
     QTest::newRow("line height") << 1 << 12 << "6"
-                                 << "lineHeight" << QVariant(6.0) << "" << none;
+                                 << "lineHeight" << QVariant(6.0) << "" << none << "6.0" << true;
 }
 
 void TestDesignerDocks::typedInput()
@@ -314,6 +367,8 @@ void TestDesignerDocks::typedInput()
     QFETCH(QVariant, expected);
     QFETCH(QString, otherProperty);
     QFETCH(QVariant, otherExpected);
+    QFETCH(QString, shown);
+    QFETCH(bool, edits);
 
     FieldFixture fx;
     StructureDockWidget dock;
@@ -326,12 +381,15 @@ void TestDesignerDocks::typedInput()
     // Setting the text raises the item change exactly as typing does.
     fieldTable(dock)->item(row, 1)->setText(input);
 
-    QCOMPARE(fieldSpy.count(), 1);
+    // A text that is no number for the cell edits nothing.
+    QCOMPARE(fieldSpy.count(), edits ? 1 : 0);
     QCOMPARE(fieldProperty(field, property), expected);
     if (!otherProperty.isEmpty())
         QCOMPARE(fieldProperty(field, otherProperty), otherExpected);
-    // The cell keeps what was typed until the table is filled again.
-    QCOMPARE(fieldTable(dock)->item(row, 1)->text(), input);
+    // A number cell shows the field's value, with the user's separator.
+    if (row >= 2 && row != 10)
+        shown.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    QCOMPARE(fieldTable(dock)->item(row, 1)->text(), shown);
     if (row == 10) {
         // The table is laid out again for its new number of preview rows.
         const int rows = fx.table->previewRowCount;

@@ -3,6 +3,7 @@
 // past any paper. Each loads, keeps its values within bounds and prints a
 // page (through the test print queue when it runs, else into a PDF file).
 #include "jsonread.h"
+#include "layoutbudget.h"
 #include "printqueue.h"
 #include "qrfield.h"
 #include "reportpage.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,6 +121,36 @@ QJsonObject hugeNumbers()
     return t;
 }
 
+// A table of columns x 255 preview cells, each column's text length
+// characters long, from (x, y) on; its cells are 1 mm wide and high.
+QJsonObject longCellTable(int columns, int length, bool wordWrap, double y)
+{
+    QJsonObject t = textField(QString(), 1, wordWrap);
+    t.insert("y", y);
+    t.insert("columnCount", columns);
+    t.insert("previewRowCount", 255);
+    t.insert("headerHeight", 1);
+    t.insert("rowHeight", 1);
+    QJsonArray widths, ids;
+    for (int c = 0; c < columns; ++c) {
+        widths.append(1);
+        ids.append(QString(length, QChar(u'ж')));
+    }
+    t.insert("columnsWidth", widths);
+    t.insert("columnIds", ids);
+    return t;
+}
+
+// Whether the image holds anything but white inside rect.
+bool inked(const QImage &image, const QRect &rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+    return false;
+}
+
 } // namespace
 
 class TestReportHostile : public QObject
@@ -130,6 +162,8 @@ private slots:
     void hostileTemplatePrints();
     void hugeNumbersAreClamped();
     void deepMarkupIsDrawnAsText();
+    void pageBudgetStopsHostilePage_data();
+    void pageBudgetStopsHostilePage();
 
 private:
     // Prints page 0 of page; returns the PDF that was printed.
@@ -261,6 +295,98 @@ void TestReportHostile::deepMarkupIsDrawnAsText()
     QCOMPARE(
         SafeTextDocument::markupDepth(QStringLiteral("<b>a</b><br><i>b<br/></i><img src=x>"), 10),
         1);
+}
+
+void TestReportHostile::pageBudgetStopsHostilePage_data()
+{
+    QTest::addColumn<QJsonArray>("tables");
+    QTest::addColumn<QJsonArray>("texts");
+    QTest::addColumn<bool>("cellsSpent"); // else only the characters
+
+    // Each lies in the lower half of the page; a short table in the upper
+    // half comes after them in the field order.
+    QTest::newRow("255 x 255 cells of 1,000 characters")
+        << QJsonArray { longCellTable(255, 1000, true, 120) } << QJsonArray() << true;
+    QTest::newRow("255 x 20 cells of 100,000 characters, one line")
+        << QJsonArray { longCellTable(20, 100000, false, 120) } << QJsonArray() << false;
+    QJsonArray twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.append(longCellTable(255, 20, false, 120 + i));
+    QTest::newRow("20 tables of 255 x 255 short cells") << twenty << QJsonArray() << true;
+    QJsonArray texts;
+    for (int i = 0; i < 3; ++i) {
+        QJsonObject f = textField(QString(SafeTextDocument::maxTextLength, QChar(u'ж')), 150, true);
+        f.insert("y", 150);
+        texts.append(f);
+    }
+    QTest::newRow("three texts of the longest length") << QJsonArray() << texts << false;
+}
+
+void TestReportHostile::pageBudgetStopsHostilePage()
+{
+    QFETCH(QJsonArray, tables);
+    QFETCH(QJsonArray, texts);
+    QFETCH(bool, cellsSpent);
+
+    // Tables come after texts in the field order.
+    QJsonObject probe = textField(QString(), 60);
+    probe.insert("x", 10);
+    probe.insert("y", 10);
+    probe.insert("columnCount", 1);
+    probe.insert("previewRowCount", 1);
+    probe.insert("headerIsVisible", true);
+    probe.insert("headerHeight", 8);
+    probe.insert("rowHeight", 8);
+    probe.insert("columnsWidth", QJsonArray { 60 });
+    probe.insert("headerNames", QJsonArray { QStringLiteral("Рядом") });
+    probe.insert("columnIds", QJsonArray { QStringLiteral("Рядом") });
+    QJsonObject emptyProbe = probe;
+    emptyProbe.insert("headerNames", QJsonArray { QString() });
+    emptyProbe.insert("columnIds", QJsonArray { QString() });
+    tables.append(probe);
+    ReportPage page;
+    page.readJson(templateWith(texts, tables));
+    const double scale = page.scaleFromMM();
+    QImage image(page.printer()->width(), page.printer()->height(), QImage::Format_RGB32);
+    auto paintPage = [&] {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (AbstractField *f : qAsConst(page.fields))
+            f->paint(painter, scale, 0);
+    };
+    paintPage();
+    const QImage first = image;
+
+    // The short table alone, without its texts.
+    const QRect probeArea = QRectF(10 * scale, 10 * scale, 60 * scale, 30 * scale).toRect();
+    ReportPage bare;
+    bare.readJson(templateWith({}, { emptyProbe }));
+    std::swap(page.fields, bare.fields);
+    paintPage();
+    std::swap(page.fields, bare.fields);
+    const QImage borders = image.copy(probeArea);
+
+    // The page's budget was spent on the fields before the short table:
+    // they show, up to the budget; the short table shows nothing, or its
+    // cells without their texts.
+    if (cellsSpent)
+        QVERIFY(!inked(first, probeArea));
+    else
+        QCOMPARE(first.copy(probeArea), borders);
+    QVERIFY(inked(first, QRectF(20 * scale, 150 * scale, 5 * scale, 5 * scale).toRect()));
+    QVERIFY(page.paintBudget().charactersTaken() <= LayoutBudget::maxCharacters);
+    QVERIFY(page.paintBudget().cellsTaken() <= LayoutBudget::maxCells);
+    QVERIFY(page.layoutBudget().charactersTaken() <= LayoutBudget::maxCharacters);
+    QVERIFY(page.layoutBudget().cellsTaken() <= LayoutBudget::maxCells);
+
+    // Every pass starts afresh: a second paint of the page is the same.
+    paintPage();
+    QCOMPARE(image, first);
+
+    // The same table on a page of its own shows.
+    page.readJson(templateWith({}, { probe }));
+    paintPage();
+    QVERIFY(inked(image, probeArea));
 }
 
 LV_TEST_MAIN(TestReportHostile)

@@ -4,9 +4,11 @@
 #include "lvlog.h"
 #include "tablefield.h"
 #include "tablefieldinput.h"
+#include "typednumber.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QJsonObject>
 #include <QTableWidgetItem>
 
 #include <algorithm>
@@ -95,8 +97,9 @@ void EditTableFieldDialog::loadFromTableField()
     for (int i = 0; i < count; ++i) {
         setCellText(ui->table, HeaderRow, i, m_field->headerNames.value(i));
         setCellText(ui->table, WidthRow, i,
-            i < m_field->columnsWidth.size() ? QString::number(m_field->columnsWidth.at(i), 'g', 6)
-                                             : QString());
+            i < m_field->columnsWidth.size()
+                ? typednumber::show(m_field->columnsWidth.at(i), 'g', 6)
+                : QString());
         setCellText(ui->table, DataRow, i, m_field->columnIds.value(i));
         auto *combo = qobject_cast<QComboBox *>(ui->table->cellWidget(AlignRow, i));
         if (!combo) {
@@ -157,7 +160,7 @@ void EditTableFieldDialog::loadSplits()
         const double x = m_field->splitX.value(k, 0.0);
         const double y = m_field->splitY.value(k, 0.0);
         ui->tableSplit->item(k, 0)->setText(
-            QString::number(m_field->maxSplitHeight.value(k, 0.0), 'f', 2));
+            typednumber::show(m_field->maxSplitHeight.value(k, 0.0), 'f', 2));
         ui->tableSplit->item(k, 1)->setText(breakPositionText(x, y, x));
         ui->tableSplit->item(k, 2)->setText(breakPositionText(x, y, y));
     }
@@ -203,6 +206,9 @@ void EditTableFieldDialog::saveSplits()
 void EditTableFieldDialog::saveToTableField()
 {
     using namespace tablefieldinput;
+    QJsonObject before;
+    if (m_field)
+        m_field->writeJson(before);
     if (!m_field) {
         m_field = new TableField;
         m_field->headerIsVisible = true;
@@ -213,13 +219,15 @@ void EditTableFieldDialog::saveToTableField()
     }
     const int count = ui->rowCountSpin->value();
     m_field->columnCount = quint8(count);
+    const QVector<double> oldWidths = m_field->columnsWidth;
     m_field->columnsWidth.resize(count);
     m_field->headerNames.resize(count);
     m_field->columnIds.resize(count);
     m_field->columnsAlign.resize(count);
     for (int i = 0; i < count; ++i) {
         m_field->headerNames[i] = cellText(ui->table, HeaderRow, i);
-        m_field->columnsWidth[i] = readColumnWidth(cellText(ui->table, WidthRow, i));
+        m_field->columnsWidth[i]
+            = readColumnWidth(cellText(ui->table, WidthRow, i), oldWidths.value(i, 0.0));
         m_field->columnIds[i] = cellText(ui->table, DataRow, i);
         auto *combo = qobject_cast<QComboBox *>(ui->table->cellWidget(AlignRow, i));
         m_field->columnsAlign[i] = quint8(combo ? combo->currentData().toInt() : 0);
@@ -233,9 +241,11 @@ void EditTableFieldDialog::saveToTableField()
     saveSplits();
     // Laid out anew before its next paint.
     m_field->geometryCalculated = false;
+    QJsonObject after;
+    m_field->writeJson(after);
     if (m_createMode)
         emit tableFieldCreated(m_field);
-    else
+    else if (after != before) // Ok on an unchanged table edits nothing
         emit tableFieldModified();
 }
 

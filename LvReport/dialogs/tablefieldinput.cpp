@@ -1,30 +1,33 @@
 #include "tablefieldinput.h"
 
-#include <cmath>
+#include "jsonread.h"
+#include "typednumber.h"
 
 namespace tablefieldinput {
 
-double readNumber(const QString &text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    // "inf" and "nan" read as numbers, but a template stores them as null.
-    if (!ok || !std::isfinite(v))
-        return 0.0;
-    return v;
+namespace {
+constexpr double kMinColumnWidth = 2.0;
 }
 
-double readColumnWidth(const QString &text)
+double readNumber(const QString &text)
 {
-    const double w = readNumber(text);
-    return w < 2.0 ? 10.0 : w;
+    double v = 0.0;
+    return typednumber::read(text, -jsonread::maxLength, jsonread::maxLength, &v) ? v : 0.0;
+}
+
+double readColumnWidth(const QString &text, double previous)
+{
+    double w = 0.0;
+    if (typednumber::read(text, kMinColumnWidth, jsonread::maxLength, &w))
+        return w;
+    return previous >= kMinColumnWidth ? previous : 10.0;
 }
 
 QString breakPositionText(double x, double y, double value)
 {
     if (x < kBreakEpsilon && y < kBreakEpsilon)
         return QStringLiteral("Без переноса");
-    return QString::number(value, 'f', 2);
+    return typednumber::show(value, 'f', 2);
 }
 
 } // namespace tablefieldinput

@@ -7,13 +7,13 @@
 // How the table editor reads the numbers typed into its cells.
 namespace tablefieldinput {
 
-// A number in the C locale (decimal point, blanks around ignored); text
-// that is no finite number reads as 0.
+// A number with a decimal comma or point (blanks around ignored); text that
+// is no finite number reads as 0, so "Без переноса" is a cut.
 LVREPORT_EXPORT double readNumber(const QString &text);
 
-// A column width in millimetres: below 2.0 (unreadable text included)
-// becomes 10.0.
-LVREPORT_EXPORT double readColumnWidth(const QString &text);
+// A column width in millimetres, from 2.0 on. Anything else keeps previous,
+// the width the column had; a column without one (below 2.0) gets 10.0.
+LVREPORT_EXPORT double readColumnWidth(const QString &text, double previous);
 
 // Below this a break's height, X and Y count as unset.
 constexpr double kBreakEpsilon = 0.000001;

@@ -2,12 +2,14 @@
 
 #include "abstractfield.h"
 #include "edittablefielddialog.h"
+#include "jsonread.h"
 #include "lvlog.h"
 #include "qrfield.h"
 #include "reportpage.h"
 #include "reportwindow.h"
 #include "tablefield.h"
 #include "textfield.h"
+#include "typednumber.h"
 #include "ui_structuredockwidget.h"
 
 #include <QAbstractItemDelegate>
@@ -58,18 +60,14 @@ enum PageRow {
 
 constexpr Qt::ItemFlags kReadOnly = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 
-// Numbers are typed with "." whatever the locale; anything unreadable counts
-// as 0. "inf" and "nan" parse, but the template file cannot store them.
-double readNumber(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
+// Lengths as a template file holds them: a position anywhere on the stacked
+// pages (arrow keys may move a field past the paper's edge), a size never
+// below zero.
+constexpr double kMaxMm = jsonread::maxLength;
 
 QString mmText(double value)
 {
-    return QString::number(value, 'f', 1);
+    return typednumber::show(value, 'f', 1);
 }
 
 QTableWidgetItem *readOnlyItem(const QString &text)
@@ -521,43 +519,65 @@ void StructureDockWidget::onTblFieldItemChanged(QTableWidgetItem *item)
             static_cast<QrField *>(field)->id = text;
         break;
     case RowX:
-        field->x = readNumber(text);
-        break;
     case RowY:
-        field->y = readNumber(text);
-        break;
     case RowWidth:
-        field->width = readNumber(text);
-        if (kind == 3)
-            field->height = field->width; // a QR code stays square
-        break;
     case RowHeight:
-        field->height = readNumber(text);
+    case RowIndent:
+    case RowLineHeight: {
+        double *target = row == RowX        ? &field->x
+            : row == RowY                   ? &field->y
+            : row == RowWidth               ? &field->width
+            : row == RowHeight              ? &field->height
+            : kind == 1 && row == RowIndent ? &static_cast<TextField *>(field)->indent
+            : kind == 1                     ? &static_cast<TextField *>(field)->lineHeight
+                                            : nullptr;
+        if (!target)
+            break;
+        const double min = row == RowX || row == RowY ? -kMaxMm : 0.0;
+        double value = 0;
+        if (!typednumber::read(text, min, kMaxMm, &value)) {
+            showNumber(item, *target);
+            return; // no number for this cell: the field stays as it was
+        }
+        *target = value;
+        if (row == RowIndent)
+            LV_LOG << "indent" << value;
+        if (row == RowWidth && kind == 3)
+            field->height = field->width; // a QR code stays square
+        showNumber(item, value);
         break;
+    }
     case RowPreviewRows:
         if (kind == 2) {
             auto *table = static_cast<TableField *>(field);
-            bool ok = false;
-            const int count = text.toInt(&ok);
-            table->previewRowCount = quint8(ok ? count : 0);
+            double count = 0;
+            if (!typednumber::read(text, 0, 255, &count) || count != std::floor(count)) {
+                showText(item, QString::number(table->previewRowCount));
+                return;
+            }
+            table->previewRowCount = quint8(count);
+            showText(item, QString::number(table->previewRowCount));
             table->calculateGeometry();
         }
-        break;
-    case RowIndent:
-        if (kind == 1) {
-            static_cast<TextField *>(field)->indent = readNumber(text);
-            LV_LOG << "indent" << static_cast<TextField *>(field)->indent;
-        }
-        break;
-    case RowLineHeight:
-        if (kind == 1)
-            static_cast<TextField *>(field)->lineHeight = readNumber(text);
         break;
     default:
         LV_LOG << "Unrecognized type of field property in row" << row;
         break;
     }
     announceFieldEdit(field);
+}
+
+void StructureDockWidget::showText(QTableWidgetItem *item, const QString &text)
+{
+    const bool wasUpdating = isUpdating;
+    isUpdating = true; // shown, not typed
+    item->setText(text);
+    isUpdating = wasUpdating;
+}
+
+void StructureDockWidget::showNumber(QTableWidgetItem *item, double value)
+{
+    showText(item, mmText(value));
 }
 
 void StructureDockWidget::announceFieldEdit(AbstractField *field)

@@ -77,6 +77,9 @@ private:
     // Tells the field's item and the window that field (may be null) was
     // edited here.
     void announceFieldEdit(AbstractField *field);
+    // Puts a value into a cell of the field table without taking it as typed.
+    void showText(QTableWidgetItem *item, const QString &text);
+    void showNumber(QTableWidgetItem *item, double value);
     void createAlignCombos();
 
     void onPageComboChanged(QComboBox *combo);
