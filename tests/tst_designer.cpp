@@ -1320,9 +1320,14 @@ void TestDesigner::saveOntoAFullDiskKeepsTheOldFile()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
         QStringList { QStringLiteral("full.lvrpt") });
 
-    // With room again the same keys save the change.
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    // With room again the same keys save the change. Under a loaded machine
+    // the offscreen platform may drop the first request to activate the
+    // window once the box is gone: ask again, as a user clicks again.
+    for (int i = 0; i < 3 && QApplication::activeWindow() != m_window; ++i) {
+        m_window->activateWindow();
+        QTest::qWaitForWindowActive(m_window);
+    }
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_window));
     QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!titleMarked());
     QVERIFY(lvtest::fileBytes(file) != old);
