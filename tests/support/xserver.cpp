@@ -1,7 +1,9 @@
 #include "xserver.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -14,7 +16,7 @@ XServer::XServer()
         m_reason = QStringLiteral("Xvfb or xdotool is not installed");
         return;
     }
-    for (int attempt = 0; attempt < 3 && m_display.isEmpty(); ++attempt)
+    for (int attempt = 0; attempt < 5 && m_display.isEmpty(); ++attempt)
         startServer();
 }
 
@@ -96,28 +98,36 @@ void XServer::startServer()
 {
     stopServer();
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    // The server picks a free number itself and writes it out.
-    m_server.start(QStringLiteral("Xvfb"),
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp") });
-    QElapsedTimer t;
-    t.start();
-    QByteArray out;
-    while (t.elapsed() < 10000 && !out.contains('\n') && m_server.state() != QProcess::NotRunning) {
-        m_server.waitForReadyRead(100);
-        out += m_server.readAllStandardOutput();
+    // A number drawn from a wide range, not the lowest free one: tests run
+    // in parallel, and a server that is still going down removes its socket
+    // and answers its last clients on the number a new server has just
+    // taken, which then takes no client.
+    int number = 0;
+    for (int i = 0; i < 20; ++i) {
+        const int candidate = 100 + int(QRandomGenerator::global()->bounded(800u));
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(candidate))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(candidate))) {
+            number = candidate;
+            break;
+        }
     }
-    bool ok = false;
-    const int number = out.trimmed().toInt(&ok);
-    if (!ok) {
-        m_reason = QStringLiteral("Xvfb did not start");
+    if (number == 0) {
+        m_reason = QStringLiteral("no free display number");
         return;
     }
     const QString display = QLatin1Char(':') + QString::number(number);
+    m_server.start(QStringLiteral("Xvfb"),
+        { display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    if (!m_server.waitForStarted(10000)) {
+        m_reason = QStringLiteral("Xvfb did not start");
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
     while (t.elapsed() < 20000 && m_server.state() == QProcess::Running) {
         // Twice with a pause between: a server that goes down right after
-        // its first client (it lost the number to another) is no server.
+        // its first client (the number was taken after all) is no server.
         if (takesClients(display)) {
             QTest::qWait(200);
             if (m_server.state() == QProcess::Running && takesClients(display)) {
