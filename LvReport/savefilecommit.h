@@ -25,3 +25,16 @@ inline bool commitSaveFile(QSaveFile &file, QString *error = nullptr)
     }
     return true;
 }
+
+// Writes bytes as the whole of the file at path, by commitSaveFile(): the old
+// file stays unless the new one reached the disk whole.
+inline bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = file.errorString();
+        return false; // the unfinished file goes with the object
+    }
+    return commitSaveFile(file, error);
+}

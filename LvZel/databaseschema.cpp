@@ -223,15 +223,13 @@ bool DatabaseSchema::createVariables(QSqlDatabase db)
 
 bool DatabaseSchema::isBusy(const QSqlError &error)
 {
-    // The driver gives SQLite's result code; an extended code keeps the
-    // primary one in its low byte.
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == 5 /* SQLITE_BUSY */ || code == 6 /* SQLITE_LOCKED */);
+    return stateOf(error) == FileState::Busy;
 }
 
 DatabaseSchema::FileState DatabaseSchema::stateOf(const QSqlError &error)
 {
+    // The driver gives SQLite's result code; an extended code keeps the
+    // primary one in its low byte.
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     if (!ok)

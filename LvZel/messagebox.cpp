@@ -25,17 +25,11 @@ QMessageBox::StandardButton MessageBox::show(QWidget *parent, QMessageBox::Icon 
 
 bool MessageBox::askRetry(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(
-        QMessageBox::Critical, title, text, QMessageBox::Retry | QMessageBox::Close, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.button(QMessageBox::Retry)->setText(QStringLiteral("Повторить"));
-    box.button(QMessageBox::Close)->setText(QStringLiteral("Выход"));
-    box.setDefaultButton(QMessageBox::Retry);
-    box.setEscapeButton(QMessageBox::Close);
-    if (!parent)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    const NormalCursorScope normalCursor;
-    return box.exec() == QMessageBox::Retry;
+    return choose(parent, QMessageBox::Critical, title, text,
+               { { QMessageBox::Retry, QStringLiteral("Повторить") },
+                   { QMessageBox::Close, QStringLiteral("Выход") } },
+               QMessageBox::Retry, QMessageBox::Close)
+        == QMessageBox::Retry;
 }
 
 QMessageBox::StandardButton MessageBox::choose(QWidget *parent, QMessageBox::Icon icon,

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -20,13 +19,8 @@ QByteArray readAll(const QString &path, bool *ok)
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
-    QSaveFile file(path);
     QString error;
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        LV_LOG << "cannot write template" << path << file.errorString();
-        return false;
-    }
-    if (!commitSaveFile(file, &error)) {
+    if (!writeWholeFile(path, content, &error)) {
         LV_LOG << "cannot write template" << path << error;
         return false;
     }

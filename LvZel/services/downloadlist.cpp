@@ -2,11 +2,11 @@
 
 #include "lvlog.h"
 #include "producttypeinfo.h"
+#include "savefilecommit.h"
 #include "weburl.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 QString downloadListPath(const QString &folder)
 {
@@ -35,12 +35,9 @@ bool writeDownloadList(const QString &folder, const QStringList &names)
     QByteArray bytes;
     for (const QString &name : names)
         bytes += name.toUtf8() + '\n';
-    QSaveFile file(downloadListPath(folder));
-    // commit() reports success even when its own last flush fails (a full
-    // disk): flushed first, a failure leaves the old list in place.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-        || !file.commit()) {
-        LV_LOG << "cannot write the list of downloads" << file.fileName();
+    QString error;
+    if (!writeWholeFile(downloadListPath(folder), bytes, &error)) {
+        LV_LOG << "cannot write the list of downloads" << downloadListPath(folder) << error;
         return false;
     }
     return true;

@@ -4,11 +4,11 @@
 #include "downloadlist.h"
 #include "lvlog.h"
 #include "networkaccess.h"
+#include "savefilecommit.h"
 
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 
 FileDownloader::FileDownloader(QObject *parent)
@@ -112,13 +112,10 @@ void FileDownloader::downloadFinished(QNetworkReply *reply)
         else
             emit error();
     } else {
-        QSaveFile file(path);
-        // commit() reports success even when its own last flush fails (a
-        // full disk), and the copy is then cut short: flushed first.
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.flush()
-            || !file.commit()) {
-            // QSaveFile leaves an earlier copy as it was.
-            LV_LOG << "fileopen error" << path;
+        QString why;
+        if (!writeWholeFile(path, body, &why)) {
+            // An earlier copy stays as it was.
+            LV_LOG << "fileopen error" << path << why;
             emit error();
         } else {
             // Only what the downloader wrote may be pruned later.
