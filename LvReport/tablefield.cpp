@@ -278,7 +278,7 @@ void TableField::updateRowsHeight(const QFontMetrics &metrics)
                 s.replace(kMarkWord, kMarkWordBroken);
             // Laid out as the cell paints it (the same height as the cell's
             // text document) and kept for painting.
-            const FieldText *layout = laidOutCell(r, c, measured.size() == s.size() ? s : measured,
+            const FieldText *layout = laidOutCell(r, c, measured,
                 cellFont, flags(quint16(columnAlign(c))), columnWidth(c) * scale);
             rowsHeight[r] = std::max(rowsHeight[r], layout->documentHeight() / scale);
         }
