@@ -7,7 +7,6 @@
 #include "documentstable.h"
 #include "filterdockwidget.h"
 #include "mainwindow.h"
-#include "messagebox.h"
 #include "messagehandler.h"
 #include "numericlocale.h"
 #include "producttypeinfo.h"
@@ -15,6 +14,7 @@
 #include "singleinstance.h"
 #include "spellchecker.h"
 #include "spelldictionary.h"
+#include "startupquestions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,8 +88,7 @@ int main(int argc, char *argv[])
             QDir(Database::dataPath())
                 .filePath(ProductTypeInfo::productName() + QStringLiteral(".lock")))) {
         LV_LOG << "another instance holds" << singleInstance.errorString();
-        MessageBox::show(nullptr, QMessageBox::NoIcon, QString(),
-            singleInstance.refusalText(Database::dataPath()), QMessageBox::Ok);
+        StartupQuestions::tellAlreadyRunning(singleInstance.refusalText(Database::dataPath()));
         return 1;
     }
 
@@ -105,8 +104,8 @@ int main(int argc, char *argv[])
 
     // A register another program holds ends the program with 2 when the
     // user chooses to exit; a refused replacement of a broken one with 0.
-    if (!Database::createInstance(true))
-        return Database::leftBusy() ? 2 : 0;
+    if (!StartupQuestions::openRegister(true))
+        return StartupQuestions::leftBusy() ? 2 : 0;
 
     // Nothing else puts the shipped templates in place: the default data
     // directory keeps the factory copies, and the data directory in use gets
@@ -138,7 +137,7 @@ int main(int argc, char *argv[])
 
     // A register that cannot be written still opens, but the user learns it
     // before any change is lost (the box comes once the window is shown).
-    const bool registerReadOnly = !Database::isWritable();
+    const bool registerReadOnly = StartupQuestions::registerReadOnly();
 
     int result = 0;
     {
@@ -149,12 +148,8 @@ int main(int argc, char *argv[])
         });
         // After the splash has gone (timers of one interval fire in order).
         if (registerReadOnly)
-            QTimer::singleShot(4000, &window, [&window] {
-                MessageBox::critical(&window, QStringLiteral("Ошибка"),
-                    QStringLiteral("Реестр %1 доступен только для чтения.\n"
-                                   "Изменения не будут сохранены.")
-                        .arg(QDir::toNativeSeparators(Database::databaseFilePath())));
-            });
+            QTimer::singleShot(
+                4000, &window, [&window] { StartupQuestions::tellReadOnly(&window); });
         result = QApplication::exec();
     }
     // The main window's base has destroyed the database object. A window or

@@ -1,5 +1,7 @@
 #include "producttypeinfo.h"
 
+#include "datapaths.h"
+
 namespace {
 ProductTypeInfo::ProductType g_productType = ProductTypeInfo::UndefinedProductType;
 }
@@ -18,7 +20,7 @@ QString ProductTypeInfo::productNameOf(ProductType type)
 {
     switch (type) {
     case ZelProduct:
-        return QStringLiteral("LvZel");
+        return DataPaths::applicationName();
     default:
         return QString();
     }
@@ -26,7 +28,7 @@ QString ProductTypeInfo::productNameOf(ProductType type)
 
 QString ProductTypeInfo::productName()
 {
-    return QStringLiteral("LvZel");
+    return DataPaths::applicationName();
 }
 
 QString ProductTypeInfo::shortTitleOf(ProductType type)

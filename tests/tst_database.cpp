@@ -7,6 +7,7 @@
 #include "logcollector.h"
 #include "modalanswerer.h"
 #include "producttypeinfo.h"
+#include "startupquestions.h"
 #include "testenvironment.h"
 
 #include <QApplication>
@@ -221,6 +222,8 @@ private slots:
     void unopenableRegisterIsLeftAlone_data();
     void unopenableRegisterIsLeftAlone();
     void writeProbeTellsAReadOnlyRegister();
+    void openAnswersWhatItFound_data();
+    void openAnswersWhatItFound();
     void startingTwiceKeepsFrdoRows();
     void frdoRebuiltOnlyWhenItChanges_data();
     void frdoRebuiltOnlyWhenItChanges();
@@ -267,7 +270,7 @@ void TestDatabase::firstStartCreatesFoldersAndSchema()
     QVERIFY(!QFileInfo::exists(settingsDir()));
 
     ModalAnswerer answerer;
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 
     QVERIFY(QFileInfo(settingsDir()).isDir());
@@ -311,7 +314,7 @@ void TestDatabase::dataPathSettingNamesTheFolder()
         QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
         user.setValue(product() + "/dataPath", chosen + "/");
     }
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QCOMPARE(Database::dataPath(), chosen);
     QVERIFY(QFileInfo(chosen + "/" + product() + ".db").isFile());
     QVERIFY(!QFileInfo::exists(defaultDbPath()));
@@ -334,7 +337,7 @@ void TestDatabase::olderFileKeepsRowsAndGainsColumns()
         runOnFile(defaultDbPath(), olderSchema(withChangingNumber), &error), qPrintable(error));
 
     ModalAnswerer answerer;
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 
     QCOMPARE(columnsOf("ZelDocuments").size(), kDocumentColumns.size());
@@ -393,7 +396,7 @@ void TestDatabase::brokenFileCancelLeavesItUntouched()
 
     ModalAnswerer answerer;
     answerer.expectMessageBox(QMessageBox::Cancel, "Неверный формат базы данных");
-    QVERIFY(!Database::createInstance(true));
+    QVERIFY(!StartupQuestions::openRegister(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Внимание!"));
 
@@ -410,7 +413,7 @@ void TestDatabase::brokenFileOkIsSetAsideAndReplaced()
 
     ModalAnswerer answerer;
     answerer.expectMessageBox(QMessageBox::Ok, "Неверный формат базы данных");
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 
     const QStringList baks = QDir(defaultDataDir()).entryList({ "*.bak" }, QDir::Files);
@@ -428,7 +431,7 @@ void TestDatabase::zeroByteFileIsReplacedWithoutQuestion()
 {
     writeBytes(defaultDbPath(), QByteArray());
     ModalAnswerer answerer;
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     const QStringList baks = QDir(defaultDataDir()).entryList({ "*.bak" }, QDir::Files);
     QCOMPARE(baks.size(), 1);
@@ -497,13 +500,13 @@ void TestDatabase::busyRegisterIsNeverReplaced()
         answerer.expectMessageBox(QMessageBox::Close, text);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!Database::createInstance(true));
+        QVERIFY(!StartupQuestions::openRegister(true));
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().first().title, QStringLiteral("Ошибка"));
         QCOMPARE(answerer.seen().first().text, text);
-        QVERIFY(Database::leftBusy());
+        QVERIFY(StartupQuestions::leftBusy());
         QVERIFY(!Database::hasInstance());
         QCOMPARE(lvtest::fileBytes(path), before);
         QCOMPARE(QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
@@ -522,10 +525,10 @@ void TestDatabase::busyRegisterIsNeverReplaced()
             "QMessageBox");
         if (kind == "noRegNumber")
             retry.expectMessageBox(QMessageBox::Cancel, "Неверный формат базы данных");
-        const bool created = Database::createInstance(true);
+        const bool created = StartupQuestions::openRegister(true);
         QVERIFY2(retry.allAnswered(), qPrintable(retry.report()));
         QCOMPARE(created, kind != "noRegNumber");
-        QVERIFY(!Database::leftBusy());
+        QVERIFY(!StartupQuestions::leftBusy());
     }
     QSqlDatabase::removeDatabase("tst-holder");
     if (kind == "register")
@@ -543,7 +546,7 @@ void TestDatabase::newFilesArePrivate()
 {
     // Under the usual umask new files would be readable by everyone.
     const mode_t saved = ::umask(022);
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     ::umask(saved);
     QCOMPARE(lvtest::fileMode(defaultDataDir()), 0700);
     QCOMPARE(lvtest::fileMode(defaultDbPath()), 0600);
@@ -555,7 +558,7 @@ void TestDatabase::newFilesArePrivate()
     QVERIFY(QFile::setPermissions(defaultDataDir(),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
             | QFile::WriteGroup | QFile::ExeGroup));
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QCOMPARE(lvtest::fileMode(defaultDbPath()), 0660);
     QCOMPARE(lvtest::fileMode(defaultDataDir()), 0770);
 
@@ -567,7 +570,7 @@ void TestDatabase::newFilesArePrivate()
     ::umask(022);
     ModalAnswerer answerer;
     answerer.expectMessageBox(QMessageBox::Ok, "Неверный формат базы данных");
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     ::umask(saved);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(lvtest::fileMode(defaultDbPath()), 0600);
@@ -600,7 +603,7 @@ void TestDatabase::unmovableBrokenFileIsLeftAlone()
     ModalAnswerer answerer;
     answerer.expectMessageBox(QMessageBox::Ok, "Неверный формат базы данных");
     answerer.expectMessageBox(QMessageBox::Ok, QDir::toNativeSeparators(path));
-    QVERIFY(!Database::createInstance(true));
+    QVERIFY(!StartupQuestions::openRegister(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Ошибка"));
     QCOMPARE(lvtest::fileBytes(path), before);
@@ -685,7 +688,7 @@ void TestDatabase::unopenableRegisterIsLeftAlone()
             box->button(QMessageBox::Close)->click();
         },
         "QMessageBox");
-    QVERIFY(!Database::createInstance(true));
+    QVERIFY(!StartupQuestions::openRegister(true));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Ошибка"));
@@ -709,7 +712,7 @@ void TestDatabase::unopenableRegisterIsLeftAlone()
                 qobject_cast<QMessageBox *>(w)->button(QMessageBox::Retry)->click();
             },
             "QMessageBox");
-        QVERIFY(Database::createInstance(true));
+        QVERIFY(StartupQuestions::openRegister(true));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Целый" });
         QCOMPARE(QDir(defaultDataDir()).entryList({ "*.bak" }, QDir::Files), QStringList());
@@ -730,9 +733,98 @@ void TestDatabase::writeProbeTellsAReadOnlyRegister()
     QCOMPARE(Database::variable(QStringLiteral("City")), QStringLiteral("Тверь"));
 }
 
+void TestDatabase::openAnswersWhatItFound_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("state");
+    QTest::newRow("first start") << "none" << int(OpenResult::Opened);
+    QTest::newRow("register") << "register" << int(OpenResult::Opened);
+    QTest::newRow("read-only register") << "readOnly" << int(OpenResult::ReadOnly);
+    QTest::newRow("busy") << "busy" << int(OpenResult::Busy);
+    QTest::newRow("damaged") << "damaged" << int(OpenResult::Damaged);
+    QTest::newRow("zero-byte file") << "empty" << int(OpenResult::Damaged);
+    QTest::newRow("cannot open: a folder in its place") << "folder" << int(OpenResult::CannotOpen);
+    QTest::newRow("missing beside a leftover") << "leftover" << int(OpenResult::Leftover);
+}
+
+// One attempt asks nobody: it answers what it found, and only an opened
+// register leaves the object and a changed file behind.
+void TestDatabase::openAnswersWhatItFound()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, state);
+    const QString path = defaultDbPath();
+    const QString leftover = QDir(defaultDataDir()).filePath(".restore-Ab12Cd.db");
+    if (kind == "register" || kind == "readOnly" || kind == "busy")
+        QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(path));
+    else if (kind == "damaged")
+        writeBytes(path, QByteArray("not a register\n").repeated(50));
+    else if (kind == "empty")
+        writeBytes(path, QByteArray());
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == "leftover")
+        QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(leftover));
+    const QByteArray before = lvtest::fileBytes(path);
+    const QStringList filesBefore
+        = QDir(defaultDataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    std::unique_ptr<ImmutableDir> lockedFile;
+    std::unique_ptr<ImmutableDir> lockedFolder;
+    if (kind == "readOnly") {
+        // Root writes whatever the modes say; an immutable file it cannot.
+        QFile::setPermissions(path, QFile::ReadOwner);
+        if (::geteuid() == 0) {
+            lockedFile = std::make_unique<ImmutableDir>(path);
+            lockedFolder = std::make_unique<ImmutableDir>(defaultDataDir());
+            if (!lockedFile->ok() || !lockedFolder->ok())
+                QSKIP("this file system cannot make a file immutable (chattr +i)");
+        }
+    }
+    QSqlDatabase holder;
+    if (kind == "busy") {
+        holder = QSqlDatabase::addDatabase("QSQLITE", "tst-holder");
+        holder.setDatabaseName(path);
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec("BEGIN EXCLUSIVE"));
+    }
+
+    ModalAnswerer answerer;
+    const OpenResult result = Database::open(true);
+    QTest::qWait(50);
+    QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.report()));
+    if (holder.isValid()) {
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase("tst-holder");
+    }
+    lockedFile.reset();
+    lockedFolder.reset();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+
+    QCOMPARE(int(result.state), state);
+    QCOMPARE(result.path, path);
+    QCOMPARE(Database::hasInstance(), result.hasInstance());
+    QCOMPARE(result.hasInstance(), state == OpenResult::Opened || state == OpenResult::ReadOnly);
+    QCOMPARE(result.empty, kind == "empty");
+    QCOMPARE(result.other, kind == "leftover" ? leftover : QString());
+    // SQLite's own words where something stood in the way.
+    QCOMPARE(!result.error.isEmpty(),
+        kind == "busy" || kind == "folder" || kind == "damaged" || kind == "empty");
+    if (!result.hasInstance()) {
+        QCOMPARE(lvtest::fileBytes(path), before);
+        QCOMPARE(QDir(defaultDataDir())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            filesBefore);
+    } else {
+        QCOMPARE(schemaObjects("view").size(), 3);
+        QCOMPARE(Database::isWritable(), state == OpenResult::Opened);
+    }
+}
+
 void TestDatabase::startingTwiceKeepsFrdoRows()
 {
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     delete Database::query(
         "INSERT INTO ZelFrdo (zelId, snils, confirmation3) VALUES (7, '111', 1)");
     delete Database::query("INSERT INTO ZelFrdo (zelId, birthPlace) VALUES (9, 'г. Тверь')");
@@ -740,7 +832,7 @@ void TestDatabase::startingTwiceKeepsFrdoRows()
     QCOMPARE(before.size(), 2);
     for (int run = 0; run < 2; ++run) {
         lvtest::DatabaseFixture::reset();
-        QVERIFY(Database::createInstance(true));
+        QVERIFY(StartupQuestions::openRegister(true));
         QCOMPARE(rows("SELECT * FROM ZelFrdo ORDER BY zelId"), before);
     }
 }
@@ -800,7 +892,7 @@ void TestDatabase::frdoRebuiltOnlyWhenItChanges()
         return out;
     };
 
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     delete Database::query(
         "INSERT INTO ZelFrdo (zelId, snils, confirmation3) VALUES (7, '111', 1)");
     const QStringList currentForm = form();
@@ -808,7 +900,7 @@ void TestDatabase::frdoRebuiltOnlyWhenItChanges()
     if (afterRebuild) {
         delete Database::query("CREATE INDEX FrdoBySnils ON ZelFrdo (snils)");
         lvtest::DatabaseFixture::reset();
-        QVERIFY(Database::createInstance(true));
+        QVERIFY(StartupQuestions::openRegister(true));
         QCOMPARE(form(), currentForm);
     }
     for (const QString &statement : change) {
@@ -818,7 +910,7 @@ void TestDatabase::frdoRebuiltOnlyWhenItChanges()
     const QString pageBefore = rootPage();
     lvtest::DatabaseFixture::reset();
 
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QCOMPARE(rootPage() != pageBefore, rebuilt);
     QCOMPARE(form(), currentForm);
     QCOMPARE(rows("SELECT * FROM ZelFrdo ORDER BY zelId"), frdoRows);
@@ -827,7 +919,7 @@ void TestDatabase::frdoRebuiltOnlyWhenItChanges()
     // The start after that has nothing to change.
     const QString pageAfter = rootPage();
     lvtest::DatabaseFixture::reset();
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QCOMPARE(rootPage(), pageAfter);
 }
 
@@ -1230,7 +1322,7 @@ void TestDatabase::restoreCutShortLeavesAWholeRegister()
     QDir(defaultDataDir()).removeRecursively();
     copyFolder(left, defaultDataDir());
     ModalAnswerer answerer;
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QVERIFY2(answerer.allAnswered() && answerer.seen().isEmpty(), qPrintable(answerer.report()));
     QCOMPARE(
         rows("SELECT fio1 FROM ZelDocuments ORDER BY zelId"), QStringList({ "Текущий", "Второй" }));
@@ -1281,7 +1373,7 @@ void TestDatabase::missingRegisterBesideALeftoverAsks()
             box->button(QMessageBox::StandardButton(answer))->click();
         },
         "QMessageBox");
-    const bool created = Database::createInstance(true);
+    const bool created = StartupQuestions::openRegister(true);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Внимание!"));
@@ -1351,7 +1443,7 @@ void TestDatabase::legacyIniMovesIntoVariables()
     // (the product store opened at start must not have decoded it already).
     lvtest::DatabaseFixture::reset();
     writeBytes(ini, QByteArray("[Data]\nOrgName_1=МБОУ Школа № 5\n"));
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     QCOMPARE(Database::legacyIniPath(), ini);
     migrateIniVariables(ini);
     QCOMPARE(Database::variable("OrgName_1"), QStringLiteral("МБОУ Школа № 5"));
@@ -1382,17 +1474,17 @@ void TestDatabase::versionNotice()
         if (!lastVersion.isEmpty())
             user.setValue(product() + "/last_started_version", lastVersion);
     }
-    QVERIFY(Database::createInstance(true));
+    QVERIFY(StartupQuestions::openRegister(true));
     ModalAnswerer answerer;
     if (notice)
         answerer.expectMessageBox(QMessageBox::Ok, "Похоже, что вы установили новую версию");
-    Database::checkLastStartedVersion();
+    StartupQuestions::checkLastStartedVersion();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     if (notice)
         QCOMPARE(answerer.seen().first().title, QStringLiteral("Внимание!"));
 
     // The mark is written; the next start says nothing.
-    Database::checkLastStartedVersion();
+    StartupQuestions::checkLastStartedVersion();
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     Database::destroyInstance();
     QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);

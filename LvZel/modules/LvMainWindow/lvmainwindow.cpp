@@ -12,6 +12,7 @@
 #include "producttypeinfo.h"
 #include "proxysettings.h"
 #include "savefilepath.h"
+#include "startupquestions.h"
 #include "tipsdialog.h"
 #include "updater.h"
 #include "weburl.h"
@@ -94,7 +95,7 @@ LvMainWindow::LvMainWindow(QWidget *parent)
     QTimer::singleShot(100, this, [this] {
         applyProxySettings();
         checkUpdates(true);
-        Database::checkLastStartedVersion();
+        StartupQuestions::checkLastStartedVersion();
     });
 
     startDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

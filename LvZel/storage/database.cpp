@@ -3,8 +3,6 @@
 #include "databaseschema.h"
 #include "datapaths.h"
 #include "lvlog.h"
-#include "messagebox.h"
-#include "producttypeinfo.h"
 #include "wellformedtext.h"
 
 #include <QDateTime>
@@ -33,7 +31,6 @@
 namespace {
 
 Database *s_instance = nullptr;
-bool s_leftBusy = false;
 bool s_pathsResolved = false;
 QString s_dataPath;
 QString s_settingsPath;
@@ -43,7 +40,7 @@ QSettings *s_dataStore = nullptr;
 
 QString product()
 {
-    return ProductTypeInfo::productName();
+    return DataPaths::applicationName();
 }
 
 QString userStoreFile()
@@ -174,23 +171,9 @@ QString leftoverRegister(const QString &folder, const QString &product)
     return QString();
 }
 
-// Open: take the file as the register; No: start with an empty one;
-// Cancel: exit.
-QMessageBox::StandardButton askAboutLeftover(const QString &path, const QString &leftover)
-{
-    return MessageBox::choose(nullptr, QMessageBox::Warning, QStringLiteral("Внимание!"),
-        QStringLiteral("Реестр %1 не найден.\nРядом с ним лежит файл %2, оставшийся от прерванного "
-                       "восстановления или замены реестра.\nОткрыть этот файл как реестр?")
-            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(leftover)),
-        { { QMessageBox::Open, QStringLiteral("Открыть этот файл") },
-            { QMessageBox::No, QStringLiteral("Создать пустой реестр") },
-            { QMessageBox::Cancel, QStringLiteral("Выход") } },
-        QMessageBox::Open, QMessageBox::Cancel);
-}
-
 // Puts a leftover in the register's place: a staged copy by its name, a kept
 // ".bak" as a copy, so that the kept file stays.
-bool takeLeftover(const QString &leftover, const QString &path)
+bool moveLeftoverInPlace(const QString &leftover, const QString &path)
 {
     if (QFileInfo(leftover).fileName().startsWith(QLatin1String(".restore-")))
         return QFile::rename(leftover, path);
@@ -225,16 +208,7 @@ bool renameReplacing(const QString &from, const QString &to)
 
 bool Database::createInstance(bool checkStructure)
 {
-    if (s_instance)
-        return true;
-    auto *db = new Database(checkStructure);
-    s_leftBusy = db->m_busy;
-    if (db->m_refused) {
-        delete db;
-        return false;
-    }
-    s_instance = db;
-    return true;
+    return open(checkStructure).hasInstance();
 }
 
 Database *Database::instance()
@@ -242,11 +216,6 @@ Database *Database::instance()
     if (!s_instance)
         createInstance(true);
     return s_instance;
-}
-
-bool Database::leftBusy()
-{
-    return s_leftBusy;
 }
 
 bool Database::hasInstance()
@@ -338,118 +307,123 @@ void Database::forgetPaths()
     s_pathsResolved = false;
 }
 
-Database::Database(bool checkStructure)
+OpenResult Database::open(bool checkStructure)
 {
     initPaths();
-    const QString path = databaseFilePath();
-    LV_LOG << path;
+    OpenResult result;
+    result.path = databaseFilePath();
+    if (s_instance) {
+        result.state = !isOpen() ? OpenResult::NotConnected
+            : isWritable()       ? OpenResult::Opened
+                                 : OpenResult::ReadOnly;
+        return result;
+    }
+    LV_LOG << result.path;
 
+    const auto state = checkStructure ? DatabaseSchema::inspectFile(result.path, &result.error)
+                                      : DatabaseSchema::FileState::Passed;
+    switch (state) {
+    case DatabaseSchema::FileState::Passed:
+        return connect();
     // A file that another copy of the program or another program holds is
-    // in use, not broken: it is never set aside or replaced, and start-up
-    // waits for the user to free it or ends.
-    const auto askRetry = [&path] {
-        return MessageBox::askRetry(nullptr, QStringLiteral("Ошибка"),
-            QStringLiteral("Реестр %1 открыт другой копией программы или другой программой.\n"
-                           "Закройте её и нажмите «Повторить».")
-                .arg(QDir::toNativeSeparators(path)));
-    };
-    for (;;) {
-        QString error;
-        const auto state = checkStructure ? DatabaseSchema::inspectFile(path, &error)
-                                          : DatabaseSchema::FileState::Passed;
-        if (state == DatabaseSchema::FileState::Busy) {
-            if (askRetry())
-                continue;
-            m_refused = m_busy = true;
-            return;
-        }
-        // A place where the file cannot be opened, locked or read says
-        // nothing about the file: it stays as it is.
-        if (state == DatabaseSchema::FileState::Unreadable) {
-            if (MessageBox::askRetry(nullptr, QStringLiteral("Ошибка"),
-                    QStringLiteral("Не удалось открыть реестр %1: %2")
-                        .arg(QDir::toNativeSeparators(path), error)))
-                continue;
-            m_refused = true;
-            return;
-        }
-        if (state == DatabaseSchema::FileState::Missing) {
-            // A register replaced or restored by halves is no first start.
-            const QString leftover = leftoverRegister(dataPath(), product());
-            if (!leftover.isEmpty()) {
-                const auto answer = askAboutLeftover(path, leftover);
-                if (answer == QMessageBox::Cancel) {
-                    m_refused = true;
-                    return;
-                }
-                if (answer == QMessageBox::Open) {
-                    if (!takeLeftover(leftover, path)) {
-                        MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
-                            QStringLiteral("Не удалось перенести файл\n%1\nв\n%2\nФайл оставлен "
-                                           "без изменений, программа будет закрыта.")
-                                .arg(QDir::toNativeSeparators(leftover),
-                                    QDir::toNativeSeparators(path)));
-                        m_refused = true;
-                        return;
-                    }
-                    continue;
-                }
-            }
-            DatabaseSchema::createFile(path, false);
-        }
-        if (state == DatabaseSchema::FileState::Failed) {
-            const QFileInfo file(path);
-            if (file.size() > 0) {
-                const auto answer
-                    = MessageBox::show(nullptr, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
-                        QStringLiteral("Неверный формат базы данных. \nБудет создана пустая база "
-                                       "данных верного формата взамен текущей"),
-                        QMessageBox::Ok | QMessageBox::Cancel);
-                if (answer != QMessageBox::Ok) {
-                    m_refused = true;
-                    return;
-                }
-            }
-            // Taken while the question was open: look at it again.
-            if (DatabaseSchema::isHeldElsewhere(path))
-                continue;
-            if (file.isFile()) {
-                const QString backup = DataPaths::timestampedBackupPath(
-                    dataPath(), product(), QDateTime::currentDateTime());
-                const bool renamed = QFile::rename(path, backup);
-                LV_LOG << "rename " << renamed;
-                if (!renamed) {
-                    // Never run the creation script over a file we could not set aside.
-                    MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
-                        QStringLiteral("Не удалось переименовать файл базы данных\n%1\n"
-                                       "в\n%2\nФайл оставлен без изменений, "
-                                       "программа будет закрыта.")
-                            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup)));
-                    m_refused = true;
-                    return;
-                }
-            }
-            DatabaseSchema::createFile(path, false);
-        }
-
-        // The program's own connection takes the file's lock at once and
-        // keeps it (exclusive locking mode); another holder that came in
-        // since the check is met here, before anything is written.
-        if (openConnection(true) && !takeLock()) {
-            m_db.close();
-            if (askRetry())
-                continue;
-            m_refused = m_busy = true;
-            return;
-        }
+    // in use, not broken: it is never set aside or replaced.
+    case DatabaseSchema::FileState::Busy:
+        result.state = OpenResult::Busy;
+        return result;
+    // A place where the file cannot be opened, locked or read says nothing
+    // about the file: it stays as it is.
+    case DatabaseSchema::FileState::Unreadable:
+        result.state = OpenResult::CannotOpen;
+        return result;
+    case DatabaseSchema::FileState::Missing:
+        // A register replaced or restored by halves is no first start.
+        result.other = leftoverRegister(dataPath(), product());
+        if (result.other.isEmpty())
+            return startEmpty();
+        result.state = OpenResult::Leftover;
+        return result;
+    case DatabaseSchema::FileState::Failed:
         break;
     }
+    result.state = OpenResult::Damaged;
+    result.empty = QFileInfo(result.path).size() <= 0;
+    return result;
+}
+
+OpenResult Database::replaceDamaged(bool checkStructure)
+{
+    if (s_instance)
+        return open(checkStructure);
+    const QString path = databaseFilePath();
+    // Taken while the question was open: look at it again.
+    if (DatabaseSchema::isHeldElsewhere(path))
+        return open(checkStructure);
+    if (QFileInfo(path).isFile()) {
+        const QString backup
+            = DataPaths::timestampedBackupPath(dataPath(), product(), QDateTime::currentDateTime());
+        const bool renamed = QFile::rename(path, backup);
+        LV_LOG << "rename " << renamed;
+        if (!renamed) {
+            // Never run the creation script over a file we could not set aside.
+            OpenResult result;
+            result.state = OpenResult::NotSetAside;
+            result.path = path;
+            result.other = backup;
+            return result;
+        }
+    }
+    return startEmpty();
+}
+
+OpenResult Database::takeLeftover(const QString &leftover, bool checkStructure)
+{
+    if (s_instance)
+        return open(checkStructure);
+    const QString path = databaseFilePath();
+    if (!moveLeftoverInPlace(leftover, path)) {
+        OpenResult result;
+        result.state = OpenResult::LeftoverNotTaken;
+        result.path = path;
+        result.other = leftover;
+        return result;
+    }
+    return open(checkStructure);
+}
+
+OpenResult Database::startEmpty()
+{
+    if (s_instance)
+        return open(false);
+    DatabaseSchema::createFile(databaseFilePath(), false);
+    return connect();
+}
+
+OpenResult Database::connect()
+{
+    OpenResult result;
+    result.path = databaseFilePath();
+    auto *db = new Database;
+    // The program's own connection takes the file's lock at once and keeps
+    // it (exclusive locking mode); another holder that came in since the
+    // check is met here, before anything is written.
+    if (!db->openConnection(&result.error)) {
+        result.state = OpenResult::NotConnected;
+    } else if (!db->takeLock(&result.error)) {
+        db->m_db.close();
+        delete db;
+        result.state = OpenResult::Busy;
+        return result;
+    }
+    s_instance = db;
     createViews();
+    if (result.state != OpenResult::NotConnected)
+        result.state = isWritable() ? OpenResult::Opened : OpenResult::ReadOnly;
+    return result;
 }
 
 Database::~Database() = default;
 
-bool Database::openConnection(bool tellUser)
+bool Database::openConnection(QString *error)
 {
     const QString name = QLatin1String(QSqlDatabase::defaultConnection);
     // Keep an earlier registration of the default connection (models that
@@ -466,12 +440,10 @@ bool Database::openConnection(bool tellUser)
     // stands at the path already (a folder too) is left as it is.
     DataPaths::createPrivateFile(databaseFilePath());
     if (!m_db.open()) {
-        const QString error = m_db.lastError().text();
-        LV_LOG << error;
-        if (tellUser)
-            MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
-                QStringLiteral("Не удалось открыть базу данных\n%1\n%2")
-                    .arg(QDir::toNativeSeparators(databaseFilePath()), error));
+        const QString text = m_db.lastError().text();
+        LV_LOG << text;
+        if (error)
+            *error = text;
         return false;
     }
     QSqlQuery pragma(m_db);
@@ -480,7 +452,7 @@ bool Database::openConnection(bool tellUser)
     return true;
 }
 
-bool Database::takeLock()
+bool Database::takeLock(QString *error)
 {
     QSqlQuery lock(m_db);
     if (lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
@@ -491,12 +463,13 @@ bool Database::takeLock()
     if (!DatabaseSchema::isBusy(lock.lastError()))
         return true;
     LV_LOG << "register busy:" << lock.lastError().text();
+    *error = lock.lastError().text();
     return false;
 }
 
 bool Database::openExisting()
 {
-    return openConnection(false);
+    return openConnection();
 }
 
 void Database::close()
@@ -769,26 +742,6 @@ bool Database::restore(const QString &source)
 void Database::setRestoreStepHook(std::function<void()> hook)
 {
     s_restoreStepHook = std::move(hook);
-}
-
-void Database::checkLastStartedVersion()
-{
-    QSettings *store = settings();
-    store->beginGroup(product());
-    const QString last = store->value(QStringLiteral("last_started_version"), QString()).toString();
-    bool noticeDue = false;
-    if (last != ProductTypeInfo::version())
-        noticeDue = !store->value(QStringLiteral("dataPath"), QString()).toString().isEmpty();
-    store->setValue(QStringLiteral("last_started_version"), ProductTypeInfo::version());
-    store->endGroup();
-
-    if (noticeDue)
-        MessageBox::information(nullptr, QStringLiteral("Внимание!"),
-            QStringLiteral("Похоже, что вы установили новую версию программы и у вас прописан "
-                           "нестандартный путь к файлам настроек и шаблонов.\nДля того, чтобы "
-                           "программа использовала актуальные шаблоны, необходимо зайти в "
-                           "Инструменты - Настройки программы -  Расположение файлов и нажать на "
-                           "кнопку 'Восстановит шаблоны по умолчанию'"));
 }
 
 // ---------------------------------------------------------------------------

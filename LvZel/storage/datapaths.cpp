@@ -18,6 +18,11 @@ QString DataPaths::organizationName()
     return QStringLiteral("LvSoftware");
 }
 
+QString DataPaths::applicationName()
+{
+    return QStringLiteral("LvZel");
+}
+
 QString DataPaths::settingsDirectory(const QString &organization, const QString &application)
 {
     const QSettings probe(QSettings::IniFormat, QSettings::UserScope, organization, application);

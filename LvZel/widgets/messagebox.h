@@ -5,7 +5,9 @@
 
 // The one place the program raises message boxes. Every box shows its text
 // as plain text (user data may look like markup) and runs modally; tests
-// answer the real boxes with the modal answerer.
+// answer the real boxes with the modal answerer. storage/ and records/
+// cannot reach it: what they find, the start-up (startup/) or the window
+// that called them tells the user.
 class MessageBox
 {
 public:

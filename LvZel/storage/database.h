@@ -1,5 +1,7 @@
 #pragma once
 
+#include "openresult.h"
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
@@ -14,7 +16,8 @@ class QSqlTableModel;
 // The one process-wide database object: it resolves the per-user settings
 // directory and the data directory, owns the three settings stores, the
 // SQLite connection to the register's database file (the default connection)
-// and a cache of shared table models.
+// and a cache of shared table models. It never asks the user anything:
+// opening answers what it found (OpenResult), and the start-up asks.
 //
 // Every operation is static, so callers may write Database::query(...) or
 // Database::instance()->query(...). query(), tableModel(), variable() and
@@ -24,19 +27,26 @@ class QSqlTableModel;
 class Database
 {
 public:
-    // Creates the object when none exists; a later call does nothing.
-    // Returns false only when the object could not be made because the user
-    // refused to replace a broken database file, the broken file could not
-    // be set aside, the file was held by another process or could not be
-    // opened where it lies and the user chose to exit, or the user chose to
-    // exit rather than take a file a cut-short restore left in place of a
-    // missing one; no object exists then and the file is untouched.
+    // One attempt to open the register, asking nobody: the object is
+    // created when the register opens (see OpenResult for what else may be
+    // found); nothing of a file that is busy, damaged or cannot be opened is
+    // changed. An existing object is kept and answered as it stands.
+    static OpenResult open(bool checkStructure = true);
+    // After Damaged: sets the file aside as a time-stamped ".bak" in the data
+    // directory and opens a new empty register in its place. A file another
+    // holder took meanwhile is looked at again, as open() does.
+    static OpenResult replaceDamaged(bool checkStructure = true);
+    // After Leftover: puts the leftover in the register's place (a staged
+    // copy by its name, a kept ".bak" as a copy, so that the kept file
+    // stays), then opens it as open() does.
+    static OpenResult takeLeftover(const QString &leftover, bool checkStructure = true);
+    // After Leftover: opens a new empty register; the leftover stays.
+    static OpenResult startEmpty();
+    // open() as a yes or no: whether the object exists after. Nobody is
+    // asked; the start-up asks (it calls open() and the steps above).
     static bool createInstance(bool checkStructure = true);
-    // Whether the last createInstance() ended because the database file was
-    // held by another process and the user chose to exit.
-    static bool leftBusy();
     // The object; created with the structure check when none exists yet
-    // (null only when that creation was refused).
+    // (null only when the register could not be opened).
     static Database *instance();
     static bool hasInstance();
     // Closes the connection, writes the settings stores out and deletes them,
@@ -121,26 +131,25 @@ public:
     // empty): where a test stops a restore as a killed process would.
     static void setRestoreStepHook(std::function<void()> hook);
 
-    // Compares and stores "last_started_version"; may show a notice.
-    static void checkLastStartedVersion();
-
 private:
-    explicit Database(bool checkStructure);
+    Database() = default;
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // The last step of every opening: connects to the file now in place,
+    // takes its lock and makes the object.
+    static OpenResult connect();
     // Opening steps: register the driver, open, exclusive locking mode.
-    bool openConnection(bool tellUser);
+    // False with the driver's words in *error when the file cannot be opened.
+    bool openConnection(QString *error = nullptr);
     bool openExisting();
     // Takes the file's exclusive lock, which the exclusive locking mode then
     // keeps; false only when another process or connection holds the file.
-    bool takeLock();
+    bool takeLock(QString *error);
 
     QSqlDatabase m_db;
     QMap<QString, QSqlTableModel *> m_models;
-    bool m_refused = false;
-    bool m_busy = false;
 };
 
 // Upgrades and checks the file at path on a connection of its own. The

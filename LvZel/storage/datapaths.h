@@ -11,6 +11,10 @@ public:
 
     // The organisation that names the settings and data folders.
     static QString organizationName();
+    // The program's name as its files carry it: the settings folder, the
+    // register "<name>.db", its ".bak" copies and the settings group. The
+    // product identity takes its name from here.
+    static QString applicationName();
 
     // Folder of the user-scope INI settings file of the organisation and
     // application (on Linux $XDG_CONFIG_HOME/<organization>).
