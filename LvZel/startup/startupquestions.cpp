@@ -10,7 +10,6 @@
 namespace {
 
 bool s_leftBusy = false;
-bool s_readOnly = false;
 
 QString native(const QString &path)
 {
@@ -62,17 +61,13 @@ bool allowReplacement(const OpenResult &result)
 bool StartupQuestions::openRegister(bool checkStructure)
 {
     s_leftBusy = false;
-    s_readOnly = false;
     OpenResult result = Database::open(checkStructure);
     for (;;) {
         switch (result.state) {
         case OpenResult::Opened:
-            return true;
         case OpenResult::ReadOnly:
-            s_readOnly = true;
             return true;
         case OpenResult::NotConnected:
-            s_readOnly = true;
             MessageBox::critical(nullptr, QStringLiteral("Ошибка"),
                 QStringLiteral("Не удалось открыть базу данных\n%1\n%2")
                     .arg(native(result.path), result.error));
@@ -131,7 +126,9 @@ bool StartupQuestions::leftBusy()
 
 bool StartupQuestions::registerReadOnly()
 {
-    return s_readOnly;
+    // Asked again rather than taken from the opening: by now the debug log
+    // is in place, and the reason goes there.
+    return !Database::isWritable();
 }
 
 void StartupQuestions::tellReadOnly(QWidget *parent)

@@ -25,8 +25,7 @@ public:
     // by another process and the user chose to exit (the program then ends
     // with 2; any other refusal with 0).
     static bool leftBusy();
-    // Whether the register the last openRegister() opened takes no writes
-    // (or could not be connected to at all).
+    // Whether the register takes no writes now (or is not connected at all).
     static bool registerReadOnly();
     // Tells the user that changes to the register will not be kept.
     static void tellReadOnly(QWidget *parent);
