@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
@@ -46,6 +47,30 @@ bool resetPeak()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
+
+// Stands for the GUI thread losing the processor right after get() has
+// handed the request to Qt's network thread, as it does on a loaded
+// machine: a reply's first child (a timer Qt adds once the request is on
+// its way) comes while get() still runs, and the thread stops there once.
+class DelayAfterGet : public QObject
+{
+public:
+    DelayAfterGet() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DelayAfterGet() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && !m_delayed
+            && qobject_cast<QNetworkReply *>(watched)) {
+            m_delayed = true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+private:
+    bool m_delayed = false;
+};
 
 } // namespace
 
@@ -100,6 +125,7 @@ void TestNetworkLoad::endlessAnswerWhileBusy()
 
     int failures = 0;
     QPointer<QObject> check;
+    const DelayAfterGet delay;
     // A check a failed step leaves running must not report to this frame.
     const auto dropCheck = qScopeGuard([&check] { delete check.data(); });
     if (download == Download::Update) {

@@ -14,10 +14,11 @@ class QObject;
 QNetworkAccessManager *networkAccess();
 
 // Sends a GET through it. Qt's own buffer for the answer is bounded to
-// limit + 1 bytes before any data can arrive: otherwise Qt's network thread
-// reads an endless answer into memory as fast as it comes while the GUI
-// thread is busy, whatever the caller keeps of it. Cookies are neither sent
-// nor kept, as with a manager of its own per request.
+// limit + 1 bytes before any data can arrive, even when the calling thread
+// loses the processor right after get(): otherwise Qt's network thread
+// reads an endless answer into memory as fast as it comes, whatever the
+// caller keeps of it. Cookies are neither sent nor kept, as with a manager
+// of its own per request.
 QNetworkReply *boundedGet(const QNetworkRequest &request, qint64 limit);
 
 // Ends a reply that may still be running, without waiting for anything: it
