@@ -208,7 +208,8 @@ bool renameReplacing(const QString &from, const QString &to)
 
 bool Database::createInstance(bool checkStructure)
 {
-    return open(checkStructure).hasInstance();
+    // An object made already is kept as it is: no second write probe.
+    return s_instance || open(checkStructure).hasInstance();
 }
 
 Database *Database::instance()

@@ -42,8 +42,9 @@ public:
     static OpenResult takeLeftover(const QString &leftover, bool checkStructure = true);
     // After Leftover: opens a new empty register; the leftover stays.
     static OpenResult startEmpty();
-    // open() as a yes or no: whether the object exists after. Nobody is
-    // asked; the start-up asks (it calls open() and the steps above).
+    // open() as a yes or no: whether the object exists after; a later call
+    // does nothing. Nobody is asked; the start-up asks (it calls open() and
+    // the steps above).
     static bool createInstance(bool checkStructure = true);
     // The object; created with the structure check when none exists yet
     // (null only when the register could not be opened).
