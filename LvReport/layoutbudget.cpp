@@ -5,20 +5,45 @@
 
 #include <algorithm>
 
-void LayoutBudget::enter(
+bool LayoutBudget::enter(
     const ReportPage &page, const AbstractField *field, const QPaintDevice *device, double offset)
 {
-    // A pass walks the fields in order: the next one is looked at first.
-    int index = m_lastIndex + 1;
-    if (page.fields.value(index) != field)
-        index = page.fields.indexOf(const_cast<AbstractField *>(field));
+    // A pass walks the fields in order: the fields after the last one are
+    // looked at first (the canvas skips those it does not show).
+    auto *wanted = const_cast<AbstractField *>(field);
+    int index = page.fields.indexOf(wanted, m_lastIndex + 1);
+    if (index < 0)
+        index = page.fields.indexOf(wanted);
     if (index <= m_lastIndex || device != m_device || offset != m_offset) {
         m_cells = 0;
         m_characters = 0;
+        m_fields = 0;
+        m_qrModules = 0;
+        m_qrSpentLogged = false;
     }
     m_lastIndex = index;
     m_device = device;
     m_offset = offset;
+    if (m_fields >= maxFields) {
+        if (m_fields == maxFields) {
+            LV_LOG << "page lays out more than" << maxFields << "fields: the rest is left out";
+            ++m_fields; // logged once a pass
+        }
+        return false;
+    }
+    ++m_fields;
+    return true;
+}
+
+bool LayoutBudget::qrSymbolAllowed()
+{
+    if (m_qrModules < maxQrModules)
+        return true;
+    if (!m_qrSpentLogged) {
+        LV_LOG << "page draws more than" << maxQrModules << "QR-code modules: the rest is left out";
+        m_qrSpentLogged = true;
+    }
+    return false;
 }
 
 bool LayoutBudget::takeCell()

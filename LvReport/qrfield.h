@@ -27,11 +27,14 @@ public:
     QString id; // text to encode, with placeholders
     QtQrCodePainter qrPainter;
 
+    // The symbol of text at level HIGH, null when the text is too long for
+    // the largest symbol. Encoding is the costly part, and a batch prints the
+    // same texts on every page: the symbols of recent texts are kept for the
+    // process and shared. Exported for the tests only.
+    static std::shared_ptr<const qrcodegen::QrCode> symbolFor(const QString &text);
+    // How many texts were encoded so far (a kept symbol is not counted).
+    static int encodeCount();
+
 private:
-    // The symbol of the text last painted: a batch prints the same text on
-    // every repaint of a page, and encoding at level HIGH is the costly part.
-    QString m_encodedText;
-    std::shared_ptr<const qrcodegen::QrCode> m_symbol;
-    bool m_encoded = false;
     bool m_encodeFailureLogged = false;
 };

@@ -23,6 +23,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <iterator>
+
 namespace {
 const QString kVariableOpener = QStringLiteral("$V{");
 
@@ -34,6 +36,21 @@ bool validOrientation(int o)
 bool validPageSize(int s)
 {
     return s >= 0 && s <= int(QPageSize::LastPageSize) && s != int(QPageSize::Custom);
+}
+
+// The arrays of the field kinds in a template, by type() - 1, in the order
+// the page reads them.
+const char *const kFieldKinds[] = { "textFields", "tableFields", "qrFields" };
+
+// A field of type kind read from object, on page.
+AbstractField *newField(int kind, const QJsonObject &object, ReportPage *page)
+{
+    AbstractField *field = kind == 1 ? static_cast<AbstractField *>(new TextField)
+        : kind == 2                  ? static_cast<AbstractField *>(new TableField)
+                                     : static_cast<AbstractField *>(new QrField);
+    field->readJson(object);
+    field->page = page;
+    return field;
 }
 
 } // namespace
@@ -199,10 +216,11 @@ bool ReportPage::loadFromFile(const QString &fileName, bool withPictures)
         LV_LOG << "cannot open template" << fileName << file.errorString();
         return false;
     }
-    const QByteArray data = file.readAll();
-    file.close();
+    // The file's bytes go as soon as they are parsed: a template of many
+    // fields holds them, its parsed form and its fields at once otherwise.
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
     if (error.error != QJsonParseError::NoError) {
         LV_LOG << "template is not JSON:" << fileName << error.errorString() << "at offset"
                << error.offset;
@@ -217,7 +235,23 @@ bool ReportPage::loadFromFile(const QString &fileName, bool withPictures)
         json.remove(QLatin1String("backgroundImage"));
         json.remove(QLatin1String("backgroundImage2"));
     }
-    readJson(json);
+    // The fields are read from arrays taken out of the object, each field's
+    // object dropped once read: a template of many fields then never holds
+    // its parsed form and all its fields at once.
+    doc = QJsonDocument();
+    QJsonArray kinds[std::size(kFieldKinds)];
+    for (size_t k = 0; k < std::size(kFieldKinds); ++k)
+        kinds[k] = json.take(QLatin1String(kFieldKinds[k])).toArray();
+    readJson(json); // the page, and no fields
+    for (size_t k = 0; k < std::size(kFieldKinds); ++k) {
+        QList<AbstractField *> read;
+        while (!kinds[k].isEmpty()) {
+            const QJsonObject object = kinds[k].last().toObject();
+            kinds[k].removeLast();
+            read.prepend(newField(int(k) + 1, object, this));
+        }
+        fields << read;
+    }
     return true;
 }
 
@@ -278,18 +312,11 @@ void ReportPage::readJson(const QJsonObject &json)
     qDeleteAll(fields);
     fields.clear();
 
-    auto readKind = [this, &json](const char *key, auto make) {
-        const QJsonArray array = json.value(QLatin1String(key)).toArray();
-        for (const QJsonValue &v : array) {
-            AbstractField *field = make();
-            field->readJson(v.toObject());
-            field->page = this;
-            fields << field;
-        }
-    };
-    readKind("textFields", [] { return new TextField; });
-    readKind("tableFields", [] { return new TableField; });
-    readKind("qrFields", [] { return new QrField; });
+    for (size_t k = 0; k < std::size(kFieldKinds); ++k) {
+        const QJsonArray array = json.value(QLatin1String(kFieldKinds[k])).toArray();
+        for (const QJsonValue &v : array)
+            fields << newField(int(k) + 1, v.toObject(), this);
+    }
 }
 
 void ReportPage::writeJson(QJsonObject &json) const

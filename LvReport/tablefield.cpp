@@ -155,7 +155,7 @@ void TableField::calculateGeometry()
         scale = effectiveScale(scale, true);
     LayoutBudget *budget = page ? &page->layoutBudget() : nullptr;
     if (budget)
-        budget->enter(*page, this);
+        budget->enter(*page, this); // counted; a table's cells bound its own layout
 
     if (!autoWidth) {
         actualColumnsWidth.resize(columnCount);
@@ -297,8 +297,8 @@ void TableField::paint(QPainter &painter, double scale_, double yOffset)
         calculateGeometry();
     }
 
-    if (page)
-        page->paintBudget().enter(*page, this, painter.device(), yOffset);
+    if (page && !page->paintBudget().enter(*page, this, painter.device(), yOffset))
+        return; // the page has laid out as many fields as it may
 
     painter.save();
     painter.setFont(measuringFont());

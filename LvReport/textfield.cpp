@@ -73,10 +73,11 @@ void TextField::paint(QPainter &painter, double scale, double yOffset)
     if (outsidePrintedPage(painter, drawn))
         return; // on a later page
     if (page) {
-        // A field is a cell of the page's budget; its text is cut where the
-        // page's characters run out.
+        // The field takes one of the page's fields and one of its cells; its
+        // text is cut where the page's characters run out.
         LayoutBudget &budget = page->paintBudget();
-        budget.enter(*page, this, painter.device(), yOffset);
+        if (!budget.enter(*page, this, painter.device(), yOffset))
+            return; // the page has laid out as many fields as it may
         const int wanted = std::min(content.size(), SafeTextDocument::maxTextLength);
         content.truncate(budget.takeCell() ? budget.takeCharacters(wanted) : 0);
     }

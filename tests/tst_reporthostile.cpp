@@ -1,9 +1,12 @@
 // Templates built to hurt: markup nested far too deep, a flood of words in a
 // field narrower than a letter, inline pictures too large to decode, numbers
-// past any paper. Each loads, keeps its values within bounds and prints a
-// page (through the test print queue when it runs, else into a PDF file).
+// past any paper, pages of thousands of fields. Each loads, keeps its values
+// within bounds and prints a page (through the test print queue when it
+// runs, else into a PDF file).
+#include "benchutil.h"
 #include "jsonread.h"
 #include "layoutbudget.h"
+#include "logcollector.h"
 #include "printqueue.h"
 #include "qrfield.h"
 #include "reportpage.h"
@@ -141,6 +144,28 @@ QJsonObject longCellTable(int columns, int length, bool wordWrap, double y)
     return t;
 }
 
+// count fields of kind at 30 x 30 mm places over the page, left to right
+// and down, again from the top after 54. Each text is distinct unless
+// sameText, and length characters long (ASCII, so that a QR code of 1,000
+// of them fits the largest symbol).
+QJsonArray manyFields(int count, int length, bool sameText)
+{
+    QString words;
+    while (words.size() < length)
+        words += QStringLiteral("slovo%1 ").arg(words.size());
+    QJsonArray fields;
+    for (int i = 0; i < count; ++i) {
+        const QString text
+            = (QString::number(sameText ? 0 : i) + QLatin1Char(':') + words).left(length);
+        QJsonObject f = textField(text, 30);
+        f.insert("x", 10 + 30 * (i % 9));
+        f.insert("y", 10 + 30 * (i / 9 % 6));
+        f.insert("height", 30);
+        fields.append(f);
+    }
+    return fields;
+}
+
 // Whether the image holds anything but white inside rect.
 bool inked(const QImage &image, const QRect &rect)
 {
@@ -164,6 +189,8 @@ private slots:
     void deepMarkupIsDrawnAsText();
     void pageBudgetStopsHostilePage_data();
     void pageBudgetStopsHostilePage();
+    void manyFieldsStayWithinTheBudget_data();
+    void manyFieldsStayWithinTheBudget();
 
 private:
     // Prints page 0 of page; returns the PDF that was printed.
@@ -387,6 +414,99 @@ void TestReportHostile::pageBudgetStopsHostilePage()
     page.readJson(templateWith({}, { probe }));
     paintPage();
     QVERIFY(inked(image, probeArea));
+}
+
+void TestReportHostile::manyFieldsStayWithinTheBudget_data()
+{
+    QTest::addColumn<int>("texts");
+    QTest::addColumn<int>("qrs");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("sameText");
+
+    QTest::newRow("200 QR codes of 1,000 characters") << 0 << 200 << 1000 << false;
+    QTest::newRow("200 QR codes of one text of 1,000 characters") << 0 << 200 << 1000 << true;
+    QTest::newRow("20,000 QR codes of 1,000 characters") << 0 << 20000 << 1000 << false;
+    QTest::newRow("100,000 short texts") << 100000 << 0 << 8 << false;
+    QTest::newRow("100,000 short texts, then a QR code") << 100000 << 1 << 8 << false;
+}
+
+void TestReportHostile::manyFieldsStayWithinTheBudget()
+{
+    QFETCH(int, texts);
+    QFETCH(int, qrs);
+    QFETCH(int, length);
+    QFETCH(bool, sameText);
+
+    const QString path = m_dir->filePath(QStringLiteral("many.lvrpt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(templateWith(manyFields(texts, length, sameText), QJsonArray(),
+                                  manyFields(qrs, length, sameText)))
+                    .toJson(QJsonDocument::Compact));
+    }
+    // The process's peak while it loads and paints the page.
+    const bool peakKnown = lvtest::resetPeakRss();
+    ReportPage page;
+    QVERIFY(page.loadFromFile(path));
+    QCOMPARE(page.fields.size(), texts + qrs);
+
+    const int encodedBefore = QrField::encodeCount();
+    const double scale = page.scaleFromMM();
+    QImage image(page.printer()->width(), page.printer()->height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    LogCollector log;
+    {
+        QPainter painter(&image);
+        for (AbstractField *f : qAsConst(page.fields))
+            f->paint(painter, scale, 0);
+    }
+    const LayoutBudget &budget = page.paintBudget();
+    const int fields = texts + qrs;
+    const qint64 largestSymbol = 177 * 177;
+
+    // The pass laid out no more fields than the budget allows, and said so
+    // when it left some out.
+    QCOMPARE(budget.fieldsTaken(), std::min(fields, LayoutBudget::maxFields));
+    QCOMPARE(log.text().contains(QLatin1String("fields: the rest is left out")),
+        fields > LayoutBudget::maxFields);
+    // The symbols drawn stay within the modules, within one symbol; a text
+    // is encoded at most once, and only for a symbol that is drawn.
+    QVERIFY(budget.qrModulesTaken() < LayoutBudget::maxQrModules + largestSymbol);
+    const int encoded = QrField::encodeCount() - encodedBefore;
+    if (sameText)
+        QVERIFY(encoded <= 1);
+    QVERIFY2(
+        qint64(encoded) * 21 * 21 <= budget.qrModulesTaken(), qPrintable(QString::number(encoded)));
+    const bool qrsLeftOut = texts < LayoutBudget::maxFields && qrs > 0
+        && budget.qrModulesTaken() >= LayoutBudget::maxQrModules;
+    QCOMPARE(log.text().contains(QLatin1String("QR-code modules: the rest is left out")),
+        qrsLeftOut && qrs > 1);
+
+    // The first field of the page is drawn, a QR code past the fields
+    // allowed is not.
+    const QRect first = QRectF(10 * scale, 10 * scale, 25 * scale, 25 * scale).toRect();
+    QVERIFY(inked(image, first));
+    if (texts >= LayoutBudget::maxFields && qrs == 1)
+        QCOMPARE(budget.qrModulesTaken(), qint64(0));
+
+    // Under 100 MiB, beyond the fields' own texts (two bytes a character:
+    // 20,000 QR codes of 1,000 characters hold 38 MiB of them).
+    if (peakKnown) {
+        const double ownTexts = double(fields) * length * 2 / (1024 * 1024);
+        const double peak = lvtest::peakRssSinceResetMiB();
+        QVERIFY2(peak - ownTexts < 100, qPrintable(QStringLiteral("%1 MiB").arg(peak)));
+    }
+
+    // A second pass is the same.
+    QImage again(image.size(), QImage::Format_RGB32);
+    again.fill(Qt::white);
+    {
+        QPainter painter(&again);
+        for (AbstractField *f : qAsConst(page.fields))
+            f->paint(painter, scale, 0);
+    }
+    QCOMPARE(again, image);
 }
 
 LV_TEST_MAIN(TestReportHostile)
