@@ -25,6 +25,7 @@
 #include "templatefile.h"
 #include "testenvironment.h"
 #include "textfield.h"
+#include "timerwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -301,7 +302,9 @@ ReportWindow *TestDesigner::openCanvas()
         return nullptr;
     view()->horizontalScrollBar()->setValue(0);
     view()->verticalScrollBar()->setValue(0);
-    QTest::qWait(20); // the opened template counts as unchanged from now on
+    // The opened template counts as unchanged from now on.
+    if (!lvtest::waitForEarlierTimers())
+        return nullptr;
     return m_window;
 }
 
@@ -538,7 +541,7 @@ void TestDesigner::tableDoubleClickOpensTheEditor()
     answerer.clear();
     doubleClick(view()->viewport(), at(item(TextIdx)->rect().center()));
     doubleClick(view()->viewport(), at(item(QrIdx)->rect().center()));
-    QTest::qWait(50);
+    QVERIFY(lvtest::waitForEarlierTimers(0)); // anything they queued has run
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
 }
 
@@ -1195,7 +1198,7 @@ void TestDesigner::closeAsks()
 
     m_window = new ReportWindow(nullptr);
     QVERIFY(m_window->openFile(file));
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers()); // the opened template counts as unchanged
     m_window->reportPage()->fields.at(TextIdx)->x = 33.0;
     m_window->setEdited();
     // Opening wrote the settings; from here only closing writes them.
@@ -1239,7 +1242,7 @@ void TestDesigner::failedSaveKeepsTheChanges()
     QVERIFY(QFile::copy(m_canvasFile, file));
     m_window = new ReportWindow(nullptr);
     QVERIFY(m_window->openFile(file));
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers()); // the opened template counts as unchanged
     m_window->setEdited();
     // Removing the folder makes the save fail, also for root.
     QVERIFY(QDir(folder.path()).removeRecursively());
@@ -1301,7 +1304,7 @@ void TestDesigner::saveOntoAFullDiskKeepsTheOldFile()
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers()); // the opened template counts as unchanged
     // Moved a step to the right, so that the save has something to write.
     click(TextIdx);
     QTest::keyClick(m_window, Qt::Key_D);
@@ -1343,7 +1346,7 @@ void TestDesigner::missingAndBrokenFiles()
     ReportPage *first = m_window->reportPage();
     ModalAnswerer answerer;
     QVERIFY(!m_window->openFile(m_dir.filePath(QStringLiteral("missing.lvrpt"))));
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers(0));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(!QFile::exists(ReportWindow::settingsFilePath()));
     QCOMPARE(m_window->reportPage(), first);
@@ -1361,9 +1364,7 @@ void TestDesigner::missingAndBrokenFiles()
     // The page shown before stays until the window goes, shortly after.
     QCOMPARE(m_window->reportPage(), first);
     QPointer<ReportPage> guard(first);
-    QTest::qWait(30);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!m_window);
+    QTRY_VERIFY(!m_window);
     QVERIFY(!guard);
 }
 
@@ -1382,7 +1383,7 @@ void TestDesigner::failedOpenKeepsTheFileSavesGoTo()
 
     m_window = new ReportWindow(nullptr);
     QVERIFY(m_window->openFile(good));
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers()); // the opened template counts as unchanged
     m_window->reportPage()->fields.at(TextIdx)->x = 33.0;
     m_window->setEdited();
 
@@ -1402,9 +1403,7 @@ void TestDesigner::failedOpenKeepsTheFileSavesGoTo()
     QVERIFY(saved.loadFromFile(good));
     QCOMPARE(saved.fields.at(TextIdx)->x, 33.0);
 
-    QTest::qWait(30);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!m_window);
+    QTRY_VERIFY(!m_window);
 }
 
 void TestDesigner::exitAsksAndEndsTheLoop_data()
@@ -1421,7 +1420,7 @@ void TestDesigner::exitAsksAndEndsTheLoop()
     QFETCH(int, exitCode);
     m_window = new ReportWindow(nullptr);
     QVERIFY(m_window->openFile(m_canvasFile));
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers()); // the opened template counts as unchanged
     m_window->setEdited();
     QFile::remove(ReportWindow::settingsFilePath());
 
@@ -1484,9 +1483,7 @@ void TestDesigner::pageGoesWithTheWindow()
     QCOMPARE(errors.at(0).at(0).toString(),
         QStringLiteral("Шаблон отчёта %1 имеет неверный формат.").arg(path));
     QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("Ошибка"));
-    QTest::qWait(20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!ReportWindow::instance());
+    QTRY_VERIFY(!ReportWindow::instance());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(good);
@@ -1533,7 +1530,7 @@ void TestDesigner::editSaveAndPrintEndToEnd()
     QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
     m_window->resize(1600, 1200);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers()); // the opened template counts as unchanged
 
     int surnameIdx = -1;
     int cityIdx = -1;

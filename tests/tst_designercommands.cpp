@@ -28,6 +28,7 @@
 #include "templatefile.h"
 #include "testenvironment.h"
 #include "textfield.h"
+#include "timerwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,7 +244,8 @@ ReportWindow *TestDesignerCommands::openDesigner(const QString &file)
     if (!QTest::qWaitForWindowActive(m_window) || !m_answerer->waitUntilAnswered())
         return nullptr;
     // The timer that clears the edited flag after opening has run.
-    QTest::qWait(20);
+    if (!lvtest::waitForEarlierTimers())
+        return nullptr;
     return m_window;
 }
 
@@ -675,7 +677,7 @@ void TestDesignerCommands::editedFromTheProgramAndPrinted()
     QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers()); // the opened template counts as unchanged
     QVERIFY(!m_window->isEdited());
 
     // The data dock: the loader's 42 variables (two of them differ only in
@@ -1034,8 +1036,7 @@ void TestDesignerCommands::firstLayoutIsReadable()
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
-    QTest::qWait(20);
-    QCOMPARE(m_window->width(), 1366);
+    QTRY_COMPARE(m_window->width(), 1366);
 
     // Whether text in font fits the visible part of a table's value column.
     auto fits = [](QTableWidget *table, const QString &text, const QFont &font) {
@@ -1075,10 +1076,11 @@ void TestDesignerCommands::firstLayoutIsReadable()
     QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, grip);
     QMouseEvent held(QEvent::MouseMove, released, m_window->mapToGlobal(released), Qt::NoButton,
         Qt::LeftButton, Qt::NoModifier);
+    const int wide = dock->width();
     QApplication::sendEvent(m_window, &held);
-    QTest::qWait(20); // the window follows the separator a moment later
+    QTRY_VERIFY(dock->width() < wide); // the window follows the separator a moment later
     QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, released);
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers(0));
     const int narrowed = dock->width();
     QVERIFY(narrowed < 300);
     m_window->close();
@@ -1091,9 +1093,8 @@ void TestDesignerCommands::firstLayoutIsReadable()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY2(m_answerer->waitUntilAnswered(), qPrintable(m_answerer->report()));
-    QTest::qWait(20);
-    QCOMPARE(m_window->width(), 1366);
-    QCOMPARE(m_window->structureDockWidget()->width(), narrowed);
+    QTRY_COMPARE(m_window->width(), 1366);
+    QTRY_COMPARE(m_window->structureDockWidget()->width(), narrowed);
 }
 
 void TestDesignerCommands::firstWindowFitsTheScreen_data()

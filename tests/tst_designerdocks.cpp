@@ -9,6 +9,7 @@
 #include "tablefield.h"
 #include "testenvironment.h"
 #include "textfield.h"
+#include "timerwait.h"
 #include "typednumber.h"
 
 #include <QApplication>
@@ -694,7 +695,7 @@ void TestDesignerDocks::fontDialogOnlyFromFontCell()
         emit t->cellDoubleClicked(cell.first, cell.second);
         emit pageTable(dock)->cellDoubleClicked(cell.first, cell.second);
     }
-    QTest::qWait(50);
+    QVERIFY(lvtest::waitForEarlierTimers(0)); // anything they queued has run
     QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.report()));
 }
 
