@@ -501,34 +501,63 @@ void TestDesignerCommands::deleteWithoutSelection()
 void TestDesignerCommands::keys_data()
 {
     QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("scanCode"); // the X keycode of the key's place; 0: none given
     QTest::addColumn<double>("dx");
     QTest::addColumn<double>("dy");
-    QTest::newRow("W") << int(Qt::Key_W) << 0.0 << -1.0;
-    QTest::newRow("S") << int(Qt::Key_S) << 0.0 << 1.0;
-    QTest::newRow("A") << int(Qt::Key_A) << -1.0 << 0.0;
-    QTest::newRow("D") << int(Qt::Key_D) << 1.0 << 0.0;
+    QTest::newRow("W") << int(Qt::Key_W) << "w" << 0 << 0.0 << -1.0;
+    QTest::newRow("S") << int(Qt::Key_S) << "s" << 0 << 0.0 << 1.0;
+    QTest::newRow("A") << int(Qt::Key_A) << "a" << 0 << -1.0 << 0.0;
+    QTest::newRow("D") << int(Qt::Key_D) << "d" << 0 << 1.0 << 0.0;
+    // The same keys under the Russian layout, as X sends them: the Cyrillic
+    // letter's code and text, the key's own place.
+    QTest::newRow("Ц, Russian layout") << 0x0426 << "ц" << 25 << 0.0 << -1.0;
+    QTest::newRow("Ы, Russian layout") << 0x042b << "ы" << 39 << 0.0 << 1.0;
+    QTest::newRow("Ф, Russian layout") << 0x0424 << "ф" << 38 << -1.0 << 0.0;
+    QTest::newRow("В, Russian layout") << 0x0412 << "в" << 40 << 1.0 << 0.0;
+    // A platform that gives no scan code: the letter on the key decides.
+    QTest::newRow("Ц, no scan code") << 0x0426 << "ц" << 0 << 0.0 << -1.0;
+    QTest::newRow("В, no scan code") << 0x0412 << "в" << 0 << 1.0 << 0.0;
+    // Where the place is known it decides: another layout's W elsewhere
+    // moves nothing, its letter on W's place moves up.
+    QTest::newRow("Z on W's place") << int(Qt::Key_Z) << "z" << 25 << 0.0 << -1.0;
+    QTest::newRow("W on Z's place") << int(Qt::Key_W) << "w" << 52 << 0.0 << 0.0;
+    QTest::newRow("Й, no move key") << 0x0419 << "й" << 24 << 0.0 << 0.0;
 }
 
 void TestDesignerCommands::keys()
 {
     QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(int, scanCode);
     QFETCH(double, dx);
     QFETCH(double, dy);
     const QString file = writeTemplate();
     QVERIFY(openDesigner(file));
     AbstractField *field = m_window->reportPage()->fields.at(0);
+    // A press and release as the keyboard sends them to the canvas, which
+    // leaves letters to the window.
+    auto press = [&] {
+        for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QKeyEvent event(type, key, Qt::NoModifier, quint32(scanCode), 0, 0, text);
+            QApplication::sendEvent(view(), &event);
+        }
+    };
+    const bool moves = dx != 0 || dy != 0;
 
     // Nothing selected: nothing moves, but the template counts as edited.
-    QTest::keyClick(m_window, Qt::Key(key));
+    press();
     QCOMPARE(field->x, 30.0);
     QCOMPARE(field->y, 20.0);
-    QVERIFY(m_window->windowTitle().endsWith(QLatin1Char('*')));
+    QCOMPARE(m_window->windowTitle().endsWith(QLatin1Char('*')), moves);
 
     scene()->fieldItems().at(0)->setSelected(true);
-    QTest::keyClick(m_window, Qt::Key(key));
-    QTest::keyClick(m_window, Qt::Key(key));
+    press();
+    press();
     QCOMPARE(field->x, 30.0 + 2 * dx);
     QCOMPARE(field->y, 20.0 + 2 * dy);
+    if (!moves)
+        return;
     // The properties dock follows, and so does the item.
     auto *tbl
         = m_window->structureDockWidget()->findChild<QTableWidget *>(QStringLiteral("tblField"));
@@ -538,6 +567,14 @@ void TestDesignerCommands::keys()
     const QRectF r = scene()->fieldItems().at(0)->rect();
     QVERIFY(qAbs(r.left() - field->x * s) < 1.0);
     QVERIFY(qAbs(r.top() - field->y * s) < 1.0);
+
+    // And the saved template.
+    action("actionSave")->trigger();
+    QVERIFY(!m_window->isEdited());
+    ReportPage saved;
+    QVERIFY(saved.loadFromFile(file));
+    QCOMPARE(saved.fields.at(0)->x, 30.0 + 2 * dx);
+    QCOMPARE(saved.fields.at(0)->y, 20.0 + 2 * dy);
 }
 
 void TestDesignerCommands::zoomKeys()

@@ -120,6 +120,15 @@ void TestHelpDialogs::tipsResource()
     QVERIFY(tips.size() >= 10);
     for (const QString &tip : tips)
         QVERIFY2(!tip.trimmed().isEmpty() && !tip.startsWith('\n'), qPrintable(tip));
+
+    // The tip on nudging a field names the designer's move keys, under both
+    // layouts, and not the arrows (they scroll the canvas).
+    const QStringList nudge = tips.filter(QStringLiteral("перемещают выбранное поле на 1 мм"));
+    QCOMPARE(nudge.size(), 1);
+    QVERIFY2(!nudge[0].contains(QStringLiteral("стрелки")), qPrintable(nudge[0]));
+    QVERIFY2(
+        nudge[0].contains(QStringLiteral("клавиши W, A, S и D (в русской раскладке Ц, Ф, Ы и В)")),
+        qPrintable(nudge[0]));
 }
 
 void TestHelpDialogs::tipsDialog()

@@ -6,6 +6,7 @@
 #include "edittablefielddialog.h"
 #include "fieldgraphicsitem.h"
 #include "lvlog.h"
+#include "movekey.h"
 #include "mygraphicsscene.h"
 #include "mygraphicsview.h"
 #include "projectviewwidget.h"
@@ -39,24 +40,6 @@ const QString kImageFilter = QStringLiteral("Image Files (*.png *.jpg *.bmp)");
 constexpr int kDockMaxWidth = 400;
 constexpr quint16 kLeftTop = Qt::AlignLeft | Qt::AlignTop;
 const QString kSettingsGroup = QStringLiteral("ReportWindow");
-
-// The move keys W, S, A and D as the direction they move the selected
-// field; NoArrow for any other key.
-Qt::ArrowType moveDirection(int key)
-{
-    switch (key) {
-    case Qt::Key_W:
-        return Qt::UpArrow;
-    case Qt::Key_S:
-        return Qt::DownArrow;
-    case Qt::Key_A:
-        return Qt::LeftArrow;
-    case Qt::Key_D:
-        return Qt::RightArrow;
-    default:
-        return Qt::NoArrow;
-    }
-}
 
 // A plain box without parent, title or icon, as the designer's notices are.
 int showBox(const QString &text, const QString &informative, QMessageBox::StandardButtons buttons,
@@ -565,7 +548,9 @@ void ReportWindow::keyPressEvent(QKeyEvent *event)
     } else if (key == Qt::Key_Minus) {
         commitPendingEdits();
         emit zoomOut();
-    } else if (const Qt::ArrowType direction = moveDirection(key); direction != Qt::NoArrow) {
+    } else if (const Qt::ArrowType direction
+               = movekey::direction(key, event->text(), event->nativeScanCode());
+               direction != Qt::NoArrow) {
         commitPendingEdits();
         setEdited();
         emit moveField(direction);
