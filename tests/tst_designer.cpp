@@ -226,6 +226,7 @@ private slots:
     void windowTitles();
     void typedNumbersReachTheFile_data();
     void typedNumbersReachTheFile();
+    void tabGoesFromValueToValue();
     void closeAsks_data();
     void closeAsks();
     void failedSaveKeepsTheChanges();
@@ -1173,6 +1174,89 @@ void TestDesigner::typedNumbersReachTheFile()
     }
     if (expected == 120.5)
         QVERIFY(bytes.contains("120.5"));
+}
+
+void TestDesigner::tabGoesFromValueToValue()
+{
+    // A Russian clerk works "Свойства" as a spreadsheet: Tab and Shift+Tab
+    // from value to value, typing replaces the value in view.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    struct LocaleBack
+    {
+        ~LocaleBack() { QLocale::setDefault(QLocale::c()); }
+    } localeBack;
+
+    const QString path = m_dir.filePath(QStringLiteral("tabbed.lvrpt"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_canvasFile, path));
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(path));
+    m_window->resize(1600, 1200);
+    ModalAnswerer answerer;
+    leaveDesignerOpen(answerer);
+    m_window->show();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(lvtest::waitForEarlierTimers()); // the opened template counts as unchanged
+    view()->centerOn(item(TextIdx));
+    click(TextIdx);
+    auto *properties = m_window->findChild<QTableWidget *>(QStringLiteral("tblField"));
+    QVERIFY(properties);
+
+    // Keys go where the keyboard sends them: to the widget with the focus.
+    auto type = [](const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    };
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    // The editor open on the value of row, its old text selected.
+    auto editing = [&](int row, const QString &shown) {
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return editor && properties->isAncestorOf(editor) && properties->currentRow() == row
+            && properties->currentColumn() == 1 && editor->text() == shown
+            && editor->selectedText() == shown;
+    };
+    const int rowY = 3, rowWidth = 4, rowHeight = 5;
+
+    properties->setFocus();
+    properties->setCurrentCell(rowY, 1);
+    press(Qt::Key_F2);
+    QVERIFY(editing(rowY, QStringLiteral("30,0")));
+    type(QStringLiteral("42,5"));
+    press(Qt::Key_Tab);
+    QTRY_VERIFY(editing(rowWidth, QStringLiteral("60,0")));
+    type(QStringLiteral("75,5"));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(editing(rowY, QStringLiteral("42,5")));
+    type(QStringLiteral("43,5"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(QApplication::focusWidget() == properties);
+    QCOMPARE(properties->item(rowWidth, 1)->text(), QStringLiteral("75,5"));
+
+    // A row's name clicked, then typed: its value takes the keys.
+    const QRect name = properties->visualItemRect(properties->item(rowHeight, 0));
+    QTest::mouseClick(properties->viewport(), Qt::LeftButton, Qt::NoModifier, name.center());
+    QCOMPARE(properties->currentRow(), rowHeight);
+    type(QStringLiteral("12,5"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(QApplication::focusWidget() == properties);
+
+    QVERIFY(titleMarked());
+    QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!titleMarked());
+    const QJsonObject text = QJsonDocument::fromJson(readFile(path))
+                                 .object()
+                                 .value("textFields")
+                                 .toArray()
+                                 .at(0)
+                                 .toObject();
+    QCOMPARE(text.value("x").toDouble(), 20.0);
+    QCOMPARE(text.value("y").toDouble(), 43.5);
+    QCOMPARE(text.value("width").toDouble(), 75.5);
+    QCOMPARE(text.value("height").toDouble(), 12.5);
 }
 
 void TestDesigner::closeAsks_data()

@@ -20,6 +20,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -187,6 +188,8 @@ class TestDesignerDocks : public QObject
     Q_OBJECT
 private slots:
     void fillingWritesNothing();
+    void tabCyclesTheShownValues_data();
+    void tabCyclesTheShownValues();
     void numberRule_data();
     void numberRule();
     void typedInput_data();
@@ -955,6 +958,51 @@ void TestDesignerDocks::dataDockDragData()
     QVERIFY(decoded.dropMimeData(data.get(), Qt::CopyAction, 0, 0, QModelIndex()));
     QCOMPARE(decoded.index(0, 0).data().toString(), QStringLiteral("$V{last_name}"));
     QCOMPARE(decoded.index(0, 1).data().toString(), QStringLiteral("Иванова"));
+}
+
+void TestDesignerDocks::tabCyclesTheShownValues_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<int>>("rows"); // the typed value rows shown, in order
+    QTest::newRow("text") << 1 << QList<int> { 1, 2, 3, 4, 5, 11, 12 };
+    QTest::newRow("table") << 2 << QList<int> { 2, 3, 10 };
+    QTest::newRow("QR code") << 3 << QList<int> { 1, 2, 3, 4 };
+}
+
+void TestDesignerDocks::tabCyclesTheShownValues()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<int>, rows);
+    FieldFixture fx;
+    StructureDockWidget dock;
+    dock.setReportPage(&fx.page);
+    dock.show();
+    dock.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dock));
+    dock.onFieldChanged(fx.page.fields.at(kind - 1));
+    QTableWidget *t = fieldTable(dock);
+    // The row whose value the open editor edits; -1 without one.
+    auto editedRow = [t]() {
+        QWidget *focus = QApplication::focusWidget();
+        return qobject_cast<QLineEdit *>(focus) && t->isAncestorOf(focus) && t->currentColumn() == 1
+            ? t->currentRow()
+            : -1;
+    };
+    t->setFocus();
+    t->setCurrentCell(rows.first(), 1);
+    QTest::keyClick(t, Qt::Key_F2);
+    QCOMPARE(editedRow(), rows.first());
+
+    // Tab runs through the shown values and back to the first, Shift+Tab
+    // the other way; names, combos and hidden rows are passed over.
+    for (int i = 1; i <= rows.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(editedRow(), rows.at(i % rows.size()));
+    }
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(editedRow(), rows.at(i));
+    }
 }
 
 LV_TEST_MAIN(TestDesignerDocks)

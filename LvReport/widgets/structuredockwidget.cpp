@@ -4,6 +4,7 @@
 #include "edittablefielddialog.h"
 #include "jsonread.h"
 #include "lvlog.h"
+#include "propertytable.h"
 #include "qrfield.h"
 #include "reportpage.h"
 #include "reportwindow.h"
@@ -265,7 +266,7 @@ bool StructureDockWidget::setFontInfoToCell(QTableWidgetItem *item, QFont font)
 
 void StructureDockWidget::createTblDoc()
 {
-    tblDoc = new QTableWidget(this);
+    tblDoc = new PropertyTable(this);
     tblDoc->setObjectName(QStringLiteral("tblDoc"));
     prepareTable(tblDoc, PageRowCount);
     tblDoc->setItem(RowDefaultFont, 0, readOnlyItem(tr("Шрифт по умолчанию   ")));
@@ -352,7 +353,7 @@ void StructureDockWidget::onTblDocItemChanged(QTableWidgetItem *item)
 
 void StructureDockWidget::createTblField()
 {
-    tblField = new QTableWidget(this);
+    tblField = new PropertyTable(this);
     tblField->setObjectName(QStringLiteral("tblField"));
     prepareTable(tblField, FieldRowCount);
 
