@@ -958,8 +958,8 @@ private slots:
         QVERIFY(!reason.trimmed().isEmpty());
         QString words = reason;
         words.remove(QRegularExpression(QStringLiteral("\\S*[./\\[]\\S*")));
-        QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
-            qPrintable(reason));
+        QVERIFY2(
+            !words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(reason));
         QVERIFY(m_opened.isEmpty());
     }
 

@@ -438,17 +438,21 @@ void TestWidgetHelpers::saveNameAskedAboutAsWritten_data()
     QTest::addColumn<QString>("result"); // empty: nothing to be written
 
     const int none = QMessageBox::NoButton;
-    QTest::newRow("new name gets the suffix") << "копия" << "" << none << "копия.db";
-    QTest::newRow("name without suffix, file kept")
-        << "копия" << "копия.db" << int(QMessageBox::No) << "";
+    QTest::newRow("new name gets the suffix") << "копия"
+                                              << "" << none << "копия.db";
+    QTest::newRow("name without suffix, file kept") << "копия"
+                                                    << "копия.db" << int(QMessageBox::No) << "";
     QTest::newRow("name without suffix, file replaced")
-        << "копия" << "копия.db" << int(QMessageBox::Yes) << "копия.db";
-    QTest::newRow("name with suffix, file kept")
-        << "копия.db" << "копия.db" << int(QMessageBox::No) << "";
+        << "копия"
+        << "копия.db" << int(QMessageBox::Yes) << "копия.db";
+    QTest::newRow("name with suffix, file kept") << "копия.db"
+                                                 << "копия.db" << int(QMessageBox::No) << "";
     QTest::newRow("name with a dot of its own, file kept")
-        << "Выпуск 11.А" << "Выпуск 11.А.db" << int(QMessageBox::No) << "";
+        << "Выпуск 11.А"
+        << "Выпуск 11.А.db" << int(QMessageBox::No) << "";
     QTest::newRow("a file of the bare name is not the one written")
-        << "копия" << "копия" << none << "копия.db";
+        << "копия"
+        << "копия" << none << "копия.db";
 }
 
 void TestWidgetHelpers::saveNameAskedAboutAsWritten()
