@@ -268,8 +268,10 @@ bool ReportPage::saveToFile(const QString &fileName)
     QJsonObject json;
     writeJson(json);
     const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Indented);
+    errno = 0;
     if (file.write(text) != text.size()) {
-        LV_LOG << "template not written:" << fileName << file.errorString();
+        const QString why = writeFailure(file, errno);
+        LV_LOG << "template not written:" << fileName << why;
         file.cancelWriting();
         return false;
     }

@@ -230,6 +230,7 @@ private slots:
     void closeAsks_data();
     void closeAsks();
     void failedSaveKeepsTheChanges();
+    void saveAsNamesTheTemplateFile();
     void saveOntoAFullDiskKeepsTheOldFile_data();
     void saveOntoAFullDiskKeepsTheOldFile();
     void missingAndBrokenFiles();
@@ -1317,6 +1318,49 @@ void TestDesigner::closeAsks()
         QVERIFY(titleMarked());
         QVERIFY(m_window->isEdited());
     }
+}
+
+// A name typed without ".lvrpt" is saved with it (the open dialog and the
+// print engine look for no other file), and a file of the name it then has
+// is replaced only when the user says so.
+void TestDesigner::saveAsNamesTheTemplateFile()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("шаблон.lvrpt"));
+    QVERIFY(QFile::copy(m_canvasFile, file));
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(file));
+    QAction *saveAs = m_window->findChild<QAction *>(QStringLiteral("actionSaveAs"));
+
+    const QString copy = folder.filePath(QStringLiteral("копия.lvrpt"));
+    ModalAnswerer answerer;
+    answerer.expectDialog(lvtest::chooseFile(QStringLiteral("копия")), "QFileDialog");
+    saveAs->trigger();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+        QStringList({ QStringLiteral("копия.lvrpt"), QStringLiteral("шаблон.lvrpt") }));
+    ReportPage saved;
+    QVERIFY(saved.loadFromFile(copy));
+
+    // Declined: the file stays as it was.
+    QFile::resize(copy, 0);
+    answerer.clear();
+    answerer.expectDialog(lvtest::chooseFile(QStringLiteral("копия")), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::No,
+        QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+            .arg(QDir::toNativeSeparators(copy)));
+    saveAs->trigger();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(QFileInfo(copy).size(), 0);
+    QCOMPARE(answerer.lastSeen().defaultButton, QMessageBox::No);
+
+    // Agreed, typed with its suffix: one question, the program's, then saved.
+    answerer.clear();
+    answerer.expectDialog(lvtest::chooseFile(QStringLiteral("копия.lvrpt")), "QFileDialog");
+    answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Заменить его?"));
+    saveAs->trigger();
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(saved.loadFromFile(copy));
 }
 
 void TestDesigner::failedSaveKeepsTheChanges()

@@ -893,6 +893,76 @@ private slots:
         QVERIFY(m_opened.isEmpty());
     }
 
+    // The box of a save that the disk cut short says why in Russian; only
+    // the names of files and of the workbook's parts stay as they are.
+    void fullDiskBoxSaysWhyInRussian_data()
+    {
+        QTest::addColumn<bool>("fullTemporaryFolder");
+        QTest::addColumn<int>("room");
+        QTest::newRow("full target, little room") << false << 2000;
+        QTest::newRow("full target, more room") << false << 8000;
+        QTest::newRow("full temporary folder") << true << 16384;
+    }
+
+    void fullDiskBoxSaysWhyInRussian()
+    {
+        QFETCH(bool, fullTemporaryFolder);
+        QFETCH(int, room);
+        QVERIFY(lvtest::insertSampleRecords(0, 300, [](int i) {
+            lvtest::SampleRecord r;
+            r.document = { { "fio1", lvtest::sampleSurnames().at(i % 15) },
+                { "fio2", lvtest::sampleNames().at(i % 7) },
+                { "zelNumber", QString::number(100000 + i) }, { "isTemplate", 0 } };
+            r.subjects
+                = lvtest::sampleSubjects(20, [](int k) { return QString::number(2 + k % 4); });
+            return r;
+        }));
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/выпуск.xlsx");
+
+        // The library's temporary parts go to a small file system of their
+        // own when this process may mount one.
+        const QString temporary = folder + QStringLiteral("/tmp");
+        bool mounted = false;
+        if (fullTemporaryFolder) {
+            QVERIFY(QDir().mkpath(temporary));
+            mounted = QProcess::execute(QStringLiteral("mount"),
+                          { "-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(room), "tmpfs",
+                              temporary })
+                == 0;
+            if (!mounted)
+                QSKIP("no file system of its own can be mounted here");
+        }
+        auto unmount = qScopeGuard([&] {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), { temporary });
+        });
+        const QByteArray savedTmpDir = qgetenv("TMPDIR");
+        auto restoreTmpDir = qScopeGuard([&] { qputenv("TMPDIR", savedTmpDir); });
+        if (mounted)
+            qputenv("TMPDIR", QFile::encodeName(temporary));
+
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось сохранить файл"));
+        {
+            std::optional<lvtest::FileSizeLimit> full;
+            if (!mounted) {
+                full.emplace(rlim_t(room));
+                QVERIFY(full->isSet());
+            }
+            QVERIFY(!SpreadsheetExport::exportToFile(nullptr, SpreadsheetExport::Full, path, {}));
+        }
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        const QString reason = answerer.seen().value(0).text.section(QLatin1Char('\n'), 1);
+        QVERIFY(!reason.trimmed().isEmpty());
+        QString words = reason;
+        words.remove(QRegularExpression(QStringLiteral("\\S*[./\\[]\\S*")));
+        QVERIFY2(
+            !words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(reason));
+        QVERIFY(m_opened.isEmpty());
+    }
+
     // A new export is created as any new file is; a replaced one keeps the
     // mode it was given.
     void exportModeFollowsTheUmask_data()

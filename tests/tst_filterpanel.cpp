@@ -16,11 +16,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStyleOptionFrame>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QList<FilterListType>)
@@ -77,6 +82,60 @@ FilterListType lastList(const QSignalSpy &spy)
     return spy.isEmpty() ? FilterListType() : spy.last().at(0).value<FilterListType>();
 }
 
+// Whether all of w shows in its window: no widget it lies in cuts it, and
+// the status bar does not cover it.
+bool wholeInWindow(QWidget *w)
+{
+    QWidget *window = w->window();
+    const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (!QRect(p->mapTo(window, QPoint(0, 0)), p->size()).contains(rect))
+            return false;
+    }
+    if (!window->rect().contains(rect))
+        return false;
+    auto *mainWindow = qobject_cast<QMainWindow *>(window);
+    return !(mainWindow && mainWindow->statusBar()->isVisible()
+        && mainWindow->statusBar()->geometry().intersects(rect));
+}
+
+// Where w and the widgets it lies in stand in the window, for a failure's
+// message.
+QString placeInWindow(QWidget *w)
+{
+    QString place;
+    for (QWidget *p = w; p; p = p->parentWidget()) {
+        const QPoint at = p->mapTo(w->window(), QPoint(0, 0));
+        place += QStringLiteral(" %1 (%2, %3, %4 x %5)")
+                     .arg(p->objectName())
+                     .arg(at.x())
+                     .arg(at.y())
+                     .arg(p->width())
+                     .arg(p->height());
+    }
+    return place;
+}
+
+// Notches of the mouse wheel (positive: up) over the point at of the panel,
+// delivered as Qt delivers the window system's: to the widget under the
+// point, then on to each parent while none takes it. (A test's own event
+// would stop at the first widget.)
+void wheelOver(QWidget *panel, QPoint at, int notches)
+{
+    QWidget *target = panel->childAt(at);
+    if (!target)
+        target = panel;
+    const QPoint global = panel->mapToGlobal(at);
+    for (QWidget *w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        QWheelEvent event(QPointF(w->mapFromGlobal(global)), QPointF(global), QPoint(),
+            QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        event.ignore();
+        QApplication::sendEvent(w, &event);
+        if (event.isAccepted())
+            return;
+    }
+}
+
 } // namespace
 
 class TestFilterPanel : public QObject
@@ -100,6 +159,8 @@ private slots:
     void asksForItsWidth();
     void datesReadableInTheSmallestWindow_data();
     void datesReadableInTheSmallestWindow();
+    void everyControlReachableInTheWindow_data();
+    void everyControlReachableInTheWindow();
 
 private:
     FilterDockWidget *panel = nullptr;
@@ -405,6 +466,100 @@ void TestFilterPanel::datesReadableInTheSmallestWindow()
     }
     QApplication::setFont(before);
     lvtest::DatabaseFixture::reset();
+}
+
+void TestFilterPanel::everyControlReachableInTheWindow_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QSize>("size"); // empty: the window's smallest
+    const QString programFont = QStringLiteral("MS Shell Dlg 2,8.25,-1,5,50,0,0,0,0,0");
+    const QString largeFont = QStringLiteral("DejaVu Sans,14,-1,5,50,0,0,0,0,0");
+    QTest::newRow("smallest window") << programFont << QSize();
+    QTest::newRow("smallest window, large font") << largeFont << QSize();
+    QTest::newRow("wide but low") << programFont << QSize(1400, 600);
+    QTest::newRow("large font, a little higher") << largeFont << QSize(900, 700);
+    QTest::newRow("the form's own size") << programFont << QSize(1000, 700);
+}
+
+// Whatever size the register's window has, each control of the panel shows
+// whole, or the wheel over the panel brings it into view; Tab reaches every
+// control and shows it, and a key presses the buttons.
+void TestFilterPanel::everyControlReachableInTheWindow()
+{
+    QFETCH(QString, font);
+    QFETCH(QSize, size);
+
+    const QFont before = QApplication::font();
+    auto restoreFont = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont userFont;
+    QVERIFY(userFont.fromString(font));
+    QApplication::setFont(userFont);
+    ProductTypeInfo::setProductType(ProductTypeInfo::ZelProduct);
+    ReportList::init();
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    auto reset = qScopeGuard([] { lvtest::DatabaseFixture::reset(); });
+    lvtest::pointServersNowhere();
+    Database::settings()->setValue(QStringLiteral("LvZel/showTipsOnStartup"), false);
+
+    MainWindow window;
+    window.resize(size.isValid() ? size : window.minimumSize());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.size(), size.isValid() ? size : QSize(800, 600));
+    FilterDockWidget *filters = window.filterDockWidget();
+    QVERIFY(filters && filters->isVisible());
+    QTRY_VERIFY(wholeInWindow(filters));
+    auto *scroll = filters->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    // The wheel lands on the panel's middle, whatever lies there.
+    const QPoint middle = scroll->mapTo(filters, scroll->rect().center());
+
+    QList<QWidget *> controls;
+    for (QWidget *w : filters->findChildren<QWidget *>()) {
+        if ((qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w))
+            && w->isVisibleTo(filters) && w->focusPolicy() != Qt::NoFocus)
+            controls << w;
+    }
+    QVERIFY(controls.size() >= 9);
+    QTRY_COMPARE(bar->isVisible(), bar->maximum() > bar->minimum());
+
+    for (QWidget *control : controls) {
+        for (int i = 0; i < 50 && bar->value() > bar->minimum(); ++i)
+            wheelOver(filters, middle, 1);
+        QCOMPARE(bar->value(), bar->minimum());
+        for (int i = 0; i < 50 && !wholeInWindow(control) && bar->value() < bar->maximum(); ++i)
+            wheelOver(filters, middle, -1);
+        QVERIFY2(wholeInWindow(control), qPrintable(placeInWindow(control)));
+    }
+
+    // By keys from the name field: Tab walks to each button and shows it,
+    // Space presses it.
+    for (int i = 0; i < 50 && bar->value() > bar->minimum(); ++i)
+        wheelOver(filters, middle, 1);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *fio = filters->findChild<QLineEdit *>(QStringLiteral("lineEditFio1"));
+    fio->setFocus();
+    QTRY_VERIFY(fio->hasFocus());
+    typeText(fio, QStringLiteral("Ив"));
+    QSignalSpy sent(filters, &FilterDockWidgetAbstract::filtersChanged);
+    auto tabTo = [&](QWidget *target) {
+        for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    };
+    auto *apply = filters->findChild<QPushButton *>(QStringLiteral("pushButtonApply"));
+    QVERIFY(tabTo(apply));
+    QVERIFY(wholeInWindow(apply));
+    QTest::keyClick(apply, Qt::Key_Space);
+    QCOMPARE(lastList(sent), FilterListType({ entry("fio", QStringLiteral("Ив")) }));
+    auto *clear = filters->findChild<QPushButton *>(QStringLiteral("pushButtonClear"));
+    QTest::keyClick(apply, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), clear);
+    QVERIFY(wholeInWindow(clear));
+    QTest::keyClick(clear, Qt::Key_Space);
+    QCOMPARE(lastList(sent), FilterListType());
+    QVERIFY(fio->text().isEmpty());
 }
 
 LV_TEST_MAIN(TestFilterPanel)

@@ -891,7 +891,7 @@ void TestMainWindow::backupRefusesLiveFileAndCancelIsSilent()
     // The live database file itself is refused and stays intact.
     answerer.clear();
     answerer.expectDialog(chooseFile(Database::databaseFilePath()), "QFileDialog");
-    // The file dialog asks before replacing an existing file.
+    // The program asks before replacing an existing file.
     answerer.expectMessageBox(QMessageBox::Yes);
     answerer.expectMessageBox(
         QMessageBox::Ok, QStringLiteral("Не удалось сохранить резервную копию."));

@@ -3,6 +3,7 @@
 #include "filesizelimit.h"
 #include "qrfield.h"
 #include "reportpage.h"
+#include "savefilecommit.h"
 #include "tablefield.h"
 #include "testenvironment.h"
 #include "textfield.h"
@@ -74,6 +75,8 @@ private slots:
     void emptyObjectIsEmptyTemplate();
     void missingFile();
     void failedSaveKeepsOldFile();
+    void failedWriteNamesItsCause_data();
+    void failedWriteNamesItsCause();
     void backgroundFromImageFile();
     void hugePictureRefusedBeforeDecoding();
     void defaultFontsSurviveLinux();
@@ -286,6 +289,51 @@ void TestReportFile::failedSaveKeepsOldFile()
     QVERIFY(!saved1);
     QCOMPARE(readAll(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no leftovers
+}
+
+// A write cut short by the disk says why (the log shows this text), not
+// "Unknown error", and the old file stays.
+void TestReportFile::failedWriteNamesItsCause_data()
+{
+    QTest::addColumn<bool>("whole"); // writeWholeFile, else own writes and commitSaveFile
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("room");
+    // Past the device's write buffer: the write itself fails half-way.
+    QTest::newRow("large file, whole") << true << 100000 << 8192;
+    // Within the buffer: only the last flush reaches the disk.
+    QTest::newRow("small file, whole") << true << 1000 << 100;
+    QTest::newRow("small file, committed") << false << 1000 << 100;
+    QTest::newRow("large file, committed") << false << 100000 << 8192;
+}
+
+void TestReportFile::failedWriteNamesItsCause()
+{
+    QFETCH(bool, whole);
+    QFETCH(int, bytes);
+    QFETCH(int, room);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.bin"));
+    QVERIFY(writeAll(path, "old"));
+    const QByteArray content(bytes, 'x');
+
+    QString error;
+    bool written = true;
+    {
+        const lvtest::FileSizeLimit full { rlim_t(room) };
+        QVERIFY(full.isSet());
+        if (whole) {
+            written = writeWholeFile(path, content, &error);
+        } else {
+            QSaveFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int at = 0; at < content.size(); at += 500)
+                file.write(content.mid(at, 500));
+            written = commitSaveFile(file, &error);
+        }
+    }
+    QVERIFY(!written);
+    QCOMPARE(error, qt_error_string(EFBIG));
+    QCOMPARE(readAll(path), QByteArray("old"));
 }
 
 void TestReportFile::backgroundFromImageFile()

@@ -4,16 +4,21 @@
 
 #include "testenvironment.h"
 #include "databasefixture.h"
+#include "diskfile.h"
+#include "filechooser.h"
+#include "modalanswerer.h"
 
 #include "database.h"
 #include "modelrowswap.h"
 #include "producttypeinfo.h"
+#include "savefilepath.h"
 #include "widgethelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,6 +101,8 @@ private slots:
     void wrappedText_data();
     void wrappedText();
     void comboGetsColumnValues();
+    void saveNameAskedAboutAsWritten_data();
+    void saveNameAskedAboutAsWritten();
 };
 
 void TestWidgetHelpers::initTestCase()
@@ -417,6 +424,80 @@ void TestWidgetHelpers::comboGetsColumnValues()
     Database::dataSettings()->remove(QStringLiteral("orderComboAlphabetically"));
 
     fillComboFromColumn(QStringLiteral("ZelDocuments"), QStringLiteral("fio1"), nullptr, 0);
+}
+
+// The name a save dialog gives back is the name written: the suffix is
+// added and the replace question asked by the program, about that name, and
+// the dialog itself neither adds nor asks (a desktop's own dialog would ask
+// about the name before the suffix, or not at all).
+void TestWidgetHelpers::saveNameAskedAboutAsWritten_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing"); // empty: nothing there
+    QTest::addColumn<int>("answer"); // to the replace question; NoButton: none expected
+    QTest::addColumn<QString>("result"); // empty: nothing to be written
+
+    const int none = QMessageBox::NoButton;
+    QTest::newRow("new name gets the suffix") << "копия"
+                                              << "" << none << "копия.db";
+    QTest::newRow("name without suffix, file kept") << "копия"
+                                                    << "копия.db" << int(QMessageBox::No) << "";
+    QTest::newRow("name without suffix, file replaced")
+        << "копия"
+        << "копия.db" << int(QMessageBox::Yes) << "копия.db";
+    QTest::newRow("name with suffix, file kept") << "копия.db"
+                                                 << "копия.db" << int(QMessageBox::No) << "";
+    QTest::newRow("name with a dot of its own, file kept")
+        << "Выпуск 11.А"
+        << "Выпуск 11.А.db" << int(QMessageBox::No) << "";
+    QTest::newRow("a file of the bare name is not the one written")
+        << "копия"
+        << "копия" << none << "копия.db";
+}
+
+void TestWidgetHelpers::saveNameAskedAboutAsWritten()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(int, answer);
+    QFETCH(QString, result);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (!existing.isEmpty()) {
+        QFile f(folder.filePath(existing));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+
+    bool dialogAddsOrAsks = true;
+    ModalAnswerer answerer;
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            dialogAddsOrAsks = !dialog->defaultSuffix().isEmpty()
+                || !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            lvtest::chooseFile(typed)(w);
+        },
+        "QFileDialog");
+    const QString target = folder.filePath(withFileSuffix(typed, QStringLiteral("db")));
+    if (answer != QMessageBox::NoButton)
+        answerer.expectMessageBox(QMessageBox::StandardButton(answer),
+            QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                .arg(QDir::toNativeSeparators(target)));
+    const QString chosen = askSaveFilePath(nullptr, QStringLiteral("Save file"),
+        folder.filePath(QStringLiteral("предложено.db")), QStringLiteral("Database files (*.db)"),
+        QStringLiteral("db"));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(!dialogAddsOrAsks);
+    QCOMPARE(chosen, result.isEmpty() ? QString() : folder.filePath(result));
+    if (answer != QMessageBox::NoButton) {
+        // Enter alone must not replace a file.
+        QCOMPARE(answerer.seen().last().defaultButton, QMessageBox::No);
+        QCOMPARE(answerer.seen().last().title, QStringLiteral("Save file"));
+    }
+    if (!existing.isEmpty())
+        QCOMPARE(lvtest::fileBytes(folder.filePath(existing)), QByteArray("old"));
 }
 
 LV_TEST_MAIN(TestWidgetHelpers)

@@ -12,12 +12,14 @@
 #include "projectviewwidget.h"
 #include "qrfield.h"
 #include "reportpage.h"
+#include "savefiledialog.h"
 #include "structuredockwidget.h"
 #include "tablefield.h"
 #include "textfield.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -53,6 +55,20 @@ int showBox(const QString &text, const QString &informative, QMessageBox::Standa
     box.setStandardButtons(buttons);
     box.setDefaultButton(defaultButton);
     return box.exec();
+}
+
+// The save dialog of a template: a name typed without ".lvrpt" gets it (the
+// open dialog and the print engine look only for such files), and a file of
+// the final name is replaced only when the user says so.
+QString askTemplateFileName(QWidget *parent, const QString &start)
+{
+    return askSaveFileName(parent, QStringLiteral("Save file"), start, kFileFilter,
+        QStringLiteral("lvrpt"), [](const QString &path) {
+            return showBox(QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                               .arg(QDir::toNativeSeparators(path)),
+                       QString(), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                == QMessageBox::Yes;
+        });
 }
 } // namespace
 
@@ -379,8 +395,7 @@ bool ReportWindow::on_actionSave_triggered()
     commitPendingEdits();
     if (!fileName.isEmpty())
         return saveFile(fileName);
-    const QString name
-        = QFileDialog::getSaveFileName(this, QStringLiteral("Save file"), currentPath, kFileFilter);
+    const QString name = askTemplateFileName(this, currentPath);
     if (name.isEmpty())
         return false;
     return saveFile(name);
@@ -389,8 +404,7 @@ bool ReportWindow::on_actionSave_triggered()
 void ReportWindow::on_actionSaveAs_triggered()
 {
     commitPendingEdits();
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save file"),
-        fileName.isEmpty() ? currentPath : fileName, kFileFilter);
+    const QString name = askTemplateFileName(this, fileName.isEmpty() ? currentPath : fileName);
     if (!name.isEmpty())
         saveFile(name);
 }

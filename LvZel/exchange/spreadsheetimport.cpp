@@ -591,10 +591,12 @@ bool SpreadsheetImport::writeLog(const QString &logFile, const QString &imported
         << QDir::toNativeSeparators(importedFile) << "\n\n";
     for (const QString &line : errorLines)
         out << line;
+    errno = 0;
     out.flush();
+    const int cause = errno;
     QString error;
     if (out.status() != QTextStream::Ok) {
-        LV_LOG << "cannot write the import log" << logFile << file.errorString();
+        LV_LOG << "cannot write the import log" << logFile << writeFailure(file, cause);
         file.cancelWriting();
         return false;
     }

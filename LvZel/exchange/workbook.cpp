@@ -169,13 +169,37 @@ lxw_format *makeFormat(lxw_workbook *wb, const CellFormat &f)
     return fmt;
 }
 
+// What the library's error means, as the clerk's box shows it: the texts of
+// the save reach a Russian box whole.
+QString libraryErrorText(lxw_error err)
+{
+    switch (err) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("недостаточно памяти");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("файл книги не создаётся (нет прав на запись в папку?)");
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("не удалось записать или прочитать временный файл книги");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("файл книги записан не полностью");
+    default:
+        return QStringLiteral("ошибка библиотеки записи книг (%1)")
+            .arg(QString::fromUtf8(lxw_strerror(err)));
+    }
+}
+
 // Keeps the first error of a save: the file is still written, but the save
 // reports what it lacks.
 void note(QString *firstError, lxw_error err, const char *what)
 {
     if (err != LXW_NO_ERROR && firstError->isEmpty())
-        *firstError = QStringLiteral("%1: %2").arg(
-            QLatin1String(what), QString::fromUtf8(lxw_strerror(err)));
+        *firstError = QStringLiteral("%1: %2").arg(QString::fromUtf8(what), libraryErrorText(err));
 }
 
 lxw_workbook *newLibraryWorkbook(
@@ -231,7 +255,7 @@ bool partsComplete(const QString &path, QString *error)
 {
     unzFile zip = unzOpen64(QFile::encodeName(path).constData());
     if (!zip) {
-        *error = QStringLiteral("the written file cannot be read back");
+        *error = QStringLiteral("записанный файл не читается");
         return false;
     }
     constexpr int kEdge = 512;
@@ -246,7 +270,7 @@ bool partsComplete(const QString &path, QString *error)
                 == UNZ_OK
             && unzOpenCurrentFile(zip) == UNZ_OK;
         if (!complete) {
-            *error = QStringLiteral("the written file cannot be read back");
+            *error = QStringLiteral("записанный файл не читается");
             break;
         }
         // Only the beginning and the end of a part are kept.
@@ -268,13 +292,12 @@ bool partsComplete(const QString &path, QString *error)
             complete = unpacked;
         }
         if (!complete)
-            *error
-                = QStringLiteral("the part %1 was not written whole").arg(QString::fromUtf8(name));
+            *error = QStringLiteral("часть %1 записана не полностью").arg(QString::fromUtf8(name));
         rc = unzGoToNextFile(zip);
     }
     unzClose(zip);
     if (complete && rc != UNZ_END_OF_LIST_OF_FILE) {
-        *error = QStringLiteral("the written file cannot be read back");
+        *error = QStringLiteral("записанный файл не читается");
         complete = false;
     }
     return complete;
@@ -365,19 +388,19 @@ struct Workbook::Stream
             switch (op.kind) {
             case Op::Height:
                 note(&firstError, worksheet_set_row(op.ws, op.row, op.height, nullptr),
-                    "row height");
+                    "высота строки");
                 break;
             case Op::Merge:
                 note(&firstError,
                     worksheet_merge_range(
                         op.ws, op.row, op.column, op.lastRow, op.lastColumn, "", op.format),
-                    "merge");
+                    "объединение ячеек");
                 break;
             case Op::Text:
                 note(&firstError,
                     worksheet_write_string(
                         op.ws, op.row, op.column, batch.texts.data() + op.text, op.format),
-                    "cell");
+                    "ячейка");
                 break;
             }
         }
@@ -402,7 +425,7 @@ Workbook::Workbook(Mode mode)
         if (m_stream->wb)
             m_stream->sheets.push_back(workbook_add_worksheet(m_stream->wb, "Sheet1"));
         else
-            m_stream->firstError = QStringLiteral("cannot create the workbook");
+            m_stream->firstError = QStringLiteral("не удалось создать книгу");
     }
 }
 
@@ -780,7 +803,7 @@ void Workbook::applyColumnWidths(const Sheet &sheet, lxw_worksheet *ws, QString 
         }
         note(firstError,
             worksheet_set_column(ws, lxw_col_t(first - 1), lxw_col_t(last - 1), width, nullptr),
-            "column width");
+            "ширина столбца");
         it = next;
     }
 }
@@ -788,7 +811,7 @@ void Workbook::applyColumnWidths(const Sheet &sheet, lxw_worksheet *ws, QString 
 bool Workbook::finishStream(const QString &path)
 {
     if (m_stream->finished) {
-        m_error = QStringLiteral("the workbook was saved already");
+        m_error = QStringLiteral("книга уже сохранена");
         return false;
     }
     if (!m_stream->wb) {
@@ -828,8 +851,8 @@ bool Workbook::closeTo(lxw_workbook *wb, const QString &path, const QString &fir
     wb->filename = strdup(fileName.constData());
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR) {
-        m_error = QString::fromUtf8(lxw_strerror(err));
-        LV_LOG << "cannot save the workbook" << path << m_error;
+        m_error = libraryErrorText(err);
+        LV_LOG << "cannot save the workbook" << path << lxw_strerror(err);
         return false;
     }
     if (!partsComplete(target, &m_error)) {
@@ -854,7 +877,7 @@ bool Workbook::saveAs(const QString &path)
 {
     m_error.clear();
     if (path.isEmpty()) {
-        m_error = QStringLiteral("no file name");
+        m_error = QStringLiteral("не указано имя файла");
         return false;
     }
     if (m_stream)
@@ -864,7 +887,7 @@ bool Workbook::saveAs(const QString &path)
     lxw_workbook *wb
         = newLibraryWorkbook(QFile::encodeName(QDir::toNativeSeparators(path)), &tmpDir, false);
     if (!wb) {
-        m_error = QStringLiteral("cannot create the workbook");
+        m_error = QStringLiteral("не удалось создать книгу");
         return false;
     }
 
@@ -878,19 +901,19 @@ bool Workbook::saveAs(const QString &path)
         lxw_worksheet *ws = workbook_add_worksheet(wb, utf8(sheet.name).constData());
         if (!ws) {
             if (firstError.isEmpty())
-                firstError = QStringLiteral("sheet name refused: ") + sheet.name;
+                firstError = QStringLiteral("имя листа не принято: ") + sheet.name;
             continue;
         }
         applyColumnWidths(sheet, ws, &firstError);
         for (auto r = sheet.rowHeights.constBegin(); r != sheet.rowHeights.constEnd(); ++r)
             note(&firstError, worksheet_set_row(ws, lxw_row_t(r.key() - 1), r.value(), nullptr),
-                "row height");
+                "высота строки");
         for (const Merge &m : sheet.merges)
             note(&firstError,
                 worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstColumn - 1),
                     lxw_row_t(m.lastRow - 1), lxw_col_t(m.lastColumn - 1), "",
                     formats[size_t(m.format)]),
-                "merge");
+                "объединение ячеек");
         QByteArray bytes;
         for (size_t r = 0; r < sheet.rows.size(); ++r) {
             for (const Cell &c : sheet.rows[r]) {
@@ -898,7 +921,7 @@ bool Workbook::saveAs(const QString &path)
                 note(&firstError,
                     worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.column - 1),
                         bytes.constData(), formats[size_t(c.format)]),
-                    "cell");
+                    "ячейка");
             }
         }
     }

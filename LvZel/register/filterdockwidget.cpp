@@ -3,6 +3,8 @@
 
 #include <QDate>
 #include <QDebug>
+#include <QScrollArea>
+#include <QStyle>
 
 FilterDockWidget::FilterDockWidget(QWidget *parent)
     : FilterDockWidgetAbstract(parent)
@@ -33,9 +35,26 @@ FilterDockWidget::FilterDockWidget(QWidget *parent)
 
     clearForms();
 
+    // The register's window may be lower than the form: the form then
+    // scrolls (by the wheel, or to the field that Tab reaches) instead of
+    // being cut at the bottom.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(ui->dockWidgetContents);
+    setWidget(scroll);
+    setMinimumHeight(0);
+
     // The labels "С" and "По" take their own width and the dates the rest;
-    // the panel opens wide enough for both dates in the user's font (the
-    // register's window keeps it at this width).
+    // the panel opens wide enough for the whole form in the user's font,
+    // with room for the scroll bar beside it, so that its appearing never
+    // squeezes the dates (the register's window keeps the panel at this
+    // width). The sizes count only once the style has seen the widgets.
+    ensurePolished();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    scroll->setMinimumWidth(ui->dockWidgetContents->minimumSizeHint().width() + scrollBar);
     resize(qMax(width(), minimumSizeHint().width()), height());
 }
 

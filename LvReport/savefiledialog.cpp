@@ -1,0 +1,28 @@
+#include "savefiledialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+QString withFileSuffix(const QString &path, const QString &suffix)
+{
+    const QString ending = QLatin1Char('.') + suffix;
+    return path.endsWith(ending, Qt::CaseInsensitive) ? path : path + ending;
+}
+
+QString askSaveFileName(QWidget *parent, const QString &title, const QString &proposed,
+    const QString &filter, const QString &suffix,
+    const std::function<bool(const QString &path)> &mayReplace)
+{
+    QFileDialog dialog(parent, title, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (chosen.isEmpty())
+        return QString();
+    const QString path = withFileSuffix(chosen, suffix);
+    if (QFileInfo::exists(path) && !(mayReplace && mayReplace(path)))
+        return QString();
+    return path;
+}
