@@ -1,14 +1,15 @@
-// Register figures over a generated register of 10,000 and then 50,000
-// records with 20 subjects each: first screen, filter changes (with and
-// without a sorted column), header-click sorts (the click and the deferred
-// re-filter it starts), the refresh after a copy, a delete and an import,
-// and "select all". Beside each, in the same run, a floor doing the same
-// work the least way: the first screen and the full re-read beside SQLite
-// reading the view; filters beside a substring (or range) scan over the
-// texts held in memory, sorts beside a stable sort of them, the refreshes
-// beside reading just the rows concerned and placing them into a sorted
-// list held in memory; each floor then repaints a plain table view of the
-// same size, as the program repaints its table. Prints figures; asserts
+// Register figures over a generated register of 10,000, then 50,000 and
+// 200,000 records with 20 subjects each: first screen, filter changes (with
+// and without a sorted column), header-click sorts (the click and the
+// deferred re-filter it starts), the refresh after a copy, a delete and an
+// import, and "select all". Beside each, in the same run, a floor doing the
+// same work the least way: the first screen and the full re-read beside
+// SQLite reading the view into plain vectors of each column's type (ids and
+// flags as integers, texts as strings: what the register's model holds,
+// without a model), reserved from the highest id; filters beside a substring (or range) scan over
+// the texts held in memory, sorts beside a stable sort of them, the refreshes beside reading just
+// the rows concerned and placing them into a sorted list held in memory; each floor then repaints a
+// plain table view of the same size, as the program repaints its table. Prints figures; asserts
 // nothing about time.
 
 #include "testenvironment.h"
@@ -20,6 +21,7 @@
 #include "documentstable.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
+#include "sqlitecolumn.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +37,8 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -122,6 +126,60 @@ double sqliteTime(const QString &sql, int *rows = nullptr)
     return elapsed;
 }
 
+// The register as plain vectors of each column's type.
+struct TypedRegister
+{
+    QVector<qint64> ids, honours;
+    QVector<QString> fio, cls, number, date, comment;
+};
+
+// A text column as SQLite gives it in UTF-16; NULL a null string.
+QString columnString(sqlite3_stmt *stmt, int column)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return QString();
+    return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
+        sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar)));
+}
+
+// Time SQLite needs to run sql (the view's seven columns) and put every
+// value into held, reserved from the highest id. held is cleared first and
+// not timed: its release is no part of a read.
+double typedReadTime(const QString &sql, TypedRegister *held, int *rows = nullptr)
+{
+    *held = TypedRegister();
+    QElapsedTimer t;
+    t.start();
+    sqlite3 *db = defaultSqliteHandle();
+    int reserve = 0;
+    if (sqlite3_stmt *max
+        = prepareSqlite(db, QStringLiteral("SELECT MAX(zelId) FROM ZelDocuments"))) {
+        if (sqlite3_step(max) == SQLITE_ROW)
+            reserve = int(sqlite3_column_int64(max, 0));
+        sqlite3_finalize(max);
+    }
+    held->ids.reserve(reserve);
+    held->honours.reserve(reserve);
+    for (QVector<QString> *texts :
+        { &held->fio, &held->cls, &held->number, &held->date, &held->comment })
+        texts->reserve(reserve);
+    sqlite3_stmt *stmt = prepareSqlite(db, sql);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        held->ids.append(sqlite3_column_int64(stmt, 0));
+        held->fio.append(columnString(stmt, 1));
+        held->cls.append(columnString(stmt, 2));
+        held->number.append(columnString(stmt, 3));
+        held->date.append(columnString(stmt, 4));
+        held->honours.append(sqlite3_column_int64(stmt, 5));
+        held->comment.append(columnString(stmt, 6));
+    }
+    sqlite3_finalize(stmt);
+    const double elapsed = ms(t);
+    if (rows)
+        *rows = held->ids.size();
+    return elapsed;
+}
+
 // Counts the paint events of a widget.
 struct PaintCounter : QObject
 {
@@ -175,7 +233,7 @@ void BenchRegister::run()
         std::printf("the process's first window (a splash with a message): %.1f ms\n", ms(t));
     }
     int have = 0;
-    for (int records : { 10000, 50000 }) {
+    for (int records : { 10000, 50000, 200000 }) {
         QElapsedTimer t;
         t.start();
         QVERIFY(generate(have, records));
@@ -197,7 +255,8 @@ void BenchRegister::runSize(int records)
 
     // First screen: construct the table (reads the whole register), show it
     // and paint it.
-    const double sqlAll = sqliteTime(view, &rows);
+    TypedRegister typed;
+    const double sqlAll = typedReadTime(view, &typed, &rows);
     t.restart();
     DocumentsTable table;
     table.resize(1000, 700);
@@ -423,7 +482,7 @@ void BenchRegister::runSize(int records)
         QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
         // The "Обновить" entry and a restored backup still read everything.
         QCOMPARE(held.sortedIds.size(), rows + 1 - 3 + 100);
-        sqlAgain = sqliteTime(view);
+        sqlAgain = typedReadTime(view, &typed);
         t.restart();
         table.updateData();
         table.viewport()->repaint();
