@@ -6,11 +6,13 @@
 // same work the least way: the first screen and the full re-read beside
 // SQLite reading the view into plain vectors of each column's type (ids and
 // flags as integers, texts as strings: what the register's model holds,
-// without a model), reserved from the highest id; filters beside a substring (or range) scan over
-// the texts held in memory, sorts beside a stable sort of them, the refreshes beside reading just
-// the rows concerned and placing them into a sorted list held in memory; each floor then repaints a
-// plain table view of the same size, as the program repaints its table. Prints figures; asserts
-// nothing about time.
+// without a model), reserved from the highest id, both the medians of three
+// turns; filters beside a substring (or range) scan over the texts held in
+// memory, sorts beside a stable sort of them, the refreshes beside reading
+// just the rows concerned and placing them into a sorted list held in
+// memory; each floor then repaints a plain table view of the same size, as
+// the program repaints its table. Prints figures; asserts nothing about
+// time.
 
 #include "testenvironment.h"
 #include "databasefixture.h"
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <numeric>
 
 #include <sqlite3.h>
@@ -45,6 +48,14 @@ namespace {
 using lvtest::ms;
 
 constexpr int kSubjects = 20;
+// Runs of the first screen and of the full re-read, for their medians.
+constexpr int kTurns = 3;
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
 
 void line(const char *what, double program, double floor, const char *target,
     const char *floorName = "SQLite")
@@ -180,6 +191,26 @@ double typedReadTime(const QString &sql, TypedRegister *held, int *rows = nullpt
     return elapsed;
 }
 
+// The rows of held in the order of a stable sort by one column; the order
+// itself is the result.
+QVector<int> sortTyped(const TypedRegister &held, int column, Qt::SortOrder order)
+{
+    QVector<int> rows(held.ids.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const QVector<QString> *const texts[]
+        = { nullptr, &held.fio, &held.cls, &held.number, &held.date, nullptr, &held.comment };
+    const QVector<qint64> &numbers = column == 5 ? held.honours : held.ids;
+    const QVector<QString> *text = column >= 0 && column < 7 ? texts[column] : nullptr;
+    auto before = [&](int a, int b) {
+        return text ? text->at(a) < text->at(b) : numbers.at(a) < numbers.at(b);
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(rows.begin(), rows.end(), before);
+    else
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return before(b, a); });
+    return rows;
+}
+
 // Counts the paint events of a widget.
 struct PaintCounter : QObject
 {
@@ -254,21 +285,33 @@ void BenchRegister::runSize(int records)
     sqliteTime(view);
 
     // First screen: construct the table (reads the whole register), show it
-    // and paint it.
+    // and paint it. The floor and the program in turn, three times (the
+    // machine's load changes from one second to the next), each starting
+    // from the memory the other has let go of; the medians are printed.
     TypedRegister typed;
-    const double sqlAll = typedReadTime(view, &typed, &rows);
-    t.restart();
-    DocumentsTable table;
-    table.resize(1000, 700);
-    PaintCounter painted(table.viewport());
-    table.show();
-    QCoreApplication::processEvents();
-    // Painted once, as the program's window is: the events above paint the
-    // exposed window; only if they did not is the table painted here.
-    if (painted.count == 0)
-        table.viewport()->repaint();
-    const double firstScreen = ms(t);
-    QVERIFY(painted.count > 0);
+    QVector<double> floorTimes, programTimes;
+    std::unique_ptr<DocumentsTable> shown;
+    for (int i = 0; i < kTurns; ++i) {
+        shown.reset();
+        floorTimes << typedReadTime(view, &typed, &rows);
+        typed = TypedRegister();
+        t.restart();
+        shown = std::make_unique<DocumentsTable>();
+        shown->resize(1000, 700);
+        PaintCounter painted(shown->viewport());
+        shown->show();
+        QCoreApplication::processEvents();
+        // Painted once, as the program's window is: the events above paint
+        // the exposed window; only if they did not is the table painted
+        // here.
+        if (painted.count == 0)
+            shown->viewport()->repaint();
+        programTimes << ms(t);
+        QVERIFY(painted.count > 0);
+    }
+    DocumentsTable &table = *shown;
+    const double sqlAll = median(floorTimes);
+    const double firstScreen = median(programTimes);
     QCOMPARE(table.proxy()->rowCount(), rows);
     line("first screen (construct, read all, paint)", firstScreen, sqlAll, "400 ms");
 
@@ -482,11 +525,31 @@ void BenchRegister::runSize(int records)
         QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
         // The "Обновить" entry and a restored backup still read everything.
         QCOMPARE(held.sortedIds.size(), rows + 1 - 3 + 100);
-        sqlAgain = typedReadTime(view, &typed);
-        t.restart();
-        table.updateData();
-        table.viewport()->repaint();
-        line("full re-read (menu \"Обновить\")", ms(t), sqlAgain, "-");
+        // The register is shown sorted (by name, from the clicks above): a
+        // re-read shows the new rows in that order, so the floor sorts what
+        // it read by the same column too (a stable sort, as the sort floors
+        // above). The read alone is printed beside it.
+        const int sortColumn = table.horizontalHeader()->sortIndicatorSection();
+        const Qt::SortOrder sortOrder = table.horizontalHeader()->sortIndicatorOrder();
+        QVector<double> floorAgain, readAgain, programAgain;
+        // Each replaces what it read before: the floor lets go of its
+        // vectors (untimed) just before it reads again, the program of its
+        // rows as it reads again.
+        for (int i = 0; i < kTurns; ++i) {
+            const double read = typedReadTime(view, &typed);
+            QElapsedTimer s;
+            s.start();
+            sortTyped(typed, sortColumn, sortOrder);
+            readAgain << read;
+            floorAgain << read + ms(s);
+            t.restart();
+            table.updateData();
+            table.viewport()->repaint();
+            programAgain << ms(t);
+        }
+        sqlAgain = median(readAgain);
+        line("full re-read (menu \"Обновить\")", median(programAgain), median(floorAgain), "-");
+        line("  beside the read alone", median(programAgain), sqlAgain, "-");
         QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
     }
 

@@ -457,7 +457,7 @@ void TestDocumentDialog::blankNumberStoredWithBlanks()
     QSqlQuery update;
     QVERIFY(update.exec(QStringLiteral("UPDATE ZelDocuments SET zelNumber = %1 WHERE zelId = %2")
                             .arg(stored)
-                            .arg(m_f.record2)));
+                            .arg(m_f.record1)));
 
     DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
     retype(edit(d, "lineEditFio_1"), QStringLiteral("Номеров"));

@@ -84,6 +84,33 @@ void RegisterColumn::appendKind(Kind kind)
     m_kinds.append(kind);
 }
 
+void RegisterColumn::appendText(QString &&text)
+{
+    // The common case first: a column of texts (and NULLs) only.
+    const int rows = m_kinds.size();
+    if (m_texts.size() != rows)
+        growTo(&m_texts, rows, m_reserved, true);
+    m_texts.append(std::move(text));
+    if (!m_integers.isEmpty())
+        m_integers.append(0);
+    if (!m_others.isEmpty())
+        m_others.append(QVariant());
+    m_kinds.append(Text);
+}
+
+void RegisterColumn::appendInteger(qint64 value)
+{
+    const int rows = m_kinds.size();
+    if (m_integers.size() != rows)
+        growTo(&m_integers, rows, m_reserved, true);
+    m_integers.append(value);
+    if (!m_texts.isEmpty())
+        m_texts.append(QString());
+    if (!m_others.isEmpty())
+        m_others.append(QVariant());
+    m_kinds.append(Integer);
+}
+
 void RegisterColumn::appendSqlite(
     sqlite3_stmt *stmt, int column, QSql::NumericalPrecisionPolicy precision)
 {
@@ -92,12 +119,12 @@ void RegisterColumn::appendSqlite(
         appendKind(Null);
         break;
     case SQLITE_INTEGER:
-        appendKind(Integer);
-        m_integers.last() = sqlite3_column_int64(stmt, column);
+        appendInteger(sqlite3_column_int64(stmt, column));
         break;
     case SQLITE_TEXT:
-        appendKind(Text);
-        m_texts.last() = sqliteColumnText(stmt, column);
+        // SQLite's own UTF-16 translation, as the driver reads a text.
+        appendText(QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
+            sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar))));
         break;
     default:
         append(sqliteColumnValue(stmt, column, precision));

@@ -48,6 +48,8 @@ private:
     enum Kind : quint8 { Null, Integer, Int32, Text, Other };
 
     void appendKind(Kind kind);
+    void appendText(QString &&text);
+    void appendInteger(qint64 value);
 
     QVector<quint8> m_kinds;
     QVector<qint64> m_integers; // Integer and Int32 cells; empty when none
