@@ -58,15 +58,6 @@ void RegisterColumn::trim()
     trimmed(&m_others);
 }
 
-void RegisterColumn::clear()
-{
-    m_kinds.clear();
-    m_integers.clear();
-    m_texts.clear();
-    m_others.clear();
-    m_reserved = 0;
-}
-
 void RegisterColumn::appendKind(Kind kind)
 {
     const int rows = m_kinds.size();

@@ -20,7 +20,6 @@ public:
     void reserve(int rows);
     // Gives back the room reserved beyond the rows held when it is much more.
     void trim();
-    void clear();
     int size() const { return m_kinds.size(); }
 
     // The statement's column as Qt's SQLite driver gives it.
