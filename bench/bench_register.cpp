@@ -1,15 +1,18 @@
-// Register figures over a generated register of 10,000 and then 50,000
-// records with 20 subjects each: first screen, filter changes (with and
-// without a sorted column), header-click sorts (the click and the deferred
-// re-filter it starts), the refresh after a copy, a delete and an import,
-// and "select all". Beside each, in the same run, a floor doing the same
-// work the least way: the first screen and the full re-read beside SQLite
-// reading the view; filters beside a substring (or range) scan over the
-// texts held in memory, sorts beside a stable sort of them, the refreshes
-// beside reading just the rows concerned and placing them into a sorted
-// list held in memory; each floor then repaints a plain table view of the
-// same size, as the program repaints its table. Prints figures; asserts
-// nothing about time.
+// Register figures over a generated register of 10,000, then 50,000 and
+// 200,000 records with 20 subjects each: first screen, filter changes (with
+// and without a sorted column), header-click sorts (the click and the
+// deferred re-filter it starts), the refresh after a copy, a delete and an
+// import, and "select all". Beside each, in the same run, a floor doing the
+// same work the least way: the first screen and the full re-read beside
+// SQLite reading the view into plain vectors of each column's type (ids and
+// flags as integers, texts as strings: what the register's model holds,
+// without a model), reserved from the highest id, both the medians of three
+// turns; filters beside a substring (or range) scan over the texts held in
+// memory, sorts beside a stable sort of them, the refreshes beside reading
+// just the rows concerned and placing them into a sorted list held in
+// memory; each floor then repaints a plain table view of the same size, as
+// the program repaints its table. Prints figures; asserts nothing about
+// time.
 
 #include "testenvironment.h"
 #include "databasefixture.h"
@@ -20,6 +23,7 @@
 #include "documentstable.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
+#include "sqlitecolumn.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,13 +38,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <numeric>
+
+#include <sqlite3.h>
 
 namespace {
 
 using lvtest::ms;
 
 constexpr int kSubjects = 20;
+// Runs of the first screen and of the full re-read, for their medians.
+constexpr int kTurns = 3;
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
 
 void line(const char *what, double program, double floor, const char *target,
     const char *floorName = "SQLite")
@@ -122,6 +137,80 @@ double sqliteTime(const QString &sql, int *rows = nullptr)
     return elapsed;
 }
 
+// The register as plain vectors of each column's type.
+struct TypedRegister
+{
+    QVector<qint64> ids, honours;
+    QVector<QString> fio, cls, number, date, comment;
+};
+
+// A text column as SQLite gives it in UTF-16; NULL a null string.
+QString columnString(sqlite3_stmt *stmt, int column)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return QString();
+    return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
+        sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar)));
+}
+
+// Time SQLite needs to run sql (the view's seven columns) and put every
+// value into held, reserved from the highest id. held is cleared first and
+// not timed: its release is no part of a read.
+double typedReadTime(const QString &sql, TypedRegister *held, int *rows = nullptr)
+{
+    *held = TypedRegister();
+    QElapsedTimer t;
+    t.start();
+    sqlite3 *db = defaultSqliteHandle();
+    int reserve = 0;
+    if (sqlite3_stmt *max
+        = prepareSqlite(db, QStringLiteral("SELECT MAX(zelId) FROM ZelDocuments"))) {
+        if (sqlite3_step(max) == SQLITE_ROW)
+            reserve = int(sqlite3_column_int64(max, 0));
+        sqlite3_finalize(max);
+    }
+    held->ids.reserve(reserve);
+    held->honours.reserve(reserve);
+    for (QVector<QString> *texts :
+        { &held->fio, &held->cls, &held->number, &held->date, &held->comment })
+        texts->reserve(reserve);
+    sqlite3_stmt *stmt = prepareSqlite(db, sql);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        held->ids.append(sqlite3_column_int64(stmt, 0));
+        held->fio.append(columnString(stmt, 1));
+        held->cls.append(columnString(stmt, 2));
+        held->number.append(columnString(stmt, 3));
+        held->date.append(columnString(stmt, 4));
+        held->honours.append(sqlite3_column_int64(stmt, 5));
+        held->comment.append(columnString(stmt, 6));
+    }
+    sqlite3_finalize(stmt);
+    const double elapsed = ms(t);
+    if (rows)
+        *rows = held->ids.size();
+    return elapsed;
+}
+
+// The rows of held in the order of a stable sort by one column; the order
+// itself is the result.
+QVector<int> sortTyped(const TypedRegister &held, int column, Qt::SortOrder order)
+{
+    QVector<int> rows(held.ids.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const QVector<QString> *const texts[]
+        = { nullptr, &held.fio, &held.cls, &held.number, &held.date, nullptr, &held.comment };
+    const QVector<qint64> &numbers = column == 5 ? held.honours : held.ids;
+    const QVector<QString> *text = column >= 0 && column < 7 ? texts[column] : nullptr;
+    auto before = [&](int a, int b) {
+        return text ? text->at(a) < text->at(b) : numbers.at(a) < numbers.at(b);
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(rows.begin(), rows.end(), before);
+    else
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return before(b, a); });
+    return rows;
+}
+
 // Counts the paint events of a widget.
 struct PaintCounter : QObject
 {
@@ -175,7 +264,7 @@ void BenchRegister::run()
         std::printf("the process's first window (a splash with a message): %.1f ms\n", ms(t));
     }
     int have = 0;
-    for (int records : { 10000, 50000 }) {
+    for (int records : { 10000, 50000, 200000 }) {
         QElapsedTimer t;
         t.start();
         QVERIFY(generate(have, records));
@@ -196,20 +285,33 @@ void BenchRegister::runSize(int records)
     sqliteTime(view);
 
     // First screen: construct the table (reads the whole register), show it
-    // and paint it.
-    const double sqlAll = sqliteTime(view, &rows);
-    t.restart();
-    DocumentsTable table;
-    table.resize(1000, 700);
-    PaintCounter painted(table.viewport());
-    table.show();
-    QCoreApplication::processEvents();
-    // Painted once, as the program's window is: the events above paint the
-    // exposed window; only if they did not is the table painted here.
-    if (painted.count == 0)
-        table.viewport()->repaint();
-    const double firstScreen = ms(t);
-    QVERIFY(painted.count > 0);
+    // and paint it. The floor and the program in turn, three times (the
+    // machine's load changes from one second to the next), each starting
+    // from the memory the other has let go of; the medians are printed.
+    TypedRegister typed;
+    QVector<double> floorTimes, programTimes;
+    std::unique_ptr<DocumentsTable> shown;
+    for (int i = 0; i < kTurns; ++i) {
+        shown.reset();
+        floorTimes << typedReadTime(view, &typed, &rows);
+        typed = TypedRegister();
+        t.restart();
+        shown = std::make_unique<DocumentsTable>();
+        shown->resize(1000, 700);
+        PaintCounter painted(shown->viewport());
+        shown->show();
+        QCoreApplication::processEvents();
+        // Painted once, as the program's window is: the events above paint
+        // the exposed window; only if they did not is the table painted
+        // here.
+        if (painted.count == 0)
+            shown->viewport()->repaint();
+        programTimes << ms(t);
+        QVERIFY(painted.count > 0);
+    }
+    DocumentsTable &table = *shown;
+    const double sqlAll = median(floorTimes);
+    const double firstScreen = median(programTimes);
     QCOMPARE(table.proxy()->rowCount(), rows);
     line("first screen (construct, read all, paint)", firstScreen, sqlAll, "400 ms");
 
@@ -423,11 +525,31 @@ void BenchRegister::runSize(int records)
         QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
         // The "Обновить" entry and a restored backup still read everything.
         QCOMPARE(held.sortedIds.size(), rows + 1 - 3 + 100);
-        sqlAgain = sqliteTime(view);
-        t.restart();
-        table.updateData();
-        table.viewport()->repaint();
-        line("full re-read (menu \"Обновить\")", ms(t), sqlAgain, "-");
+        // The register is shown sorted (by name, from the clicks above): a
+        // re-read shows the new rows in that order, so the floor sorts what
+        // it read by the same column too (a stable sort, as the sort floors
+        // above). The read alone is printed beside it.
+        const int sortColumn = table.horizontalHeader()->sortIndicatorSection();
+        const Qt::SortOrder sortOrder = table.horizontalHeader()->sortIndicatorOrder();
+        QVector<double> floorAgain, readAgain, programAgain;
+        // Each replaces what it read before: the floor lets go of its
+        // vectors (untimed) just before it reads again, the program of its
+        // rows as it reads again.
+        for (int i = 0; i < kTurns; ++i) {
+            const double read = typedReadTime(view, &typed);
+            QElapsedTimer s;
+            s.start();
+            sortTyped(typed, sortColumn, sortOrder);
+            readAgain << read;
+            floorAgain << read + ms(s);
+            t.restart();
+            table.updateData();
+            table.viewport()->repaint();
+            programAgain << ms(t);
+        }
+        sqlAgain = median(readAgain);
+        line("full re-read (menu \"Обновить\")", median(programAgain), median(floorAgain), "-");
+        line("  beside the read alone", median(programAgain), sqlAgain, "-");
         QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
     }
 

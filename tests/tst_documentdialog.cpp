@@ -149,6 +149,8 @@ private slots:
     void storedRecordShownAndKept();
     void blankNumberCheck_data();
     void blankNumberCheck();
+    void blankNumberStoredWithBlanks_data();
+    void blankNumberStoredWithBlanks();
     void duplicateLeavesItsOriginalSavable();
     void enterSavesAndNeverCloses();
     void recordFromTemplate();
@@ -427,6 +429,49 @@ void TestDocumentDialog::blankNumberCheck()
     QCOMPARE(updated.count(), 1);
     QCOMPARE(recordCount(), existing ? before : before + 1);
     QCOMPARE(rowOf(d->documentId()).value("zelNumber").toString(), stored);
+}
+
+void TestDocumentDialog::blankNumberStoredWithBlanks_data()
+{
+    // How another record stores a number: blanks around the stored text
+    // do not make it another number; anything else does.
+    QTest::addColumn<QString>("stored"); // an SQL literal
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("blanks before") << "'   4242'" << true;
+    QTest::newRow("blanks after") << "'4242  '" << true;
+    QTest::newRow("blanks around") << "' 4242 '" << true;
+    QTest::newRow("stored as bytes") << "X'34323432'" << true;
+    QTest::newRow("a longer number") << "'42420'" << false;
+    QTest::newRow("a longer number after blanks") << "' 42420'" << false;
+    QTest::newRow("a shorter number with a blank") << "'424 '" << false;
+    QTest::newRow("a blank inside") << "'42 42'" << false;
+    QTest::newRow("a tab after") << "'4242' || char(9)" << false;
+    QTest::newRow("no number") << "NULL" << false;
+}
+
+void TestDocumentDialog::blankNumberStoredWithBlanks()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    QSqlQuery update;
+    QVERIFY(update.exec(QStringLiteral("UPDATE ZelDocuments SET zelNumber = %1 WHERE zelId = %2")
+                            .arg(stored)
+                            .arg(m_f.record1)));
+
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
+    retype(edit(d, "lineEditFio_1"), QStringLiteral("Номеров"));
+    QTest::keyClicks(edit(d, "lineEditZelNumber"), QStringLiteral("4242"));
+    QSignalSpy updated(d, &DocumentEditDialog::documentsUpdated);
+    if (refused)
+        m_answerer->expectMessageBox(QMessageBox::Ok);
+    save(d);
+    QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+        qPrintable(m_answerer->report()));
+    QCOMPARE(updated.count(), refused ? 0 : 1);
+    if (refused)
+        QCOMPARE(m_answerer->seen().last().text,
+            QStringLiteral("Невозможно сохранить документ:\nНомер бланка диплома не уникален!\n"));
 }
 
 // A duplicate carries its original's number; the original, and any record

@@ -145,6 +145,8 @@ private slots:
     void registerModelReadsStoredValuesAsTheDriver();
     void refreshOfChangedRecordsEqualsAFreshRead_data();
     void refreshOfChangedRecordsEqualsAFreshRead();
+    void refreshKeepsEveryCellAsTheDriverGivesIt_data();
+    void refreshKeepsEveryCellAsTheDriverGivesIt();
     void copyRecordWithDependentRows();
     void copyWithoutSurname();
     void copyThatInsertsNothingOpensNothing();
@@ -997,6 +999,118 @@ void TestRegister::failedWritesLeaveNothingHalfDone()
     QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TRIGGER keepFrdo")));
     QVERIFY(deleteDocumentRecords({ templ }));
     QCOMPARE(rowsOf(details.arg(templ)).size(), 0);
+}
+
+void TestRegister::refreshKeepsEveryCellAsTheDriverGivesIt_data()
+{
+    // A cell whose stored value changes to another storage class, in a
+    // record held in the middle of the register, and in a record that comes
+    // back into it there (a template turned into a record).
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("flag: integer to real") << "isExcellent"
+                                           << "1"
+                                           << "2.5";
+    QTest::newRow("flag: integer to text") << "isExcellent"
+                                           << "0"
+                                           << "'да'";
+    QTest::newRow("flag: null to blob") << "isExcellent"
+                                        << "NULL"
+                                        << "X'01'";
+    QTest::newRow("flag: text to integer") << "isExcellent"
+                                           << "'нет'"
+                                           << "1";
+    QTest::newRow("comment: null to text") << "customComment"
+                                           << "NULL"
+                                           << "'заметка'";
+    QTest::newRow("comment: text to null") << "customComment"
+                                           << "'заметка'"
+                                           << "NULL";
+    QTest::newRow("comment: text to blob") << "customComment"
+                                           << "'a'"
+                                           << "X'00FF'";
+    QTest::newRow("number: blob to text") << "zelNumber"
+                                          << "X'3132'"
+                                          << "'12'";
+    QTest::newRow("number: text to empty text") << "zelNumber"
+                                                << "'12'"
+                                                << "''";
+    QTest::newRow("class: text to null") << "classNumber"
+                                         << "'11'"
+                                         << "NULL";
+}
+
+void TestRegister::refreshKeepsEveryCellAsTheDriverGivesIt()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const QStringList viewColumns { "zelId", "fio", "classNumber", "zelNumber", "issueDate",
+        "isExcellent", "customComment" };
+    const int viewColumn = int(viewColumns.indexOf(column));
+    QVERIFY(viewColumn > 0);
+
+    QList<int> ids;
+    QSqlDatabase::database().transaction();
+    for (int i = 0; i < 40; ++i)
+        ids << insertRecord(QStringLiteral("Ученик%1").arg(i % 7),
+            { { "zelNumber", QString::number(100 + i % 5) },
+                { "customComment", i % 3 ? QVariant("к") : QVariant() } });
+    QSqlDatabase::database().commit();
+    const int changed = ids.at(20);
+    const int returning = ids.at(25);
+    const int deleted = ids.at(10);
+    auto set = [&](int id, const QString &assignments) {
+        QSqlQuery update;
+        QVERIFY2(update.exec(QStringLiteral("UPDATE ZelDocuments SET %1 WHERE zelId = %2")
+                                 .arg(assignments)
+                                 .arg(id)),
+            qPrintable(update.lastError().text()));
+    };
+    set(changed, column + " = " + before);
+    set(returning, QStringLiteral("isTemplate = 1, %1 = %2").arg(column, after));
+
+    auto table = makeTable();
+    QAbstractItemModelTester tester(
+        table->source(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    table->sortByColumn(viewColumn, Qt::AscendingOrder);
+    QTest::qWait(5); // the re-filter a sort starts
+    QCOMPARE(table->source()->rowCount(), 39);
+
+    set(changed, column + " = " + after);
+    set(returning, QStringLiteral("isTemplate = 0"));
+    QSqlQuery(QStringLiteral("DELETE FROM ZelDocuments WHERE zelId = %1").arg(deleted));
+    table->updateRecords({ changed, returning, deleted });
+
+    QSqlQuery query;
+    QVERIFY(query.exec(QStringLiteral("SELECT zelId, fio, classNumber, zelNumber, issueDate, "
+                                      "isExcellent, customComment FROM ViewZelDocuments "
+                                      "ORDER BY zelId")));
+    const RegisterModel *model = table->source();
+    int r = 0;
+    for (; query.next(); ++r) {
+        QVERIFY(r < model->rowCount());
+        for (int c = 0; c < 7; ++c) {
+            const QVariant want = query.value(c);
+            const QVariant shown = model->index(r, c).data();
+            const QByteArray where = QByteArray::number(r) + "," + QByteArray::number(c);
+            QVERIFY2(shown.userType() == want.userType(), where.constData());
+            QVERIFY2(shown == want && shown.isNull() == want.isNull(), where.constData());
+        }
+    }
+    QCOMPARE(model->rowCount(), r);
+    QCOMPARE(model->rowOfId(deleted), -1);
+
+    // Sorted by the changed column both ways, as a table reading the
+    // register anew sorts it.
+    auto fresh = makeTable();
+    for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+        table->sortByColumn(viewColumn, order);
+        fresh->sortByColumn(viewColumn, order);
+        QTest::qWait(5);
+        QCOMPARE(shownIds(*table), shownIds(*fresh));
+    }
 }
 
 void TestRegister::blankCheck_data()

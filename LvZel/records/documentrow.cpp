@@ -128,10 +128,21 @@ bool blankNumberTaken(const QString &zelNumber, int zelId)
     // A duplicate may carry its original's number, so it never takes the
     // number from a record that is not one. The flag is read as load() reads
     // it: NULL or anything not above 0 is no duplicate.
+    //
+    // TRIM() of the stored number would read every record. The stored values
+    // whose trimmed text can equal the number are found in the blank number
+    // index instead: the number itself, texts starting with a blank, the
+    // number followed by blanks (they sort between it and the number
+    // followed by "!", the character after the blank), and the numbers and
+    // blobs, which sort before and after every text. TRIM() then decides as
+    // before.
     QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT COUNT(1) FROM ZelDocuments WHERE "
-                                 "TRIM(zelNumber)=:zelNumber AND zelId!=:zelId "
-                                 "AND CAST(IFNULL(isDuplicate, 0) AS INTEGER) <= 0;"));
+    query.prepare(QStringLiteral(
+        "SELECT COUNT(1) FROM ZelDocuments WHERE "
+        "(zelNumber = :zelNumber OR zelNumber < '' OR (zelNumber >= ' ' AND zelNumber < '!') "
+        "OR (zelNumber > :zelNumber AND zelNumber < :zelNumber || '!') OR zelNumber >= X'') "
+        "AND TRIM(zelNumber)=:zelNumber AND zelId!=:zelId "
+        "AND CAST(IFNULL(isDuplicate, 0) AS INTEGER) <= 0;"));
     query.bindValue(QStringLiteral(":zelNumber"), number);
     query.bindValue(QStringLiteral(":zelId"), zelId);
     return Database::exec(query) && query.next() && query.value(0).toInt() > 0;

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <limits>
 
 #include <sqlite3.h>
 
@@ -29,6 +30,7 @@ const int RegisterModel::m_columnCount = kColumnCount;
 
 RegisterModel::RegisterModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_columns(kColumnCount)
     , m_headers(kColumnCount)
 {
 }
@@ -44,10 +46,33 @@ QString RegisterModel::selectStatement(const QString &tail)
         .arg(columns.join(QStringLiteral(", ")), tail);
 }
 
-bool RegisterModel::readView(const QString &tail, QVector<qint64> *ids, QVector<QVariant> *cells)
+int RegisterModel::rowBound()
+{
+    sqlite3 *handle = defaultSqliteHandle();
+    if (!handle)
+        return 0;
+    sqlite3_stmt *stmt = prepareSqlite(handle, QStringLiteral("SELECT COUNT(*) FROM ZelDocuments"));
+    if (!stmt)
+        return 0;
+    qint64 rows = 0;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        rows = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return int(qBound<qint64>(0, rows, std::numeric_limits<int>::max() / 16));
+}
+
+bool RegisterModel::readView(
+    const QString &tail, QVector<qint64> *ids, QVector<RegisterColumn> *columns, int reserve)
 {
     const QString statement = selectStatement(tail);
     const QSqlDatabase db = QSqlDatabase::database();
+    if (columns->size() != kColumnCount)
+        columns->resize(kColumnCount);
+    if (reserve > 0) {
+        ids->reserve(ids->size() + reserve);
+        for (RegisterColumn &column : *columns)
+            column.reserve(column.size() + reserve);
+    }
     sqlite3 *handle = sqliteHandle(db);
     if (!handle) {
         // Another driver: through a query object, as Qt converts the values.
@@ -60,7 +85,7 @@ bool RegisterModel::readView(const QString &tail, QVector<qint64> *ids, QVector<
         while (query.next()) {
             ids->append(query.value(0).toLongLong());
             for (int c = 0; c < kColumnCount; ++c)
-                cells->append(query.value(c));
+                (*columns)[c].append(query.value(c));
         }
         return true;
     }
@@ -71,12 +96,17 @@ bool RegisterModel::readView(const QString &tail, QVector<qint64> *ids, QVector<
     if (!stmt)
         return false;
     const QSql::NumericalPrecisionPolicy precision = db.numericalPrecisionPolicy();
+    RegisterColumn *const column = columns->data();
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const int first = cells->size();
         for (int c = 0; c < kColumnCount; ++c)
-            cells->append(sqliteColumnValue(stmt, c, precision));
-        ids->append(cells->at(first).toLongLong());
+            column[c].appendSqlite(stmt, c, precision);
+        // The ids as the cell gives them: a value of another type counts as
+        // its number, as QVariant::toLongLong() reads it.
+        const int last = column[0].size() - 1;
+        ids->append(column[0].type(last) == QMetaType::LongLong
+                ? column[0].integer(last)
+                : column[0].value(last).toLongLong());
     }
     const bool ok = rc == SQLITE_DONE;
     if (!ok)
@@ -98,20 +128,29 @@ bool RegisterModel::selectAll()
 bool RegisterModel::reset(int limit)
 {
     beginResetModel();
-    m_ids.clear();
-    m_cells.clear();
+    m_ids = QVector<qint64>();
+    m_columns = QVector<RegisterColumn>(kColumnCount);
     m_more = false;
     // The view scans the records in id order; saying so costs nothing and
     // fixes the order the row-by-row changes below keep.
     QString tail = QStringLiteral("ORDER BY zelId");
     if (limit >= 0)
         tail += QStringLiteral(" LIMIT %1").arg(limit);
-    const bool ok = readView(tail, &m_ids, &m_cells);
+    // Room for every row first: grown step by step, the arrays would be
+    // copied over and over while the register is read.
+    int reserve = rowBound();
+    if (limit >= 0)
+        reserve = qMin(reserve, limit);
+    const bool ok = readView(tail, &m_ids, &m_columns, reserve);
     if (ok) {
         m_more = limit >= 0 && m_ids.size() == limit;
+        // Templates and a failed count leave room unused.
+        m_ids.squeeze();
+        for (RegisterColumn &column : m_columns)
+            column.trim();
     } else {
         m_ids.clear();
-        m_cells.clear();
+        m_columns = QVector<RegisterColumn>(kColumnCount);
     }
     endResetModel();
     return ok;
@@ -144,27 +183,27 @@ int RegisterModel::appendNewRecords()
 {
     const qint64 last = m_ids.isEmpty() ? 0 : m_ids.last();
     QVector<qint64> ids;
-    QVector<QVariant> cells;
-    if (!readView(QStringLiteral("WHERE zelId > %1 ORDER BY zelId").arg(last), &ids, &cells))
+    QVector<RegisterColumn> columns;
+    if (!readView(QStringLiteral("WHERE zelId > %1 ORDER BY zelId").arg(last), &ids, &columns))
         return -1;
-    insertRows(m_ids.size(), ids, cells);
+    insertRows(m_ids.size(), ids, columns);
     return ids.size();
 }
 
-void RegisterModel::insertRows(int row, const QVector<qint64> &ids, const QVector<QVariant> &cells)
+void RegisterModel::insertRows(
+    int row, const QVector<qint64> &ids, const QVector<RegisterColumn> &columns)
 {
     if (ids.isEmpty())
         return;
     beginInsertRows(QModelIndex(), row, row + ids.size() - 1);
     if (row == m_ids.size()) {
         m_ids += ids;
-        m_cells += cells;
     } else {
         m_ids.insert(row, ids.size(), 0);
         std::copy(ids.cbegin(), ids.cend(), m_ids.begin() + row);
-        m_cells.insert(row * kColumnCount, cells.size(), QVariant());
-        std::copy(cells.cbegin(), cells.cend(), m_cells.begin() + row * kColumnCount);
     }
+    for (int c = 0; c < kColumnCount; ++c)
+        m_columns[c].insertRows(row, columns.at(c));
     endInsertRows();
 }
 
@@ -172,7 +211,8 @@ void RegisterModel::removeRowRun(int first, int last)
 {
     beginRemoveRows(QModelIndex(), first, last);
     m_ids.remove(first, last - first + 1);
-    m_cells.remove(first * kColumnCount, (last - first + 1) * kColumnCount);
+    for (RegisterColumn &column : m_columns)
+        column.removeRows(first, last - first + 1);
     endRemoveRows();
 }
 
@@ -188,21 +228,24 @@ bool RegisterModel::refreshRecords(const QList<int> &ids)
         return true;
     fetchAll();
     QVector<qint64> readIds;
-    QVector<QVariant> readCells;
+    QVector<RegisterColumn> readColumns;
     // Only integers go into the statement.
     if (!readView(QStringLiteral("WHERE zelId IN (%1) ORDER BY zelId").arg(documentIdList(ids)),
-            &readIds, &readCells))
+            &readIds, &readColumns))
         return false;
 
     for (int k = 0; k < readIds.size(); ++k) {
         const auto it = std::lower_bound(m_ids.cbegin(), m_ids.cend(), readIds.at(k));
         const int row = int(it - m_ids.cbegin());
-        const auto first = readCells.cbegin() + k * kColumnCount;
         if (it != m_ids.cend() && *it == readIds.at(k)) {
-            std::copy(first, first + kColumnCount, m_cells.begin() + row * kColumnCount);
+            for (int c = 0; c < kColumnCount; ++c)
+                m_columns[c].setRow(row, readColumns.at(c), k);
             emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
         } else {
-            insertRows(row, { readIds.at(k) }, QVector<QVariant>(first, first + kColumnCount));
+            QVector<RegisterColumn> one(kColumnCount);
+            for (int c = 0; c < kColumnCount; ++c)
+                one[c].appendRows(readColumns.at(c), k, 1);
+            insertRows(row, { readIds.at(k) }, one);
         }
     }
     QList<int> gone;
@@ -242,7 +285,8 @@ void RegisterModel::removeRecords(const QList<int> &ids)
             const int first = runs.at(k).first;
             const int count = runs.at(k).second - first + 1;
             m_ids.remove(first, count);
-            m_cells.remove(first * kColumnCount, count * kColumnCount);
+            for (RegisterColumn &column : m_columns)
+                column.removeRows(first, count);
         }
         endResetModel();
         return;
@@ -281,7 +325,7 @@ QVariant RegisterModel::data(const QModelIndex &index, int role) const
     if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid()
         || index.model() != this)
         return QVariant();
-    return m_cells.at(index.row() * kColumnCount + index.column());
+    return m_columns.at(index.column()).value(index.row());
 }
 
 QVariant RegisterModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registercolumn.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QVariant>
@@ -9,6 +11,8 @@
 // record-id order, read-only: columns 0 zelId, 1 fio, 2 class label,
 // 3 zelNumber, 4 issueDate, 5 isExcellent, 6 customComment, each value as
 // the SQL driver returns it (the types a QSqlTableModel over the view shows).
+// The values are held by column and by type (RegisterColumn): a register of
+// a few hundred thousand records is read without a value object per cell.
 //
 // select() re-reads everything, as the SQL table model did. After a copy, a
 // delete or an import only the records concerned are read or dropped, so the
@@ -44,10 +48,14 @@ public:
     int rowOfId(int id) const;
     // The value at (row, column) of a valid cell, without a model index:
     // what data() gives for the display role.
-    const QVariant &cell(int row, int column) const
-    {
-        return m_cells.at(row * m_columnCount + column);
-    }
+    QVariant cell(int row, int column) const { return m_columns.at(column).value(row); }
+    // The type id of cell(row, column).
+    int cellType(int row, int column) const { return m_columns.at(column).type(row); }
+    // The held text of a text (or NULL) cell, null for other cells; valid
+    // until the model changes.
+    const QString *cellText(int row, int column) const { return m_columns.at(column).text(row); }
+    // The integer of a cell whose type is an integer one.
+    qint64 cellInteger(int row, int column) const { return m_columns.at(column).integer(row); }
 
     QModelIndex index(
         int row, int column, const QModelIndex &parent = QModelIndex()) const override;
@@ -66,9 +74,14 @@ private:
     // The view's select with the given tail (WHERE/ORDER BY).
     static QString selectStatement(const QString &tail);
     // Appends every row of the view's select with the given tail to
-    // ids/cells; false when the statement failed (the rows read before the
-    // failure stay appended).
-    static bool readView(const QString &tail, QVector<qint64> *ids, QVector<QVariant> *cells);
+    // ids/columns (one RegisterColumn a view column); false when the
+    // statement failed (the rows read before the failure stay appended).
+    // reserve: room for that many rows made first.
+    static bool readView(const QString &tail, QVector<qint64> *ids,
+        QVector<RegisterColumn> *columns, int reserve = 0);
+    // The most rows the view can give: the highest record id, read from the
+    // primary key without a scan (0 when unknown).
+    static int rowBound();
     // A reset to the first limit rows (all when negative).
     bool reset(int limit);
     // Appends the records after the last one held; their number, -1 when
@@ -76,11 +89,11 @@ private:
     int appendNewRecords();
     // Reads the rest of a select() that stopped after its first rows.
     void fetchAll();
-    void insertRows(int row, const QVector<qint64> &ids, const QVector<QVariant> &cells);
+    void insertRows(int row, const QVector<qint64> &ids, const QVector<RegisterColumn> &columns);
     void removeRowRun(int first, int last);
 
     QVector<qint64> m_ids; // the record id of every row, ascending
-    QVector<QVariant> m_cells; // the values, row after row
+    QVector<RegisterColumn> m_columns; // the values, column by column
     QVector<QVariant> m_headers;
     bool m_more = false; // select() stopped after its first rows
     static const int m_columnCount;

@@ -101,12 +101,36 @@ void MyFilterModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex 
         m_rankColumn = -1;
 }
 
-const QVariant &MyFilterModel::cachedValue(int sourceRow, int column) const
+bool MyFilterModel::registerCell(int sourceRow, int column) const
 {
     // The register's own model holds its values already: nothing to keep.
-    if (m_register && sourceRow >= 0 && sourceRow < m_register->rowCount() && column >= 0
-        && column < m_register->columnCount())
-        return m_register->cell(sourceRow, column);
+    return m_register && sourceRow >= 0 && sourceRow < m_register->rowCount() && column >= 0
+        && column < m_register->columnCount();
+}
+
+QVariant MyFilterModel::valueAt(int sourceRow, int column) const
+{
+    return registerCell(sourceRow, column) ? m_register->cell(sourceRow, column)
+                                           : cachedValue(sourceRow, column);
+}
+
+int MyFilterModel::typeAt(int sourceRow, int column) const
+{
+    return registerCell(sourceRow, column) ? m_register->cellType(sourceRow, column)
+                                           : cachedValue(sourceRow, column).userType();
+}
+
+QString MyFilterModel::textAt(int sourceRow, int column) const
+{
+    if (registerCell(sourceRow, column)) {
+        if (const QString *text = m_register->cellText(sourceRow, column))
+            return *text;
+    }
+    return valueAt(sourceRow, column).toString();
+}
+
+const QVariant &MyFilterModel::cachedValue(int sourceRow, int column) const
+{
     const QAbstractItemModel *source = sourceModel();
     if (!source || column < 0 || column >= source->columnCount()) {
         m_scratch = QVariant();
@@ -140,14 +164,13 @@ bool MyFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
         return false;
     // A neutral criterion looks at nothing: its column is not read.
     auto text = [this, sourceRow](bool tested, int column) {
-        return tested ? cachedValue(sourceRow, column).toString() : QString();
+        return tested ? textAt(sourceRow, column) : QString();
     };
     return m_criteria.accepts(text(!m_criteria.fio.isEmpty(), ColumnFio),
         text(!m_criteria.classNumber.isEmpty(), ColumnClass),
         text(m_criteria.dateFrom.isValid() && m_criteria.dateTo.isValid(), ColumnIssueDate),
-        m_criteria.isExcellent >= 0
-            ? FilterState::honoursFlag(cachedValue(sourceRow, ColumnExcellent))
-            : 0);
+        m_criteria.isExcellent >= 0 ? FilterState::honoursFlag(valueAt(sourceRow, ColumnExcellent))
+                                    : 0);
 }
 
 namespace {
@@ -191,9 +214,9 @@ bool variantLessThan(const QVariant &left, const QVariant &right, Qt::CaseSensit
 
 } // namespace
 
-MyFilterModel::KeyKind MyFilterModel::keyKind(const QVariant &value)
+MyFilterModel::KeyKind MyFilterModel::keyKind(int type)
 {
-    switch (value.userType()) {
+    switch (type) {
     case QMetaType::QString:
         return KeyKind::Texts;
     case QMetaType::Int:
@@ -204,17 +227,31 @@ MyFilterModel::KeyKind MyFilterModel::keyKind(const QVariant &value)
     }
 }
 
-namespace {
-
 // The value of a sorted cell, ready to compare: a text, or a number, or
 // nothing (an invalid value, which sorts after every other, as in
 // variantLessThan).
-struct SortKey
+struct MyFilterModel::SortKey
 {
     const QString *text = nullptr;
     qlonglong number = 0; // a number, or the first four UTF-16 units of a text
     bool unknown = false;
 };
+
+namespace {
+
+using SortKey = MyFilterModel::SortKey;
+
+// The first four UTF-16 units of a text as one number (see sortKey), kept
+// as the bits of an unsigned number: compared unsigned below.
+qlonglong textPrefix(const QString &text)
+{
+    quint64 prefix = 0;
+    const int size = text.size();
+    const QChar *units = text.constData();
+    for (int i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < size ? units[i].unicode() : 0u);
+    return qlonglong(prefix);
+}
 
 // prefixed: texts compared unit by unit (case-sensitive, not locale-aware)
 // carry their first four code units as one number, which decides most
@@ -229,15 +266,8 @@ SortKey sortKey(const QVariant &value, bool integers, bool prefixed = false)
         key.number = value.toLongLong();
     } else {
         key.text = static_cast<const QString *>(value.constData());
-        if (prefixed) {
-            quint64 prefix = 0;
-            const int size = key.text->size();
-            const QChar *units = key.text->constData();
-            for (int i = 0; i < 4; ++i)
-                prefix = (prefix << 16) | (i < size ? units[i].unicode() : 0u);
-            // Kept as the bits of an unsigned number: compared unsigned below.
-            key.number = qlonglong(prefix);
-        }
+        if (prefixed)
+            key.number = textPrefix(*key.text);
     }
     return key;
 }
@@ -255,11 +285,37 @@ int compareKeys(const SortKey &a, const SortKey &b, Qt::CaseSensitivity cs, bool
 
 } // namespace
 
+MyFilterModel::SortKey MyFilterModel::keyAt(
+    int sourceRow, int column, bool integers, bool prefixed) const
+{
+    if (!registerCell(sourceRow, column))
+        return sortKey(cachedValue(sourceRow, column), integers, prefixed);
+    // The same key as sortKey() makes of the cell's value, from the arrays
+    // the register's model holds.
+    SortKey key;
+    const int type = m_register->cellType(sourceRow, column);
+    if (type == QMetaType::UnknownType) {
+        key.unknown = true;
+    } else if (integers) {
+        key.number = type == QMetaType::LongLong || type == QMetaType::Int
+            ? m_register->cellInteger(sourceRow, column)
+            : m_register->cell(sourceRow, column).toLongLong();
+    } else if ((key.text = m_register->cellText(sourceRow, column))) {
+        if (prefixed)
+            key.number = textPrefix(*key.text);
+    } else {
+        // Only texts are ranked as texts: a cell of another type makes the
+        // column one of mixed values, never ranked this way.
+        key.unknown = true;
+    }
+    return key;
+}
+
 bool MyFilterModel::keyBefore(int a, int b) const
 {
     const bool integers = m_rankKind == KeyKind::Integers;
-    const int c = compareKeys(sortKey(cachedValue(a, m_rankColumn), integers),
-        sortKey(cachedValue(b, m_rankColumn), integers), m_rankCase, m_rankLocaleAware);
+    const int c = compareKeys(keyAt(a, m_rankColumn, integers), keyAt(b, m_rankColumn, integers),
+        m_rankCase, m_rankLocaleAware);
     if (c != 0)
         return c < 0;
     return m_rankDescending ? a > b : a < b;
@@ -296,11 +352,11 @@ const QVector<int> &MyFilterModel::ranks(int column) const
         const bool integers = m_rankKind == KeyKind::Integers;
         int begin = 0;
         while (begin < n) {
-            const SortKey key = sortKey(cachedValue(m_order.at(begin), column), integers);
+            const SortKey key = keyAt(m_order.at(begin), column, integers);
             int end = begin + 1;
             while (end < n
-                && compareKeys(key, sortKey(cachedValue(m_order.at(end), column), integers),
-                       m_rankCase, m_rankLocaleAware)
+                && compareKeys(
+                       key, keyAt(m_order.at(end), column, integers), m_rankCase, m_rankLocaleAware)
                     == 0)
                 ++end;
             std::reverse(m_order.begin() + begin, m_order.begin() + end);
@@ -316,15 +372,16 @@ const QVector<int> &MyFilterModel::ranks(int column) const
     if (n == 0 || column < 0 || column >= source->columnCount())
         return m_ranks;
     // Read first, pointed to after: the cache does not move once loaded.
-    for (int r = n - 1; r >= 0; --r)
-        cachedValue(r, column);
+    if (!m_register)
+        for (int r = n - 1; r >= 0; --r)
+            cachedValue(r, column);
     KeyKind kind = KeyKind::Mixed;
     bool first = true;
     for (int r = 0; r < n; ++r) {
-        const QVariant &v = cachedValue(r, column);
-        if (v.userType() == QMetaType::UnknownType)
+        const int type = typeAt(r, column);
+        if (type == QMetaType::UnknownType)
             continue;
-        const KeyKind k = keyKind(v);
+        const KeyKind k = keyKind(type);
         if (first)
             kind = k;
         else if (k != kind)
@@ -360,7 +417,7 @@ const QVector<int> &MyFilterModel::ranks(int column) const
         const bool prefixed = !integers && cs == Qt::CaseSensitive && !localeAware;
         std::vector<Entry> entries(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r)
-            entries[size_t(r)] = { sortKey(cachedValue(r, column), integers, prefixed), r };
+            entries[size_t(r)] = { keyAt(r, column, integers, prefixed), r };
         const bool desc = m_rankDescending;
         auto before = [cs, localeAware, desc](const Entry &a, const Entry &b) {
             const int c = compareKeys(a.key, b.key, cs, localeAware);
@@ -379,13 +436,13 @@ const QVector<int> &MyFilterModel::ranks(int column) const
 
     // Values of several kinds: the proxy's own comparison, which is no
     // strict order, in a stable sort as the proxy does it.
-    QVector<const QVariant *> values(n);
+    QVector<QVariant> values(n);
     for (int r = 0; r < n; ++r)
-        values[r] = &cachedValue(r, column);
+        values[r] = valueAt(r, column);
     const Qt::CaseSensitivity cs = m_rankCase;
     const bool localeAware = m_rankLocaleAware;
     std::stable_sort(m_order.begin(), m_order.end(),
-        [&](int a, int b) { return variantLessThan(*values[a], *values[b], cs, localeAware); });
+        [&](int a, int b) { return variantLessThan(values[a], values[b], cs, localeAware); });
     // Every row gets a rank of its own: its place in the sorted order, rows
     // of equal value in their source order (in reverse source order for a
     // descending sort, which compares the other way round). Comparing ranks
@@ -396,7 +453,7 @@ const QVector<int> &MyFilterModel::ranks(int column) const
     while (begin < n) {
         int end = begin + 1;
         while (end < n
-            && !variantLessThan(*values[m_order[end - 1]], *values[m_order[end]], cs, localeAware))
+            && !variantLessThan(values[m_order[end - 1]], values[m_order[end]], cs, localeAware))
             ++end;
         for (int k = begin; k < end; ++k)
             m_ranks[m_order[k]] = m_rankDescending ? begin + (end - 1 - k) : k;
@@ -413,8 +470,8 @@ bool MyFilterModel::insertIntoRanks(int first, int last)
     if (m_order.size() + count != sourceModel()->rowCount())
         return false;
     for (int r = first; r <= last; ++r) {
-        const QVariant &v = cachedValue(r, m_rankColumn);
-        if (v.userType() != QMetaType::UnknownType && keyKind(v) != m_rankKind)
+        const int type = typeAt(r, m_rankColumn);
+        if (type != QMetaType::UnknownType && keyKind(type) != m_rankKind)
             return false;
     }
     for (int &row : m_order)
@@ -463,8 +520,8 @@ bool MyFilterModel::rerankRows(int first, int last)
     if (m_order.size() != rows || m_ranks.size() != rows || first < 0 || last >= rows)
         return false;
     for (int r = first; r <= last; ++r) {
-        const QVariant &v = cachedValue(r, m_rankColumn);
-        if (v.userType() != QMetaType::UnknownType && keyKind(v) != m_rankKind)
+        const int type = typeAt(r, m_rankColumn);
+        if (type != QMetaType::UnknownType && keyKind(type) != m_rankKind)
             return false;
     }
     QVector<int> positions;
@@ -490,9 +547,8 @@ bool MyFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) 
         = left.column() == m_rankColumn && ranksMatchSort() ? m_ranks : ranks(left.column());
     if (left.row() < rank.size() && right.row() < rank.size())
         return rank.at(left.row()) < rank.at(right.row());
-    const QVariant lv = cachedValue(left.row(), left.column());
-    return variantLessThan(
-        lv, cachedValue(right.row(), right.column()), sortCaseSensitivity(), isSortLocaleAware());
+    return variantLessThan(valueAt(left.row(), left.column()), valueAt(right.row(), right.column()),
+        sortCaseSensitivity(), isSortLocaleAware());
 }
 
 QVariant MyFilterModel::data(const QModelIndex &index, int role) const
@@ -501,7 +557,7 @@ QVariant MyFilterModel::data(const QModelIndex &index, int role) const
         const QModelIndex sourceIndex = mapToSource(index);
         int honours = 0;
         if (sourceIndex.isValid())
-            honours = cachedValue(sourceIndex.row(), ColumnExcellent).toInt();
+            honours = valueAt(sourceIndex.row(), ColumnExcellent).toInt();
         return QBrush(honours > 0 ? honoursColor() : QColor(255, 255, 255));
     }
     return QSortFilterProxyModel::data(index, role);

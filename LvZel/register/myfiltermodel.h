@@ -53,6 +53,9 @@ public:
 
     static QColor honoursColor() { return QColor(255, 215, 0); }
 
+    // A sorted cell's value made ready to compare (the source file's own).
+    struct SortKey;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
@@ -69,13 +72,22 @@ private:
     // every change of rows).
     enum class KeyKind { Texts, Integers, Mixed };
 
-    // The display value of a source cell, read once.
+    // The display value of a source cell, read once (from a source other
+    // than the register's model).
     const QVariant &cachedValue(int sourceRow, int column) const;
+    // The display value of a source cell; the register's model is read
+    // where it holds its values.
+    bool registerCell(int sourceRow, int column) const;
+    QVariant valueAt(int sourceRow, int column) const;
+    int typeAt(int sourceRow, int column) const;
+    QString textAt(int sourceRow, int column) const;
+    // The sort key of a source cell, pointing into the held values.
+    SortKey keyAt(int sourceRow, int column, bool integers, bool prefixed = false) const;
     // The rank of every source row in the order of column; empty when the
     // sort is not the plain display-value sort this cache can rank.
     const QVector<int> &ranks(int column) const;
     bool ranksMatchSort() const;
-    static KeyKind keyKind(const QVariant &value);
+    static KeyKind keyKind(int type);
     // Whether row a comes before row b in the rank order of a plain column:
     // by value, rows of equal value by source position (the other way round
     // for a descending sort, so that a descending sort keeps them in source

@@ -15,7 +15,9 @@ struct sqlite3_stmt;
 //
 // The readers that step the handle themselves, beside QSqlQuery everywhere
 // else:
-//   RegisterModel (the register's rows),
+//   RegisterModel (the register's rows, kept by RegisterColumn, which
+//     takes integers and texts straight from the statement the way
+//     sqliteColumnValue() does and hands everything else to it),
 //   ExportRecordSet (the rows of every export),
 //   SubjectTable (the subject rows of the exports, grouped by record);
 // RecordLoader takes the handle only to tell one open connection from the
