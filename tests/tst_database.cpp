@@ -1161,7 +1161,8 @@ void TestDatabase::subjectCountsFollowWrites_data()
 {
     QTest::addColumn<QString>("write");
     for (const char *write : { "insert", "rename", "mark only", "NULL and blank", "delete",
-             "rolled back", "dialog model", "record's rows deleted", "table rebuilt", "restore" })
+             "rolled back", "dialog model", "record's rows deleted", "table rebuilt", "restore",
+             "forgotten before a bulk write" })
         QTest::newRow(write) << write;
 }
 
@@ -1231,6 +1232,11 @@ void TestDatabase::subjectCountsFollowWrites()
         delete Database::query(
             "CREATE TABLE ZelCertificates AS SELECT * FROM OldCertificates WHERE zelId > 4");
         delete Database::query("DROP TABLE OldCertificates");
+    } else if (write == "forgotten before a bulk write") {
+        ValueCounts::forget(QSqlDatabase::database());
+        QCOMPARE(rows("SELECT COUNT(*) FROM sqlite_temp_master"), QStringList { "0" });
+        delete Database::query("INSERT INTO ZelCertificates (zelId, name, gosRate) "
+                               "SELECT zelId + 10, name, gosRate FROM ZelCertificates");
     } else if (write == "restore") {
         delete Database::query("DELETE FROM ZelCertificates");
         QCOMPARE(Database::columnValues("ZelCertificates", "name"), QStringList());

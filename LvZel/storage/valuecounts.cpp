@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace {
 
@@ -131,6 +132,35 @@ bool read(QSqlDatabase db, const QString &table, const QString &column, Counts *
     while (q.next())
         counts->append({ q.value(0), q.value(1).toInt() });
     return true;
+}
+
+void forget(QSqlDatabase db)
+{
+    if (!db.isOpen())
+        return;
+    QStringList triggers;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!run(q,
+                QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND "
+                               "name LIKE 'lv\\_count\\_%' ESCAPE '\\'")))
+            return;
+        while (q.next())
+            triggers << q.value(0).toString();
+    }
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return;
+    QSqlQuery q(db);
+    // The triggers before the table they write to.
+    for (const QString &trigger : qAsConst(triggers)) {
+        if (!run(
+                q, QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(quotedIdentifier(trigger))))
+            return;
+    }
+    if (run(q, QStringLiteral("DROP TABLE IF EXISTS temp.lv_value_counts")))
+        transaction.commit();
 }
 
 } // namespace ValueCounts

@@ -29,4 +29,10 @@ bool keptFor(const QString &table);
 // a missing table): the caller counts the table itself then.
 bool read(QSqlDatabase db, const QString &table, const QString &column, Counts *counts);
 
+// Drops every kept count of the connection with its triggers, in one
+// transaction: before a bulk write (an import of thousands of subject rows),
+// which then costs no trigger work per row; the next reader counts afresh.
+// Nothing changes when the transaction cannot begin.
+void forget(QSqlDatabase db);
+
 } // namespace ValueCounts
