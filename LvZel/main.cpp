@@ -129,11 +129,13 @@ int main(int argc, char *argv[])
 
     // The dictionary comes from the system, put into place like the
     // templates (a copy already there is kept); without one the program runs
-    // without spell checking.
+    // without spell checking. The first screen needs no checker: it loads on
+    // a worker thread while the window is built, and forms opened before it
+    // is there are checked once it is.
     installSpellDictionary(defaultDataDir);
     if (QDir(Database::dataPath()) != QDir(defaultDataDir))
         installSpellDictionary(Database::dataPath());
-    initSpellChecker();
+    startSpellCheckerLoad();
 
     // A register that cannot be written still opens, but the user learns it
     // before any change is lost (the box comes once the window is shown).

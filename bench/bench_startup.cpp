@@ -213,7 +213,7 @@ void BenchStartup::run()
     std::fflush(stdout);
 
     Sandbox empty(QStringLiteral("empty"));
-    measure("empty register", empty, 0, nullptr);
+    measure("empty register", empty, 0, "<= 2x");
 
     Sandbox full(QStringLiteral("full"));
     QElapsedTimer t;
@@ -221,7 +221,7 @@ void BenchStartup::run()
     QVERIFY(fillRegister(full.dbFile()));
     std::printf("\nregister filled: %d records x %d subjects, an FRDO row each, in %.0f ms\n",
         kRecords, kSubjects, lvtest::ms(t));
-    measure("50000 records with FRDO rows", full, kRecords, "<= 2x");
+    measure("50000 records with FRDO rows", full, kRecords, "<= 1.4x");
 }
 
 void BenchStartup::measure(const char *what, const Sandbox &box, int rows, const char *target)

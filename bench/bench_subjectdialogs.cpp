@@ -1,11 +1,14 @@
 // Figures of opening the supplement and the study-certificate dialogs in
 // edit mode on a register of 50,000 and then 200,000 records with 20
 // subjects each (both tables): building the dialog, loading one record and
-// showing it with its mark editors, and the memory the opening adds. Beside
-// them, in the same run, SQLite's own time for the queries the dialogs run
-// (the record, its rows and the known subject names and exam marks counted
-// per distinct value), read forward only as texts to the last row. Prints
-// figures; asserts nothing about time.
+// showing it with its mark editors, and the memory the opening adds. The
+// first opening on a freshly opened connection counts the known subject
+// names and exam marks; later ones read the counts kept since. Beside them,
+// in the same run, SQLite's own time for the queries each opening needs:
+// the first, the record, its rows and the names and marks counted per
+// distinct value; a later one, the record, its rows and the kept counts read
+// from a table that holds them. All read forward only as texts to the last
+// row. Prints figures; asserts nothing about time.
 
 #include "benchutil.h"
 #include "databasefixture.h"
@@ -131,25 +134,50 @@ struct Sample
 
 struct Figures
 {
-    double first = 0;
     double median = 0;
     double max = 0;
     double cpuMedian = 0;
     double maxAddedMiB = 0;
 };
 
-// One dialog's figures beside its floor's, the floor's queries named.
-void printFigures(const char *dialog, const char *counted, const char *target,
-    const Figures &program, const Figures &floor)
+// One dialog's figures beside its floors', the floors' queries named: the
+// first opening (which counts) against the counting floor, the later ones
+// against the floor that reads kept counts.
+void printFigures(const char *dialog, const char *counted, const char *target, const Sample &first,
+    const Figures &program, const Figures &countFloor, const Figures &keptFloor)
 {
-    std::printf("%s, build + load + show in edit mode (target %s): first %.1f ms, median %.1f "
-                "ms, max %.1f ms of %d; median CPU %.1f ms; at most %.1f MiB added\n",
-        dialog, target, program.first, program.median, program.max, kRuns, program.cpuMedian,
-        program.maxAddedMiB);
-    std::printf("  SQLite alone, same queries (record, its rows, %s): first %.1f ms, median "
-                "%.1f ms; median CPU %.1f ms; ratio %.2f\n",
-        counted, floor.first, floor.median, floor.cpuMedian,
-        program.median / qMax(floor.median, 0.001));
+    std::printf("%s, build + load + show in edit mode (target %s): first opening %.1f ms "
+                "(CPU %.1f ms, %s), then median %.1f ms, max %.1f ms of %d; median CPU %.1f "
+                "ms; at most %.1f MiB added\n",
+        dialog, target, first.wall, first.cpu, counted, program.median, program.max, kRuns,
+        program.cpuMedian, std::max(program.maxAddedMiB, first.addedMiB));
+    std::printf("  SQLite alone, first opening's queries (record, its rows, %s): median %.1f "
+                "ms; median CPU %.1f ms; ratio %.2f\n",
+        counted, countFloor.median, countFloor.cpuMedian,
+        first.wall / qMax(countFloor.median, 0.001));
+    std::printf("  SQLite alone, later openings' queries (record, its rows, kept counts read): "
+                "median %.1f ms; median CPU %.1f ms; ratio %.2f\n",
+        keptFloor.median, keptFloor.cpuMedian, program.median / qMax(keptFloor.median, 0.001));
+}
+
+// Opens the register's connection afresh, as the next run of the program
+// finds it: nothing counted yet.
+bool reopenConnection()
+{
+    Database::close();
+    return QSqlDatabase::database().isOpen();
+}
+
+// What a later opening's floor reads its counts from, made outside the
+// measured time.
+bool keepCounts(const QString &table, const QString &column)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    const QString kept = QStringLiteral("floor_%1_%2").arg(table, column);
+    return q.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kept))
+        && q.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT \"%3\" AS value, COUNT(*) AS n "
+                                 "FROM \"%2\" GROUP BY \"%3\"")
+                      .arg(kept, table, column));
 }
 
 // run() returns the wall and CPU milliseconds it measured itself.
@@ -164,7 +192,6 @@ template <typename F> Figures measure(F run)
         cpu << s.cpu;
         f.maxAddedMiB = std::max(f.maxAddedMiB, s.addedMiB);
     }
-    f.first = times.first();
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
     f.median = times.at(times.size() / 2);
@@ -226,8 +253,12 @@ int main(int argc, char **argv)
         int records;
         const char *target;
     };
-    for (const Size size :
-        { Size { 50000, "<= 250 ms, <= 20 MiB added" }, Size { 200000, "<= 600 ms" } }) {
+    for (const Size size : { Size { 50000, "<= 250 ms, <= 20 MiB added" },
+             Size { 200000, "<= 150 ms from the second opening on" } }) {
+        if (!reopenConnection()) {
+            std::fprintf(stderr, "register not reopened\n");
+            return 1;
+        }
         QElapsedTimer t;
         t.start();
         if (!fillRegister(size.records)) {
@@ -238,10 +269,17 @@ int main(int argc, char **argv)
                     "ms)\n",
             size.records, kSubjects, lvtest::ms(t));
         const int id = size.records / 2;
+        if (!keepCounts(QStringLiteral("ZelDetails"), QStringLiteral("name"))
+            || !keepCounts(QStringLiteral("ZelCertificates"), QStringLiteral("name"))
+            || !keepCounts(QStringLiteral("ZelCertificates"), QStringLiteral("gosRate"))) {
+            std::fprintf(stderr, "floor counts not kept\n");
+            return 1;
+        }
 
+        const Sample supplementFirst = openOnce<AdditionalEditDialog>(&parent, id, kSubjects);
         const Figures supplement
             = measure([&] { return openOnce<AdditionalEditDialog>(&parent, id, kSubjects); });
-        const Figures supplementFloor = measure([&] {
+        const Figures supplementCountFloor = measure([&] {
             return timed([&] {
                 readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
                 readAll(QStringLiteral("SELECT * FROM ZelDetails WHERE zelId=?"), id);
@@ -249,12 +287,20 @@ int main(int argc, char **argv)
                     "SELECT \"name\", COUNT(*) FROM \"ZelDetails\" GROUP BY \"name\""));
             });
         });
-        printFigures(
-            "supplement", "subject names counted", size.target, supplement, supplementFloor);
+        const Figures supplementKeptFloor = measure([&] {
+            return timed([&] {
+                readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
+                readAll(QStringLiteral("SELECT * FROM ZelDetails WHERE zelId=?"), id);
+                readAll(QStringLiteral("SELECT value, n FROM temp.floor_ZelDetails_name"));
+            });
+        });
+        printFigures("supplement", "subject names counted", size.target, supplementFirst,
+            supplement, supplementCountFloor, supplementKeptFloor);
 
+        const Sample certificateFirst = openOnce<CertificateEditDialog>(&parent, id, kSubjects);
         const Figures certificate
             = measure([&] { return openOnce<CertificateEditDialog>(&parent, id, kSubjects); });
-        const Figures certificateFloor = measure([&] {
+        const Figures certificateCountFloor = measure([&] {
             return timed([&] {
                 readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
                 readAll(QStringLiteral("SELECT * FROM ZelCertificates WHERE zelId=?"), id);
@@ -264,8 +310,16 @@ int main(int argc, char **argv)
                                        "GROUP BY \"gosRate\""));
             });
         });
-        printFigures("study certificate", "names and exam marks counted", size.target, certificate,
-            certificateFloor);
+        const Figures certificateKeptFloor = measure([&] {
+            return timed([&] {
+                readAll(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId=?"), id);
+                readAll(QStringLiteral("SELECT * FROM ZelCertificates WHERE zelId=?"), id);
+                readAll(QStringLiteral("SELECT value, n FROM temp.floor_ZelCertificates_name"));
+                readAll(QStringLiteral("SELECT value, n FROM temp.floor_ZelCertificates_gosRate"));
+            });
+        });
+        printFigures("study certificate", "names and exam marks counted", size.target,
+            certificateFirst, certificate, certificateCountFloor, certificateKeptFloor);
         std::fflush(stdout);
     }
 

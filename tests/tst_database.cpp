@@ -8,7 +8,10 @@
 #include "modalanswerer.h"
 #include "producttypeinfo.h"
 #include "startupquestions.h"
+#include "subjectrows.h"
 #include "testenvironment.h"
+#include "transaction.h"
+#include "valuecounts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -235,6 +238,8 @@ private slots:
     void variableUsesLikeMatching();
     void columnValues_data();
     void columnValues();
+    void subjectCountsFollowWrites_data();
+    void subjectCountsFollowWrites();
     void backupAndRestoreRoundTrip();
     void backupRefusesTheDatabaseFileItself();
     void backupReplacesOnlyWithACompleteCopy();
@@ -1116,6 +1121,138 @@ void TestDatabase::columnValues()
     const QStringList one = Database::columnValues("ZelDocuments", "fio1", 0, true);
     QCOMPARE(QSet<QString>(one.begin(), one.begin() + 2), QSet<QString>({ "Смирнов", "смирнов" }));
     QCOMPARE(one.mid(2), QStringList { "Яковлев" });
+}
+
+namespace {
+
+// The stored values of a subject-table column counted from the table
+// itself, each with its storage class (a stored 80 and '80' are two values).
+QMap<QString, int> countedNow(const QString &column)
+{
+    QMap<QString, int> counts;
+    for (const QString &row :
+        rows(QStringLiteral("SELECT typeof(%1) || ':' || %1, COUNT(*) FROM ZelCertificates "
+                            "WHERE %1 IS NOT NULL GROUP BY %1")
+                 .arg(column))) {
+        const int bar = row.lastIndexOf('|');
+        counts.insert(row.left(bar), row.mid(bar + 1).toInt());
+    }
+    return counts;
+}
+
+QMap<QString, int> keptCounts(const QString &column)
+{
+    QMap<QString, int> counts;
+    ValueCounts::Counts kept;
+    if (!ValueCounts::read(QSqlDatabase::database(), "ZelCertificates", column, &kept))
+        counts.insert("read failed", -1);
+    for (const auto &value : kept) {
+        const bool integer
+            = value.first.type() == QVariant::LongLong || value.first.type() == QVariant::Int;
+        counts.insert(
+            QString(integer ? "integer:" : "text:") + value.first.toString(), value.second);
+    }
+    return counts;
+}
+
+} // namespace
+
+void TestDatabase::subjectCountsFollowWrites_data()
+{
+    QTest::addColumn<QString>("write");
+    for (const char *write : { "insert", "rename", "mark only", "NULL and blank", "delete",
+             "rolled back", "dialog model", "record's rows deleted", "table rebuilt", "restore",
+             "forgotten before a bulk write" })
+        QTest::newRow(write) << write;
+}
+
+void TestDatabase::subjectCountsFollowWrites()
+{
+    QFETCH(QString, write);
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    // One row per record: Алгебра 4, Физика 3, Химия 2, Биология 1; marks
+    // 70 three times, 80 twice, 90 once, NULL and '' twice each.
+    delete Database::query(
+        "INSERT INTO ZelCertificates (zelId, name, gosRate) VALUES (1, 'Алгебра', '70'), "
+        "(2, 'Алгебра', '70'), (3, 'Алгебра', '70'), (4, 'Алгебра', '80'), (5, 'Физика', '80'), "
+        "(6, 'Физика', NULL), (7, 'Физика', ''), (8, 'Химия', '90'), (9, 'Химия', NULL), "
+        "(10, 'Биология', '')");
+    const QString backup = lvtest::isolatedRoot() + "/counts-backup.db";
+    QFile::remove(backup);
+    if (write == "restore")
+        QVERIFY(Database::backup(backup));
+
+    // Counted now, kept from here on.
+    QCOMPARE(Database::columnValues("ZelCertificates", "name"),
+        QStringList({ "Алгебра", "Физика", "Химия", "Биология" }));
+    QCOMPARE(
+        Database::columnValues("ZelCertificates", "gosRate"), QStringList({ "70", "80", "90" }));
+
+    if (write == "insert") {
+        delete Database::query("INSERT INTO ZelCertificates (zelId, name, gosRate) VALUES "
+                               "(11, 'Биология', '90'), (12, 'Биология', '90'), "
+                               "(13, 'Биология', '90'), (14, 'Биология', '90'), "
+                               "(15, 'Биология', '90'), (16, ' Химия', 80), "
+                               "(17, 'Химия ', 80), (18, 'Химия', 80)");
+    } else if (write == "rename") {
+        delete Database::query("UPDATE ZelCertificates SET name = 'Биология' WHERE zelId <= 3");
+    } else if (write == "mark only") {
+        delete Database::query("UPDATE ZelCertificates SET gosRate = '90' WHERE zelId <= 3");
+    } else if (write == "NULL and blank") {
+        delete Database::query("UPDATE ZelCertificates SET gosRate = '80' WHERE gosRate IS NULL");
+        delete Database::query("UPDATE ZelCertificates SET gosRate = NULL WHERE zelId IN (1, 8)");
+        delete Database::query("UPDATE ZelCertificates SET name = NULL WHERE zelId = 10");
+    } else if (write == "delete") {
+        delete Database::query("DELETE FROM ZelCertificates WHERE zelId IN (1, 2, 5, 10)");
+    } else if (write == "rolled back") {
+        Transaction transaction;
+        QVERIFY(transaction.isActive());
+        delete Database::query("DELETE FROM ZelCertificates WHERE zelId <= 4");
+        delete Database::query("INSERT INTO ZelCertificates (zelId, name) VALUES (20, 'Химия')");
+        transaction.rollback();
+    } else if (write == "dialog model") {
+        // As the study-certificate dialog writes: through the shared model.
+        QSqlTableModel *model = Database::tableModel("ZelCertificates");
+        model->setEditStrategy(QSqlTableModel::OnFieldChange);
+        model->setFilter("zelId = 5");
+        QVERIFY(model->select());
+        QCOMPARE(model->rowCount(), 1);
+        const int name = model->fieldIndex("name");
+        QVERIFY(model->setData(model->index(0, name), "Алгебра"));
+        QVERIFY(SubjectRows::appendRow(model,
+                    { { model->fieldIndex("zelId"), 5 }, { name, "Астрономия" },
+                        { model->fieldIndex("gosRate"), "100" } })
+            >= 0);
+        QVERIFY(model->removeRow(0));
+        QVERIFY(model->select());
+    } else if (write == "record's rows deleted") {
+        QVERIFY(SubjectRows::deleteAll("ZelCertificates", 8));
+    } else if (write == "table rebuilt") {
+        delete Database::query("ALTER TABLE ZelCertificates RENAME TO OldCertificates");
+        delete Database::query(
+            "CREATE TABLE ZelCertificates AS SELECT * FROM OldCertificates WHERE zelId > 4");
+        delete Database::query("DROP TABLE OldCertificates");
+    } else if (write == "forgotten before a bulk write") {
+        ValueCounts::forget(QSqlDatabase::database());
+        QCOMPARE(rows("SELECT COUNT(*) FROM sqlite_temp_master"), QStringList { "0" });
+        delete Database::query("INSERT INTO ZelCertificates (zelId, name, gosRate) "
+                               "SELECT zelId + 10, name, gosRate FROM ZelCertificates");
+    } else if (write == "restore") {
+        delete Database::query("DELETE FROM ZelCertificates");
+        QCOMPARE(Database::columnValues("ZelCertificates", "name"), QStringList());
+        QVERIFY(Database::restore(backup));
+    }
+
+    QCOMPARE(keptCounts("name"), countedNow("name"));
+    QCOMPARE(keptCounts("gosRate"), countedNow("gosRate"));
+    // The answer follows the kept counts.
+    if (write == "insert") {
+        QCOMPARE(Database::columnValues("ZelCertificates", "name"),
+            QStringList({ "Биология", "Химия", "Алгебра", "Физика" }));
+        // A stored 80 and '80' are one mark.
+        QCOMPARE(
+            Database::columnValues("ZelCertificates", "gosRate", 2), QStringList({ "90", "80" }));
+    }
 }
 
 void TestDatabase::backupAndRestoreRoundTrip()

@@ -8,6 +8,7 @@
 #include "database.h"
 #include "logcollector.h"
 #include "spellchecker.h"
+#include "spellcheckerready.h"
 #include "spelldictionary.h"
 
 #include <QApplication>
@@ -87,6 +88,8 @@ private slots:
     void initSpellChecker_data();
     void initSpellChecker();
     void initTwiceKeepsOneChecker();
+    void loadOnAWorkerThread_data();
+    void loadOnAWorkerThread();
 
     void userWordlistPersistsWords();
     void userWordlistRefuses_data();
@@ -205,6 +208,60 @@ void TestSpellChecker::initTwiceKeepsOneChecker()
     QVERIFY(spellChecker()->spell(QStringLiteral("мамма")));
 }
 
+void TestSpellChecker::loadOnAWorkerThread_data()
+{
+    QTest::addColumn<QString>("takenBy");
+    QTest::newRow("event loop") << "event loop";
+    QTest::newRow("spellChecker waits") << "spellChecker()";
+    QTest::newRow("initSpellChecker waits") << "initSpellChecker()";
+}
+
+void TestSpellChecker::loadOnAWorkerThread()
+{
+    QFETCH(QString, takenBy);
+    // Without a dictionary nothing starts and nothing is written.
+    QVERIFY(!startSpellCheckerLoad());
+    QVERIFY(!spellCheckerLoading());
+    QVERIFY(!QFileInfo::exists(settingsDict()));
+
+    QVERIFY(writeBytes(dataDict() + "/ru_RU.aff", "SET KOI8-R\n"));
+    QVERIFY(writeBytes(dataDict() + "/ru_RU.dic", fixtureWords("KOI8-R")));
+    QVERIFY(writeBytes(userWordlist(),
+        QTextCodec::codecForName("CP1251")->fromUnicode(QStringLiteral("мамма\n"))));
+    QSignalSpy ready(SpellCheckerReady::instance(), &SpellCheckerReady::ready);
+    QVERIFY(startSpellCheckerLoad());
+    QVERIFY(spellCheckerLoading());
+    // Only the event loop or a caller that waits takes the checker over.
+    QVERIFY(!loadedSpellChecker());
+    QVERIFY(startSpellCheckerLoad());
+
+    SpellChecker *checker = nullptr;
+    if (takenBy == "event loop") {
+        QTRY_VERIFY(loadedSpellChecker());
+        checker = loadedSpellChecker();
+    } else if (takenBy == "spellChecker()") {
+        checker = spellChecker();
+    } else {
+        QVERIFY(::initSpellChecker());
+        checker = loadedSpellChecker();
+    }
+    QVERIFY(checker);
+    QVERIFY(!spellCheckerLoading());
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(checker->encoding(), QStringLiteral("KOI8-R"));
+    QVERIFY(checker->spell(QStringLiteral("мама")));
+    QVERIFY(checker->spell(QStringLiteral("мамма"))); // the user's word
+    QVERIFY(!checker->spell(QStringLiteral("рамма")));
+
+    // The load's own call, still queued after a waiting caller, finds
+    // nothing left to do; one checker stays.
+    QCoreApplication::processEvents();
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(startSpellCheckerLoad());
+    QVERIFY(!spellCheckerLoading());
+    QCOMPARE(spellChecker(), checker);
+}
+
 void TestSpellChecker::userWordlistPersistsWords()
 {
     SpellChecker *checker = koi8Checker();
@@ -295,8 +352,8 @@ void TestSpellChecker::userWordlistUnavailable()
         QVERIFY(!unreadable.addToUserWordlist(QStringLiteral("мамма")));
         QVERIFY2(log.text().contains("could not be opened for appending a new word"),
             qPrintable(log.text()));
-        // Accepted for the rest of the run all the same.
-        QVERIFY(unreadable.spell(QStringLiteral("мамма")));
+        // Not accepted either: the next start would reject it unannounced.
+        QVERIFY(!unreadable.spell(QStringLiteral("мамма")));
         QVERIFY(!QFileInfo::exists(missing));
     }
 }
@@ -318,6 +375,7 @@ void TestSpellChecker::userWordlistOnAFullDisk()
     }
     QVERIFY(!added);
     QVERIFY2(log.text().contains("could not be written"), qPrintable(log.text()));
+    QVERIFY(!checker->spell(QStringLiteral("Ёлкин")));
     // No part of the word is left to join the next one.
     QCOMPARE(lvtest::fileBytes(userWordlist()), before);
     QVERIFY(checker->addToUserWordlist(QStringLiteral("рамма")));

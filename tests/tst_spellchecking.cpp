@@ -217,6 +217,7 @@ private slots:
     void bareLineEditAsRoot();
     void switchedOffAtInstall();
     void noChecker();
+    void formOpenedWhileTheCheckerLoads();
 
     void textEditUnderlines_data();
     void textEditUnderlines();
@@ -382,6 +383,32 @@ void TestSpellChecking::noChecker()
     spellCheckLineEdit(nullptr);
     spellCheckTextEdit(nullptr);
     setLineEditFormats(nullptr, {});
+}
+
+void TestSpellChecking::formOpenedWhileTheCheckerLoads()
+{
+    deleteSpellChecker();
+    QVERIFY(startSpellCheckerLoad());
+    Form form;
+    installSpellChecking(&form.dialog, { form.excluded });
+    // Filled before the event loop has run: the checker cannot have arrived.
+    form.lineEdit->setText(QStringLiteral("мамма рама"));
+    form.combo->setEditText(QStringLiteral("рамма"));
+    form.excluded->setText(QStringLiteral("мамма"));
+    form.textEdit->setPlainText(QStringLiteral("рама мамма"));
+    QVERIFY(!loadedSpellChecker());
+    form.dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.dialog));
+
+    // Checked once it is there, without a change of the text.
+    QTRY_VERIFY(loadedSpellChecker());
+    QTRY_COMPARE(underlined(form.textEdit), occurrences("рама мамма", { "мамма" }));
+    QVERIFY(redPixels(form.lineEdit) > 0);
+    QVERIFY(redPixels(form.combo->lineEdit()) > 0);
+    QCOMPARE(redPixels(form.excluded), 0);
+    // And live from then on.
+    form.lineEdit->setText(QStringLiteral("мама рама"));
+    QCOMPARE(redPixels(form.lineEdit), 0);
 }
 
 void TestSpellChecking::textEditUnderlines_data()

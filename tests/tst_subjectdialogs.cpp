@@ -139,6 +139,8 @@ private slots:
     void wheelOverTheAddFormChangesNothing();
     void subjectsTypedOneAfterAnother_data();
     void subjectsTypedOneAfterAnother();
+    void knownNamesFollowTheClerksWrites_data();
+    void knownNamesFollowTheClerksWrites();
 
     void opensInViewModeWithTheRecordsRows();
     void noRowsBeforeARecordIsBound();
@@ -572,6 +574,54 @@ void TestSubjectDialogs::subjectsTypedOneAfterAnother()
     // Still in edit mode: no Enter reached "Сохранить".
     QVERIFY(button(dialog, "pushButtonSave")->isVisible());
     QCOMPARE(tableOf(dialog)->model()->rowCount(), names.size());
+}
+
+void TestSubjectDialogs::knownNamesFollowTheClerksWrites_data()
+{
+    subjectsTypedOneAfterAnother_data();
+}
+
+// The names offered are counted once and then kept: a subject one record's
+// dialog adds is offered in the next dialog.
+void TestSubjectDialogs::knownNamesFollowTheClerksWrites()
+{
+    QFETCH(bool, certificate);
+    const auto open = [this, certificate](int record) {
+        return certificate ? static_cast<QDialog *>(openCertificate(record, true))
+                           : openSupplement(record, true);
+    };
+    const auto offered = [](QDialog *dialog) {
+        QStringList names;
+        auto *box = child<QComboBox>(dialog, "comboBoxDiscipline");
+        for (int i = 0; i < box->count(); ++i)
+            names << box->itemText(i);
+        return names;
+    };
+
+    QDialog *dialog = open(m_b);
+    QVERIFY(dialog);
+    QVERIFY(!offered(dialog).contains(QStringLiteral("Астрономия")));
+    auto *name = child<QComboBox>(dialog, "comboBoxDiscipline");
+    QTest::mouseClick(name->lineEdit(), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), name);
+    typeText(QApplication::focusWidget(), QStringLiteral("Астрономия"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    typeText(QApplication::focusWidget(), QStringLiteral("5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    button(dialog, "pushButtonSave")->click();
+    button(dialog, "pushButtonCancel")->click();
+    deleteLaterNow();
+    QVERIFY(!m_dialog);
+
+    // The supplement's table held Математика twice and three others once.
+    dialog = open(m_a);
+    QVERIFY(dialog);
+    const QStringList names = offered(dialog);
+    QVERIFY2(names.contains(QStringLiteral("Астрономия")), qPrintable(names.join(", ")));
+    if (certificate)
+        QCOMPARE(names, QStringList { QStringLiteral("Астрономия") });
+    else
+        QCOMPARE(names.value(0), QStringLiteral("Математика"));
 }
 
 // ---------------------------------------------------------------------------

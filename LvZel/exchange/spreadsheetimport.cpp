@@ -8,6 +8,7 @@
 #include "messagebox.h"
 #include "numbertext.h"
 #include "savefilecommit.h"
+#include "valuecounts.h"
 #include "wellformedtext.h"
 #include "widgethelpers.h"
 #include "workbookreader.h"
@@ -434,6 +435,9 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         documentSql += QStringLiteral(", classLetter, addInfo");
         documentValues += QStringLiteral(", :classLetter, :addInfo");
     }
+    // Counts of subject names kept for the dialogs would be updated row by
+    // row; the next dialog counts afresh instead.
+    ValueCounts::forget(QSqlDatabase::database());
     QSqlQuery document(QSqlDatabase::database());
     document.prepare(documentSql + documentValues + QLatin1Char(')'));
     QSqlQuery subject(QSqlDatabase::database());

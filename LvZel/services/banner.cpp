@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QTextDocument>
 #include <QTime>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -38,9 +39,11 @@ Banner::Banner(QWidget *parent)
     auto *downloader = new FileDownloader(this);
     downloader->setKind(DownloadKind::BannerList);
     downloader->setUrl(bannerListUrl);
-    downloader->download();
     connect(downloader, &FileDownloader::error, this, &Banner::onListError, Qt::DirectConnection);
     connect(downloader, &FileDownloader::done, this, &Banner::onListDone, Qt::DirectConnection);
+    // From the event loop: the strip is empty until the list has come, and
+    // the network's first use is no part of the window's first paint.
+    QTimer::singleShot(0, downloader, [downloader] { downloader->download(); });
 }
 
 Banner::~Banner()

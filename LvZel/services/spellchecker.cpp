@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "lvlog.h"
+#include "spellcheckerready.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <hunspell.hxx>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -20,6 +22,68 @@ std::unique_ptr<SpellChecker> &instance()
 {
     static std::unique_ptr<SpellChecker> checker;
     return checker;
+}
+
+// A checker being made on a worker thread. The thread touches only the
+// checker it makes; the GUI thread takes it after joining the thread.
+struct PendingLoad
+{
+    std::thread thread;
+    std::unique_ptr<SpellChecker> made;
+
+    ~PendingLoad()
+    {
+        // A program that ends while the dictionary loads waits for it.
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+std::unique_ptr<PendingLoad> &pendingLoad()
+{
+    static std::unique_ptr<PendingLoad> pending;
+    return pending;
+}
+
+// On the GUI thread: makes a finished (or, waiting, a running) load's
+// checker the one checker and tells the waiting forms.
+void takeLoadedChecker()
+{
+    std::unique_ptr<PendingLoad> &pending = pendingLoad();
+    if (!pending)
+        return;
+    pending->thread.join();
+    instance() = std::move(pending->made);
+    pending.reset();
+    emit SpellCheckerReady::instance()->ready();
+}
+
+struct CheckerFiles
+{
+    QString base;
+    QString userWordlist;
+};
+
+// Where the checker's files are; the folder and an empty user word list
+// are made when missing. False without a dictionary.
+bool prepareCheckerFiles(CheckerFiles *files)
+{
+    files->base = Database::dataPath() + QStringLiteral("/dict/ru_RU");
+    const QString settingsDict = Database::settingsPath() + QStringLiteral("/dict");
+    files->userWordlist = settingsDict + QStringLiteral("/user.dic");
+
+    const QFileInfo dic(files->base + QStringLiteral(".dic"));
+    if (!dic.exists() || !dic.isFile())
+        return false;
+
+    if (!QDir().mkpath(settingsDict))
+        LV_LOG << "cannot create" << settingsDict;
+    if (!QFileInfo(files->userWordlist).isFile()) {
+        QFile list(files->userWordlist);
+        if (!list.open(QIODevice::WriteOnly))
+            LV_LOG << "cannot create" << files->userWordlist << list.errorString();
+    }
+    return true;
 }
 
 // The user word list is CP1251 text whatever the system's locale is: the
@@ -134,8 +198,8 @@ bool SpellChecker::addToUserWordlist(const QString &word)
         return false;
     }
 
-    addWord(word);
     if (m_userWordlist.isEmpty()) {
+        addWord(word);
         LV_LOG.noquote() << "User dictionary not set.";
         return false;
     }
@@ -158,6 +222,9 @@ bool SpellChecker::addToUserWordlist(const QString &word)
         QFile::resize(m_userWordlist, oldSize);
         return false;
     }
+    // Only a word the list holds is accepted: one accepted for this run
+    // alone would be rejected again after the next start, unannounced.
+    addWord(word);
     return true;
 }
 
@@ -168,33 +235,56 @@ QString SpellChecker::encoding() const
 
 SpellChecker *spellChecker()
 {
+    takeLoadedChecker();
+    return instance().get();
+}
+
+SpellChecker *loadedSpellChecker()
+{
     return instance().get();
 }
 
 bool initSpellChecker()
 {
+    takeLoadedChecker();
     if (instance())
         return true;
-    const QString base = Database::dataPath() + QStringLiteral("/dict/ru_RU");
-    const QString settingsDict = Database::settingsPath() + QStringLiteral("/dict");
-    const QString userWordlist = settingsDict + QStringLiteral("/user.dic");
-
-    const QFileInfo dic(base + QStringLiteral(".dic"));
-    if (!dic.exists() || !dic.isFile())
+    CheckerFiles files;
+    if (!prepareCheckerFiles(&files))
         return false;
-
-    if (!QDir().mkpath(settingsDict))
-        LV_LOG << "cannot create" << settingsDict;
-    if (!QFileInfo(userWordlist).isFile()) {
-        QFile list(userWordlist);
-        if (!list.open(QIODevice::WriteOnly))
-            LV_LOG << "cannot create" << userWordlist << list.errorString();
-    }
-    instance() = std::make_unique<SpellChecker>(base, userWordlist);
+    instance() = std::make_unique<SpellChecker>(files.base, files.userWordlist);
     return true;
+}
+
+bool startSpellCheckerLoad()
+{
+    if (instance() || pendingLoad())
+        return true;
+    CheckerFiles files;
+    if (!prepareCheckerFiles(&files))
+        return false;
+    // Made here, so that it lives on this thread and its queued call below
+    // runs here.
+    QObject *ready = SpellCheckerReady::instance();
+    auto pending = std::make_unique<PendingLoad>();
+    PendingLoad *load = pending.get();
+    pendingLoad() = std::move(pending);
+    load->thread = std::thread([load, files, ready] {
+        load->made = std::make_unique<SpellChecker>(files.base, files.userWordlist);
+        // Finds no load when the GUI thread has taken it over meanwhile.
+        QMetaObject::invokeMethod(
+            ready, [] { takeLoadedChecker(); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool spellCheckerLoading()
+{
+    return pendingLoad() != nullptr;
 }
 
 void deleteSpellChecker()
 {
+    pendingLoad().reset();
     instance().reset();
 }

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "spellchecker.h"
+#include "spellcheckerready.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -58,29 +59,41 @@ void connectLineEdit(QLineEdit *lineEdit)
     QObject::connect(
         lineEdit, &QLineEdit::textChanged, lineEdit, [lineEdit] { spellCheckLineEdit(lineEdit); },
         Qt::DirectConnection);
+    // A form opened while the checker was loading shows its text unchecked
+    // until the checker arrives.
+    if (spellCheckerLoading()) {
+        QObject::connect(SpellCheckerReady::instance(), &SpellCheckerReady::ready, lineEdit,
+            [lineEdit] { spellCheckLineEdit(lineEdit); });
+    }
+}
+
+// The check lets events run. Run inside the text edit's own change
+// notification, an event that deletes the widget would pull it from under
+// the text edit's code still on the stack; so the check runs from the
+// event loop, once for any number of changes made before it starts.
+void requestTextEditCheck(QTextEdit *textEdit)
+{
+    if (textEdit->property(kCheckPendingProperty).toBool())
+        return;
+    textEdit->setProperty(kCheckPendingProperty, true);
+    QMetaObject::invokeMethod(
+        textEdit,
+        [textEdit] {
+            textEdit->setProperty(kCheckPendingProperty, false);
+            spellCheckTextEdit(textEdit);
+        },
+        Qt::QueuedConnection);
 }
 
 void connectTextEdit(QTextEdit *textEdit)
 {
-    // The check lets events run. Run inside the text edit's own change
-    // notification, an event that deletes the widget would pull it from under
-    // the text edit's code still on the stack; so the check runs from the
-    // event loop, once for any number of changes made before it starts.
     QObject::connect(
-        textEdit, &QTextEdit::textChanged, textEdit,
-        [textEdit] {
-            if (textEdit->property(kCheckPendingProperty).toBool())
-                return;
-            textEdit->setProperty(kCheckPendingProperty, true);
-            QMetaObject::invokeMethod(
-                textEdit,
-                [textEdit] {
-                    textEdit->setProperty(kCheckPendingProperty, false);
-                    spellCheckTextEdit(textEdit);
-                },
-                Qt::QueuedConnection);
-        },
+        textEdit, &QTextEdit::textChanged, textEdit, [textEdit] { requestTextEditCheck(textEdit); },
         Qt::DirectConnection);
+    if (spellCheckerLoading()) {
+        QObject::connect(SpellCheckerReady::instance(), &SpellCheckerReady::ready, textEdit,
+            [textEdit] { requestTextEditCheck(textEdit); });
+    }
 }
 
 } // namespace
@@ -143,7 +156,7 @@ void installSpellChecking(QObject *root, const QList<QObject *> &exclude)
 
 void spellCheckLineEdit(QLineEdit *lineEdit)
 {
-    SpellChecker *checker = spellChecker();
+    SpellChecker *checker = loadedSpellChecker();
     if (!lineEdit || !checker)
         return;
     // Also with no misspelled word left: that removes the old underlines.
@@ -168,7 +181,7 @@ void setLineEditFormats(QLineEdit *lineEdit, const QList<QTextLayout::FormatRang
 
 void spellCheckTextEdit(QTextEdit *textEdit)
 {
-    if (!textEdit || !spellChecker())
+    if (!textEdit || !loadedSpellChecker())
         return;
     QPointer<QTextEdit> edit(textEdit);
     const quint64 generation = ++g_lastGeneration;
@@ -193,7 +206,7 @@ void spellCheckTextEdit(QTextEdit *textEdit)
         if (overtaken())
             return;
         // The events may have ended the run and its checker.
-        SpellChecker *checker = spellChecker();
+        SpellChecker *checker = loadedSpellChecker();
         if (!checker)
             return;
         if (checker->spell(text.mid(word.start, word.length)))

@@ -16,7 +16,10 @@ class SpellChecker;
 // checked on its own. Widgets created under root later are not checked.
 // Does nothing when the user switched spell checking off
 // ("SpellChecker/enabled"); that setting is read only here, so switching it
-// affects forms built afterwards. Without a dictionary the checks do nothing.
+// affects forms built afterwards. Without a dictionary the checks do nothing;
+// while the checker is still loading (startSpellCheckerLoad()) they do
+// nothing either, and every field handed over meanwhile is checked once it
+// has arrived.
 void installSpellChecking(QObject *root, const QList<QObject *> &exclude = QList<QObject *>());
 
 // Checks one field and replaces its underlines. A line edit is checked at

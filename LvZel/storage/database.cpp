@@ -3,6 +3,7 @@
 #include "databaseschema.h"
 #include "datapaths.h"
 #include "lvlog.h"
+#include "valuecounts.h"
 #include "wellformedtext.h"
 
 #include <QDateTime>
@@ -579,7 +580,28 @@ QStringList Database::columnsValues(
     // trimming are one value, so the counts are merged here.
     QStringList values;
     QHash<QString, int> counts;
+    const auto count = [&values, &counts](const QVariant &value, int n) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return;
+        auto it = counts.find(text);
+        if (it == counts.end()) {
+            counts.insert(text, n);
+            values << text;
+        } else {
+            it.value() += n;
+        }
+    };
     for (const QString &column : columns) {
+        // The subject tables are counted once per connection and then kept
+        // current (a full count reads every subject row of the register).
+        ValueCounts::Counts kept;
+        if (ValueCounts::keptFor(table)
+            && ValueCounts::read(liveConnection(), table, column, &kept)) {
+            for (const auto &value : qAsConst(kept))
+                count(value.first, value.second);
+            continue;
+        }
         const QString quoted = quotedIdentifier(column);
         QSqlQuery q(liveConnection());
         q.setForwardOnly(true);
@@ -588,18 +610,8 @@ QStringList Database::columnsValues(
             LV_LOG << q.lastError().text() << q.lastQuery();
             continue;
         }
-        while (q.next()) {
-            const QString text = q.value(0).toString().trimmed();
-            if (text.isEmpty())
-                continue;
-            auto it = counts.find(text);
-            if (it == counts.end()) {
-                counts.insert(text, q.value(1).toInt());
-                values << text;
-            } else {
-                it.value() += q.value(1).toInt();
-            }
-        }
+        while (q.next())
+            count(q.value(0), q.value(1).toInt());
     }
 
     if (alphabetical) {

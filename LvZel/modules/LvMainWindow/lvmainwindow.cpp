@@ -90,15 +90,33 @@ LvMainWindow::LvMainWindow(QWidget *parent)
     setMinimumSize(800, 600);
     show();
 
-    // Deferred start-up work, once the window is up: the proxy first, so that
-    // every later request goes through it.
+    // Deferred start-up work starts once the window has been painted (a
+    // window built longer than the delay would otherwise run it first); a
+    // window never painted gets it all the same.
+    QTimer::singleShot(2000, this, [this] { scheduleDeferredStart(); });
+
+    startDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+bool LvMainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::UpdateRequest)
+        scheduleDeferredStart();
+    return handled;
+}
+
+void LvMainWindow::scheduleDeferredStart()
+{
+    if (m_deferredStartScheduled)
+        return;
+    m_deferredStartScheduled = true;
+    // The proxy first, so that every later request goes through it.
     QTimer::singleShot(100, this, [this] {
         applyProxySettings();
         checkUpdates(true);
         StartupQuestions::checkLastStartedVersion();
     });
-
-    startDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 LvMainWindow::~LvMainWindow()

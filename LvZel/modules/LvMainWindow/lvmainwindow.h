@@ -49,6 +49,10 @@ protected slots:
     void showBanner(bool visible);
 
 protected:
+    // The first update request paints and flushes the window: the deferred
+    // start-up work is timed from then on.
+    bool event(QEvent *event) override;
+
     void saveBackup();
     void loadBackup();
     void showAbout();
@@ -71,11 +75,15 @@ protected:
     QPointer<PreferencesDialog> preferencesDialog;
 
 private:
+    // Starts the deferred start-up work's timer, once.
+    void scheduleDeferredStart();
     void showEngineMessage(const QString &text, const QString &title);
     void onSilentUpdateReady(const QString &link);
     void onLoudUpdateReady(const QString &link);
     void onUpdateError(const QString &text);
     void closeOwnDialogs();
+
+    bool m_deferredStartScheduled = false;
 };
 
 // The file a backup proposes: <directory>/<product>-backup-yyyy-MM-dd.db.
