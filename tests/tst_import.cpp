@@ -653,7 +653,8 @@ private slots:
     // Workbooks that cost far more to read than their files weigh, made by
     // the fixture script: a row of 3,000 longest texts (about 200 MB in
     // memory), five million shared strings, a sheet that unpacks to 270 MB
-    // at 101 times its packed size. Each is refused before it takes memory,
+    // at 101 times its packed size, the other parts padded or stuffed with
+    // number formats. Each is refused before it takes memory,
     // and nothing of it is stored (the fat row's neighbour is); a sheet at
     // 99 times is stored whole.
     void workbookBounds_data()
@@ -677,6 +678,23 @@ private slots:
                "более чем в 100 раз больше сжатого";
         QTest::newRow("sheet packed 99 times")
             << QStringList { "ratiosheet", "99" } << true << hundred << QString();
+        // The parts read whole are kilobytes in any workbook: 250 MiB of
+        // blanks in one of them (a thousand times packed), or more number
+        // formats than a spreadsheet program keeps, refuse the file.
+        const QString tooLarge
+            = QStringLiteral("часть книги %1 слишком велика: распакованная, она больше 8 МБ");
+        auto refused = [](const char *tag, const QStringList &kind, const QString &reason) {
+            QTest::newRow(tag) << kind << false << QStringList() << reason;
+        };
+        refused("styles of blanks", { "blankpart", "styles" }, tooLarge.arg("xl/styles.xml"));
+        refused("workbook part of blanks", { "blankpart", "workbook" },
+            tooLarge.arg("xl/workbook.xml"));
+        refused("package relationships of blanks", { "blankpart", "rels" },
+            tooLarge.arg("_rels/.rels"));
+        refused(
+            "1.5 million number formats", { "numfmts", "1500000" }, tooLarge.arg("xl/styles.xml"));
+        refused("100,000 number formats", { "numfmts", "100000" },
+            QStringLiteral("стили книги задают больше 10000 числовых форматов"));
     }
 
     void workbookBounds()
@@ -688,7 +706,7 @@ private slots:
         QByteArray out;
         const QString path = makeHostile(kind, &out);
         QVERIFY(!path.isEmpty());
-        if (kind.size() > 1) {
+        if (kind.at(0) == QLatin1String("ratiosheet")) {
             // The ratio the fixture reached lies on the side of the bound asked for.
             const double reached = out.split(' ').value(0).toDouble();
             QVERIFY2(kind.at(1).toDouble() > 100 ? reached > 100 : reached < 100, out.constData());
