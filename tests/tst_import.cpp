@@ -624,7 +624,9 @@ private slots:
             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
             "<sheetData><row r=\"1\">%1</row><row r=\"2\">"
             "<c r=\"A2\" t=\"inlineStr\"><is><t>Иванов</t></is></c>"
-            "<c r=\"E2\"><v>NaN</v></c><c r=\"K2\"><v>INF</v></c><c r=\"L2\"><v>1.8E+308</v></c>"
+            "<c r=\"E2\"><v>NaN</v></c><c r=\"F2\"><v>1.7976931348623157E+308</v></c>"
+            "<c r=\"H2\"><v>-1.7976931348623157E+308</v></c>"
+            "<c r=\"K2\"><v>INF</v></c><c r=\"L2\"><v>1.8E+308</v></c>"
             "<c r=\"M2\"><v>12</v></c>"
             "<c r=\"N2\" t=\"inlineStr\"><is><t>Алгебра</t></is></c><c r=\"O2\"><v>-INF</v></c>"
             "</row></sheetData></worksheet>")
@@ -636,11 +638,19 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT fio1, zelNumber, protocolNumber, regNumber, addInfo "
                                      "FROM ZelDocuments")),
             QList<QStringList>({ { "Иванов", "<NULL>", "<NULL>", "<NULL>", "12" } }));
+        // The largest doubles are finite, yet rounded to the 15 digits a
+        // spreadsheet shows they are past the largest one.
+        QCOMPARE(rows(QStringLiteral("SELECT finishYear, classNumber FROM ZelDocuments")),
+            QList<QStringList>({ { "<NULL>", "0" } }));
         QCOMPARE(rows(QStringLiteral("SELECT name, rate FROM ZelDetails")),
             QList<QStringList>({ { "Алгебра", "<NULL>" } }));
         const QString lines = result.errorLines.join(QString());
         for (const QString &cell :
             { QStringLiteral("E2 не конечное число: значение не добавлено [NaN]"),
+                QStringLiteral("F2 не конечное число: значение не добавлено "
+                               "[1.7976931348623157e+308]"),
+                QStringLiteral("H2 не конечное число: значение не добавлено "
+                               "[-1.7976931348623157e+308]"),
                 QStringLiteral("K2 не конечное число: значение не добавлено [INF]"),
                 QStringLiteral("L2 не конечное число: значение не добавлено [1.8E+308]"),
                 QStringLiteral("O2 не конечное число: значение не добавлено [-INF]") })

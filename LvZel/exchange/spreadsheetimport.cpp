@@ -282,11 +282,12 @@ bool SpreadsheetImport::isCurrentLayout(const QString &headerText)
 
 namespace {
 
-// Whether a cell holds a number that is none: NaN, an infinity, or a value
-// past the largest a double holds.
+// Whether a cell holds a number that is none: NaN, an infinity, a value
+// past the largest a double holds, or one that the spreadsheet's rounding
+// to 15 digits carries past it.
 bool nonFiniteNumber(const WorkbookCell &cell)
 {
-    return cell.type == WorkbookCell::Number && !std::isfinite(cell.number);
+    return cell.type == WorkbookCell::Number && !NumberText::isFiniteShown(cell.number);
 }
 
 // The text the import reads from a cell that exists; null for a number that
@@ -311,7 +312,8 @@ bool plainNumberCell(const WorkbookRow &row, int column)
     if (!row.hasCell(column))
         return false;
     const WorkbookCell cell = row.cell(column);
-    return cell.type == WorkbookCell::Number && !cell.isDate && std::isfinite(cell.number)
+    return cell.type == WorkbookCell::Number && !cell.isDate
+        && NumberText::isFiniteShown(cell.number)
         && !NumberText::isZeroFormat(cell.number, cell.numberFormat);
 }
 
