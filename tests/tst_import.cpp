@@ -2,6 +2,7 @@
 // register database.
 
 #include "benchutil.h"
+#include "database.h"
 #include "databasefixture.h"
 #include "diskfile.h"
 #include "filesizelimit.h"
@@ -12,22 +13,22 @@
 #include "testenvironment.h"
 #include "workbook.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QAbstractButton>
-#include <QApplication>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -799,26 +800,28 @@ private slots:
         row(5, "Четвёртый", "Б-200"); // an earlier row's
         row(6, "Пятый", ""); // no number: never taken
         row(7, "Шестой", "");
-        row(8, "Седьмой", "Д-7"); // only a duplicate's: free
+        row(8, "Седьмой", "Д-7"); // a duplicate's: taken too
         const QString path = makeWorkbook({ s });
         QVERIFY(!path.isEmpty());
 
         auto result = runImport(path, QStringLiteral("Импорт завершён с ошибками."));
-        QCOMPARE(result.recordsStored, 5);
-        QCOMPARE(result.recordsFailed, 2);
+        QCOMPARE(result.recordsStored, 4);
+        QCOMPARE(result.recordsFailed, 3);
         QCOMPARE(result.errorLines,
             QStringList({ "В строке 2 номер бланка  А-100  уже есть в реестре: строка не "
                           "добавлена\n",
                 "В строке 5 номер бланка Б-200 уже есть в реестре: строка не "
+                "добавлена\n",
+                "В строке 8 номер бланка Д-7 уже есть в реестре: строка не "
                 "добавлена\n" }));
         QCOMPARE(
             rows(QStringLiteral("SELECT fio1, zelNumber FROM ZelDocuments WHERE isTemplate = 0 "
                                 "ORDER BY zelId")),
-            QList<QStringList>({ { "В реестре", "А-100" }, { "Дубликат", "Д-7" },
-                { "Второй", "Т-1" }, { "Третий", "Б-200" }, { "Пятый", "<NULL>" },
-                { "Шестой", "<NULL>" }, { "Седьмой", "Д-7" } }));
+            QList<QStringList>(
+                { { "В реестре", "А-100" }, { "Дубликат", "Д-7" }, { "Второй", "Т-1" },
+                    { "Третий", "Б-200" }, { "Пятый", "<NULL>" }, { "Шестой", "<NULL>" } }));
         // Rows left out have no subjects either.
-        QCOMPARE(count(QStringLiteral("ZelDetails")), 5);
+        QCOMPARE(count(QStringLiteral("ZelDetails")), 4);
         QCOMPARE(m_opened.size(), 1);
 
         // The same file again: every numbered row is taken now.
@@ -834,6 +837,105 @@ private slots:
         QCOMPARE(
             rows(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments WHERE zelNumber = 'Б-200'")),
             QList<QStringList>({ { "1" } }));
+    }
+
+    // A number that differs from a taken one only by characters nobody sees
+    // or by full-width digits is the same blank, on either side: in the
+    // register or in the file. A row whose number is free is stored as it
+    // was written, and its number is taken by its key for the rows after it.
+    void invisibleCharactersMakeNoNewNumber_data()
+    {
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("imported");
+        QTest::addColumn<bool>("refused");
+        const QString plain = QStringLiteral("05224000301");
+        QTest::newRow("zero-width space in the file")
+            << plain << QStringLiteral("05224\u200B000301") << true;
+        QTest::newRow("zero-width space in the register")
+            << QStringLiteral("\u200B05224000301") << plain << true;
+        QTest::newRow("no-break spaces grouping digits")
+            << plain << QStringLiteral("05\u00A0224\u00A0000\u00A0301") << true;
+        QTest::newRow("soft hyphen") << plain << QStringLiteral("0522400\u00AD0301") << true;
+        QTest::newRow("word joiner and byte-order mark")
+            << plain << QStringLiteral("\uFEFF05224\u2060000301") << true;
+        QTest::newRow("full-width digits")
+            << plain
+            << QStringLiteral("\uFF10\uFF15\uFF12\uFF12\uFF14\uFF10\uFF10\uFF10\uFF13\uFF10\uFF11")
+            << true;
+        QTest::newRow("another digit stays another number")
+            << plain << QStringLiteral("05224\u200B000302") << false;
+        QTest::newRow("a plain blank stays a character")
+            << plain << QStringLiteral("05224 000301") << false;
+    }
+
+    void invisibleCharactersMakeNoNewNumber()
+    {
+        QFETCH(QString, registered);
+        QFETCH(QString, imported);
+        QFETCH(bool, refused);
+        lvtest::insertRow(QStringLiteral("ZelDocuments"),
+            { { "fio1", "В реестре" }, { "zelNumber", registered }, { "isTemplate", 0 } });
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2,
+            { "Первый", "", "", "01.01.2005", imported, "", "01.07.2021", "9", "", "25.06.2021" });
+        // Row 2's number once more, behind a zero-width space: taken by
+        // row 2 when that one is stored.
+        const QString again = QChar(0x200B) + imported;
+        s.row(
+            3, { "Второй", "", "", "01.01.2005", again, "", "01.07.2021", "9", "", "25.06.2021" });
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({ s }));
+        QCOMPARE(result.recordsStored, refused ? 0 : 1);
+        QCOMPARE(result.recordsFailed, refused ? 2 : 1);
+        QVERIFY2(result.errorLines.join(QString()).contains(
+                     QStringLiteral("В строке 3 номер бланка %1 уже есть в реестре").arg(again)),
+            qPrintable(result.errorLines.join(QString())));
+        if (!refused)
+            QCOMPARE(
+                rows(QStringLiteral("SELECT zelNumber FROM ZelDocuments WHERE fio1 = 'Первый'")),
+                QList<QStringList>({ { imported } }));
+    }
+
+    // Another program's trigger that ignores inserts into the records makes
+    // an insert succeed without a row, and the connection's last insert id
+    // names an older record. The trigger is planted in the register file
+    // with the sqlite3 tool, as another program would: the rows it swallows
+    // are reported as not stored, and no subject lands under another record.
+    void insertIgnoredByATriggerStoresNothing()
+    {
+        const QString file = Database::databaseFilePath();
+        lvtest::DatabaseFixture::reset(); // the register is held exclusively while open
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+            { file,
+                QStringLiteral("CREATE TRIGGER otherProgram BEFORE INSERT ON ZelDocuments "
+                               "WHEN NEW.fio1 LIKE 'Пропуск%' BEGIN SELECT RAISE(IGNORE); END;") });
+        QVERIFY2(sqlite.waitForFinished(60000) && sqlite.exitCode() == 0,
+            sqlite.readAllStandardError().constData());
+        QVERIFY(Database::createInstance());
+
+        SheetSpec s;
+        s.row(1, currentHeader());
+        auto row = [&](int r, const QString &name, const QString &subject) {
+            s.row(r,
+                { name, "", "", "01.01.2005", QStringLiteral("Н-%1").arg(r), "2021", "01.07.2021",
+                    "9", "А", "25.06.2021", "", "", "", subject, "5" });
+        };
+        row(2, "Первый", "Алгебра");
+        row(3, "Пропуск", "Физика");
+        row(4, "Третий", "Химия");
+        row(5, "Пропуск2", "Биология");
+        const auto result
+            = runImport(makeWorkbook({ s }), QStringLiteral("Импорт завершён с ошибками."));
+        QCOMPARE(result.recordsStored, 2);
+        QCOMPARE(result.recordsFailed, 2);
+        QCOMPARE(result.subjectsStored, 2);
+        QCOMPARE(result.errorLines,
+            QStringList({ "В строке 3 не удалось сохранить запись в базе данных\n",
+                "В строке 5 не удалось сохранить запись в базе данных\n" }));
+        QCOMPARE(rows(QStringLiteral("SELECT z.fio1, d.name FROM ZelDetails d LEFT JOIN "
+                                     "ZelDocuments z ON z.zelId = d.zelId ORDER BY d.detId")),
+            QList<QStringList>({ { "Первый", "Алгебра" }, { "Третий", "Химия" } }));
     }
 
     void subjectCellAloneMakesARecord()

@@ -1,5 +1,6 @@
 #include "documentrow.h"
 
+#include "blanknumber.h"
 #include "database.h"
 #include "documentrecords.h"
 #include "recordrow.h"
@@ -122,19 +123,26 @@ bool load(int zelId, Fields *fields)
 
 bool blankNumberTaken(const QString &zelNumber, int zelId)
 {
-    const QString number = zelNumber.trimmed();
+    const QString number = BlankNumber::key(zelNumber);
     if (number.isEmpty())
         return false;
     // A duplicate may carry its original's number, so it never takes the
     // number from a record that is not one. The flag is read as load() reads
-    // it: NULL or anything not above 0 is no duplicate.
+    // it: NULL or anything not above 0 is no duplicate. The numbers are
+    // compared by their keys, which SQL cannot make, so each is read.
     QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT COUNT(1) FROM ZelDocuments WHERE "
-                                 "TRIM(zelNumber)=:zelNumber AND zelId!=:zelId "
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT zelNumber FROM ZelDocuments WHERE "
+                                 "zelNumber IS NOT NULL AND zelNumber <> '' AND zelId!=:zelId "
                                  "AND CAST(IFNULL(isDuplicate, 0) AS INTEGER) <= 0;"));
-    query.bindValue(QStringLiteral(":zelNumber"), number);
     query.bindValue(QStringLiteral(":zelId"), zelId);
-    return Database::exec(query) && query.next() && query.value(0).toInt() > 0;
+    if (!Database::exec(query))
+        return false;
+    while (query.next()) {
+        if (BlankNumber::key(query.value(0).toString()) == number)
+            return true;
+    }
+    return false;
 }
 
 int save(int zelId, const Fields &fields, int templateId)
