@@ -798,10 +798,11 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
-    // A register holding an original and its duplicate, exported and
-    // imported into the same register: both rows are refused for their
-    // blank, since an imported row is stored as an original and the blank
-    // is in use by both, and each refusal is in the import log.
+    // A register holding an original and its duplicate (issued on a blank
+    // of its own), exported and imported into the same register: both rows
+    // are refused for their blanks, since an imported row is stored as an
+    // original and the duplicate's blank is in use as well; each refusal is
+    // in the import log.
     void ownExportIntoTheSameRegisterAddsNothing()
     {
         const QVariantMap fields { { "birthDate", "2004-02-29" }, { "zelNumber", "05224000301" },
@@ -810,12 +811,13 @@ private slots:
         addSubjects(person("Яковлев", "Ян", "Ильич", fields), { { "Алгебра", "5" } });
         QVariantMap duplicate = fields;
         duplicate.insert(QStringLiteral("isDuplicate"), 1);
+        duplicate.insert(QStringLiteral("zelNumber"), "05224000302");
         duplicate.insert(QStringLiteral("issueDate"), "2022-01-20");
         addSubjects(person("Яковлев", "Ян", "Ильич", duplicate), { { "Алгебра", "5" } });
 
         QString path;
         const QJsonObject sheet = exportAndRead(SpreadsheetExport::Full, {}, &path);
-        QCOMPARE(columnTexts(sheet, 5), QStringList({ "05224000301", "05224000301" }));
+        QCOMPARE(columnTexts(sheet, 5), QStringList({ "05224000301", "05224000302" }));
         const int records = rowCount("ZelDocuments");
         const int subjects = rowCount("ZelDetails");
 
@@ -831,9 +833,10 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
         for (int r : { 2, 3 })
-            QVERIFY2(text.contains(QStringLiteral("В строке %1 номер бланка 05224000301 уже есть в "
-                                                  "реестре: строка не добавлена\n")
-                                       .arg(r)),
+            QVERIFY2(text.contains(QStringLiteral("В строке %1 номер бланка 0522400030%2 уже есть "
+                                                  "в реестре: строка не добавлена\n")
+                                       .arg(r)
+                                       .arg(r - 1)),
                 qPrintable(text));
         QVERIFY(!m_opened.isEmpty());
         QCOMPARE(m_opened.last(), QUrl::fromLocalFile(SpreadsheetImport::logPath()));
