@@ -165,10 +165,10 @@ QVariant dateValue(const QString &text, int row, const QString &column, QStringL
 
 // The keys (BlankNumber::key) of the blank numbers the register's records
 // hold; templates do not count, and a record without the flag is none, as
-// the register's view has it. A duplicate's number counts as well: an
-// imported row is stored as an original, and an original never shares its
-// blank with a stored duplicate (the program's own export lists the
-// duplicates beside their originals).
+// the register's view has it. A duplicate's number counts as well: only a
+// duplicate's own original may share its number, and an imported row,
+// always stored as an original, can never be the original of a stored
+// duplicate (the program's own export lists duplicates as plain rows).
 QSet<QString> registerBlankNumbers()
 {
     QSet<QString> numbers;

@@ -129,14 +129,16 @@ bool blankNumberTaken(const QString &zelNumber, int zelId)
     // A duplicate may carry its original's number, so it never takes the
     // number from a record that is not one. The flag is read as load() reads
     // it: NULL or anything not above 0 is no duplicate. The numbers are
-    // compared by their keys, which SQL cannot make. A number of printable
-    // ASCII alone is its own key once trimmed, and SQL trims it alike; only
-    // the others (rare) are read to be keyed here, so a register of 200,000
-    // records is not read whole on every save.
+    // compared by their keys, which SQL cannot make. A number of ASCII
+    // alone is its own key once trimmed, which SQL compares as it always
+    // did; only the others, rare, whose characters are fewer than their
+    // bytes, are read to be keyed here, so a save does not read a register
+    // of 200,000 records whole.
     QSqlQuery query;
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT zelNumber FROM ZelDocuments WHERE "
-                                 "(TRIM(zelNumber)=:number OR zelNumber GLOB '*[^ -~]*') "
+                                 "(TRIM(zelNumber)=:number "
+                                 "OR LENGTH(zelNumber)<>LENGTH(CAST(zelNumber AS BLOB))) "
                                  "AND zelId!=:zelId "
                                  "AND CAST(IFNULL(isDuplicate, 0) AS INTEGER) <= 0;"));
     query.bindValue(QStringLiteral(":number"), number);
