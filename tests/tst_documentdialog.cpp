@@ -152,6 +152,8 @@ private slots:
     void blankNumberStoredWithBlanks_data();
     void blankNumberStoredWithBlanks();
     void duplicateLeavesItsOriginalSavable();
+    void invisibleCharactersMakeNoNewNumber_data();
+    void invisibleCharactersMakeNoNewNumber();
     void enterSavesAndNeverCloses();
     void recordFromTemplate();
     void missingTemplateGivesEmptyRecord();
@@ -433,8 +435,9 @@ void TestDocumentDialog::blankNumberCheck()
 
 void TestDocumentDialog::blankNumberStoredWithBlanks_data()
 {
-    // How another record stores a number: blanks around the stored text
-    // do not make it another number; anything else does.
+    // How another record stores a number: blanks and tabs around the stored
+    // text do not make it another number; a blank inside, or another digit,
+    // does.
     QTest::addColumn<QString>("stored"); // an SQL literal
     QTest::addColumn<bool>("refused");
 
@@ -446,7 +449,7 @@ void TestDocumentDialog::blankNumberStoredWithBlanks_data()
     QTest::newRow("a longer number after blanks") << "' 42420'" << false;
     QTest::newRow("a shorter number with a blank") << "'424 '" << false;
     QTest::newRow("a blank inside") << "'42 42'" << false;
-    QTest::newRow("a tab after") << "'4242' || char(9)" << false;
+    QTest::newRow("a tab after") << "'4242' || char(9)" << true;
     QTest::newRow("no number") << "NULL" << false;
 }
 
@@ -535,6 +538,56 @@ void TestDocumentDialog::duplicateLeavesItsOriginalSavable()
     }
     QCOMPARE(recordCount(), before);
     QCOMPARE(rowOf(duplicate).value("isDuplicate").toInt(), 1);
+}
+
+// A stored number that carries characters nobody sees, or full-width
+// digits, is the number a clerk types in plain digits: the new record is
+// refused. A number that differs in a digit stays free.
+void TestDocumentDialog::invisibleCharactersMakeNoNewNumber_data()
+{
+    QTest::addColumn<QString>("stored"); // record1's number
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("zero-width space") << QStringLiteral("05224\u200B000301") << true;
+    QTest::newRow("no-break spaces grouping digits")
+        << QStringLiteral("05\u00A0224\u00A0000\u00A0301") << true;
+    QTest::newRow("soft hyphen") << QStringLiteral("0522400\u00AD0301") << true;
+    QTest::newRow("full-width digits")
+        << QStringLiteral("\uFF10\uFF15\uFF12\uFF12\uFF14\uFF10\uFF10\uFF10\uFF13\uFF10\uFF11")
+        << true;
+    QTest::newRow("another number, invisibly marked")
+        << QStringLiteral("05224\u200B000302") << false;
+}
+
+void TestDocumentDialog::invisibleCharactersMakeNoNewNumber()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    QSqlQuery update;
+    update.prepare(QStringLiteral("UPDATE ZelDocuments SET zelNumber=:number WHERE zelId=:id"));
+    update.bindValue(QStringLiteral(":number"), stored);
+    update.bindValue(QStringLiteral(":id"), m_f.record1);
+    QVERIFY(update.exec());
+
+    DocumentEditDialog *d = open([](DocumentEditDialog *d) { d->setDocument(-1); });
+    retype(edit(d, "lineEditFio_1"), QStringLiteral("Номеров"));
+    QTest::keyClicks(edit(d, "lineEditZelNumber"), QStringLiteral("05224000301"));
+    const int before = recordCount();
+    if (refused)
+        m_answerer->expectMessageBox(QMessageBox::Ok);
+    QTest::keyClick(edit(d, "lineEditZelNumber"), Qt::Key_Return);
+    QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
+        qPrintable(m_answerer->report()));
+    if (refused) {
+        QCOMPARE(m_answerer->seen().last().text,
+            QStringLiteral("Невозможно сохранить документ:\nНомер бланка диплома не уникален!\n"));
+        QCOMPARE(recordCount(), before);
+        return;
+    }
+    QCOMPARE(recordCount(), before + 1);
+    QCOMPARE(rowOf(d->documentId()).value("zelNumber").toString(), QStringLiteral("05224000301"));
+    // The stored number is left as it was written.
+    QCOMPARE(rowOf(m_f.record1).value("zelNumber").toString(), stored);
 }
 
 void TestDocumentDialog::enterSavesAndNeverCloses()

@@ -102,6 +102,13 @@ QList<QPair<QString, QString>> numberedSubjects(int count)
     return list;
 }
 
+int rowCount(const QString &table)
+{
+    QSqlQuery q(QSqlDatabase::database());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && q.next() ? q.value(0).toInt()
+                                                                               : -1;
+}
+
 FilterList filters(std::initializer_list<QPair<QString, QVariant>> entries)
 {
     return FilterList(entries);
@@ -789,6 +796,50 @@ private slots:
         // The record without dates gives its three date error lines.
         QCOMPARE(result.errorLines.size(), 3);
         QCOMPARE(snapshot(), before);
+    }
+
+    // A register holding an original and its duplicate (issued on a blank
+    // of its own), exported and imported into the same register: both rows
+    // are refused for their blanks, since an imported row is stored as an
+    // original and the duplicate's blank is in use as well; each refusal is
+    // in the import log.
+    void ownExportIntoTheSameRegisterAddsNothing()
+    {
+        const QVariantMap fields { { "birthDate", "2004-02-29" }, { "zelNumber", "05224000301" },
+            { "finishYear", "2021" }, { "issueDate", "2021-06-30" }, { "classNumber", "11" },
+            { "protocolDate", "2021-06-25" } };
+        addSubjects(person("Яковлев", "Ян", "Ильич", fields), { { "Алгебра", "5" } });
+        QVariantMap duplicate = fields;
+        duplicate.insert(QStringLiteral("isDuplicate"), 1);
+        duplicate.insert(QStringLiteral("zelNumber"), "05224000302");
+        duplicate.insert(QStringLiteral("issueDate"), "2022-01-20");
+        addSubjects(person("Яковлев", "Ян", "Ильич", duplicate), { { "Алгебра", "5" } });
+
+        QString path;
+        const QJsonObject sheet = exportAndRead(SpreadsheetExport::Full, {}, &path);
+        QCOMPARE(columnTexts(sheet, 5), QStringList({ "05224000301", "05224000302" }));
+        const int records = rowCount("ZelDocuments");
+        const int subjects = rowCount("ZelDetails");
+
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Импорт завершён с ошибками."));
+        const auto result = SpreadsheetImport::runFile(nullptr, path, [] {});
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(result.recordsStored, 0);
+        QCOMPARE(result.recordsFailed, 2);
+        QCOMPARE(rowCount("ZelDocuments"), records);
+        QCOMPARE(rowCount("ZelDetails"), subjects);
+        QFile log(SpreadsheetImport::logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        for (int r : { 2, 3 })
+            QVERIFY2(text.contains(QStringLiteral("В строке %1 номер бланка 0522400030%2 уже есть "
+                                                  "в реестре: строка не добавлена\n")
+                                       .arg(r)
+                                       .arg(r - 1)),
+                qPrintable(text));
+        QVERIFY(!m_opened.isEmpty());
+        QCOMPARE(m_opened.last(), QUrl::fromLocalFile(SpreadsheetImport::logPath()));
     }
 
     void failedSaveIsReported()

@@ -2,6 +2,7 @@
 // register database.
 
 #include "benchutil.h"
+#include "database.h"
 #include "databasefixture.h"
 #include "diskfile.h"
 #include "filesizelimit.h"
@@ -12,22 +13,22 @@
 #include "testenvironment.h"
 #include "workbook.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QAbstractButton>
-#include <QApplication>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -624,7 +625,9 @@ private slots:
             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
             "<sheetData><row r=\"1\">%1</row><row r=\"2\">"
             "<c r=\"A2\" t=\"inlineStr\"><is><t>Иванов</t></is></c>"
-            "<c r=\"E2\"><v>NaN</v></c><c r=\"K2\"><v>INF</v></c><c r=\"L2\"><v>1.8E+308</v></c>"
+            "<c r=\"E2\"><v>NaN</v></c><c r=\"F2\"><v>1.7976931348623157E+308</v></c>"
+            "<c r=\"H2\"><v>-1.7976931348623157E+308</v></c>"
+            "<c r=\"K2\"><v>INF</v></c><c r=\"L2\"><v>1.8E+308</v></c>"
             "<c r=\"M2\"><v>12</v></c>"
             "<c r=\"N2\" t=\"inlineStr\"><is><t>Алгебра</t></is></c><c r=\"O2\"><v>-INF</v></c>"
             "</row></sheetData></worksheet>")
@@ -636,11 +639,19 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT fio1, zelNumber, protocolNumber, regNumber, addInfo "
                                      "FROM ZelDocuments")),
             QList<QStringList>({ { "Иванов", "<NULL>", "<NULL>", "<NULL>", "12" } }));
+        // The largest doubles are finite, yet rounded to the 15 digits a
+        // spreadsheet shows they are past the largest one.
+        QCOMPARE(rows(QStringLiteral("SELECT finishYear, classNumber FROM ZelDocuments")),
+            QList<QStringList>({ { "<NULL>", "0" } }));
         QCOMPARE(rows(QStringLiteral("SELECT name, rate FROM ZelDetails")),
             QList<QStringList>({ { "Алгебра", "<NULL>" } }));
         const QString lines = result.errorLines.join(QString());
         for (const QString &cell :
             { QStringLiteral("E2 не конечное число: значение не добавлено [NaN]"),
+                QStringLiteral("F2 не конечное число: значение не добавлено "
+                               "[1.7976931348623157e+308]"),
+                QStringLiteral("H2 не конечное число: значение не добавлено "
+                               "[-1.7976931348623157e+308]"),
                 QStringLiteral("K2 не конечное число: значение не добавлено [INF]"),
                 QStringLiteral("L2 не конечное число: значение не добавлено [1.8E+308]"),
                 QStringLiteral("O2 не конечное число: значение не добавлено [-INF]") })
@@ -653,7 +664,8 @@ private slots:
     // Workbooks that cost far more to read than their files weigh, made by
     // the fixture script: a row of 3,000 longest texts (about 200 MB in
     // memory), five million shared strings, a sheet that unpacks to 270 MB
-    // at 101 times its packed size. Each is refused before it takes memory,
+    // at 101 times its packed size, the other parts padded or stuffed with
+    // number formats. Each is refused before it takes memory,
     // and nothing of it is stored (the fat row's neighbour is); a sheet at
     // 99 times is stored whole.
     void workbookBounds_data()
@@ -677,6 +689,23 @@ private slots:
                "более чем в 100 раз больше сжатого";
         QTest::newRow("sheet packed 99 times")
             << QStringList { "ratiosheet", "99" } << true << hundred << QString();
+        // The parts read whole are kilobytes in any workbook: 250 MiB of
+        // blanks in one of them (a thousand times packed), or more number
+        // formats than a spreadsheet program keeps, refuse the file.
+        const QString tooLarge
+            = QStringLiteral("часть книги %1 слишком велика: распакованная, она больше 8 МБ");
+        auto refused = [](const char *tag, const QStringList &kind, const QString &reason) {
+            QTest::newRow(tag) << kind << false << QStringList() << reason;
+        };
+        refused("styles of blanks", { "blankpart", "styles" }, tooLarge.arg("xl/styles.xml"));
+        refused("workbook part of blanks", { "blankpart", "workbook" },
+            tooLarge.arg("xl/workbook.xml"));
+        refused("package relationships of blanks", { "blankpart", "rels" },
+            tooLarge.arg("_rels/.rels"));
+        refused(
+            "1.5 million number formats", { "numfmts", "1500000" }, tooLarge.arg("xl/styles.xml"));
+        refused("100,000 number formats", { "numfmts", "100000" },
+            QStringLiteral("стили книги задают больше 10000 числовых форматов"));
     }
 
     void workbookBounds()
@@ -688,7 +717,7 @@ private slots:
         QByteArray out;
         const QString path = makeHostile(kind, &out);
         QVERIFY(!path.isEmpty());
-        if (kind.size() > 1) {
+        if (kind.at(0) == QLatin1String("ratiosheet")) {
             // The ratio the fixture reached lies on the side of the bound asked for.
             const double reached = out.split(' ').value(0).toDouble();
             QVERIFY2(kind.at(1).toDouble() > 100 ? reached > 100 : reached < 100, out.constData());
@@ -771,26 +800,28 @@ private slots:
         row(5, "Четвёртый", "Б-200"); // an earlier row's
         row(6, "Пятый", ""); // no number: never taken
         row(7, "Шестой", "");
-        row(8, "Седьмой", "Д-7"); // only a duplicate's: free
+        row(8, "Седьмой", "Д-7"); // a duplicate's: taken too
         const QString path = makeWorkbook({ s });
         QVERIFY(!path.isEmpty());
 
         auto result = runImport(path, QStringLiteral("Импорт завершён с ошибками."));
-        QCOMPARE(result.recordsStored, 5);
-        QCOMPARE(result.recordsFailed, 2);
+        QCOMPARE(result.recordsStored, 4);
+        QCOMPARE(result.recordsFailed, 3);
         QCOMPARE(result.errorLines,
             QStringList({ "В строке 2 номер бланка  А-100  уже есть в реестре: строка не "
                           "добавлена\n",
                 "В строке 5 номер бланка Б-200 уже есть в реестре: строка не "
+                "добавлена\n",
+                "В строке 8 номер бланка Д-7 уже есть в реестре: строка не "
                 "добавлена\n" }));
         QCOMPARE(
             rows(QStringLiteral("SELECT fio1, zelNumber FROM ZelDocuments WHERE isTemplate = 0 "
                                 "ORDER BY zelId")),
-            QList<QStringList>({ { "В реестре", "А-100" }, { "Дубликат", "Д-7" },
-                { "Второй", "Т-1" }, { "Третий", "Б-200" }, { "Пятый", "<NULL>" },
-                { "Шестой", "<NULL>" }, { "Седьмой", "Д-7" } }));
+            QList<QStringList>(
+                { { "В реестре", "А-100" }, { "Дубликат", "Д-7" }, { "Второй", "Т-1" },
+                    { "Третий", "Б-200" }, { "Пятый", "<NULL>" }, { "Шестой", "<NULL>" } }));
         // Rows left out have no subjects either.
-        QCOMPARE(count(QStringLiteral("ZelDetails")), 5);
+        QCOMPARE(count(QStringLiteral("ZelDetails")), 4);
         QCOMPARE(m_opened.size(), 1);
 
         // The same file again: every numbered row is taken now.
@@ -806,6 +837,105 @@ private slots:
         QCOMPARE(
             rows(QStringLiteral("SELECT COUNT(*) FROM ZelDocuments WHERE zelNumber = 'Б-200'")),
             QList<QStringList>({ { "1" } }));
+    }
+
+    // A number that differs from a taken one only by characters nobody sees
+    // or by full-width digits is the same blank, on either side: in the
+    // register or in the file. A row whose number is free is stored as it
+    // was written, and its number is taken by its key for the rows after it.
+    void invisibleCharactersMakeNoNewNumber_data()
+    {
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("imported");
+        QTest::addColumn<bool>("refused");
+        const QString plain = QStringLiteral("05224000301");
+        QTest::newRow("zero-width space in the file")
+            << plain << QStringLiteral("05224\u200B000301") << true;
+        QTest::newRow("zero-width space in the register")
+            << QStringLiteral("\u200B05224000301") << plain << true;
+        QTest::newRow("no-break spaces grouping digits")
+            << plain << QStringLiteral("05\u00A0224\u00A0000\u00A0301") << true;
+        QTest::newRow("soft hyphen") << plain << QStringLiteral("0522400\u00AD0301") << true;
+        QTest::newRow("word joiner and byte-order mark")
+            << plain << QStringLiteral("\uFEFF05224\u2060000301") << true;
+        QTest::newRow("full-width digits")
+            << plain
+            << QStringLiteral("\uFF10\uFF15\uFF12\uFF12\uFF14\uFF10\uFF10\uFF10\uFF13\uFF10\uFF11")
+            << true;
+        QTest::newRow("another digit stays another number")
+            << plain << QStringLiteral("05224\u200B000302") << false;
+        QTest::newRow("a plain blank stays a character")
+            << plain << QStringLiteral("05224 000301") << false;
+    }
+
+    void invisibleCharactersMakeNoNewNumber()
+    {
+        QFETCH(QString, registered);
+        QFETCH(QString, imported);
+        QFETCH(bool, refused);
+        lvtest::insertRow(QStringLiteral("ZelDocuments"),
+            { { "fio1", "В реестре" }, { "zelNumber", registered }, { "isTemplate", 0 } });
+        SheetSpec s;
+        s.row(1, currentHeader());
+        s.row(2,
+            { "Первый", "", "", "01.01.2005", imported, "", "01.07.2021", "9", "", "25.06.2021" });
+        // Row 2's number once more, behind a zero-width space: taken by
+        // row 2 when that one is stored.
+        const QString again = QChar(0x200B) + imported;
+        s.row(
+            3, { "Второй", "", "", "01.01.2005", again, "", "01.07.2021", "9", "", "25.06.2021" });
+        const auto result = SpreadsheetImport::importFile(makeWorkbook({ s }));
+        QCOMPARE(result.recordsStored, refused ? 0 : 1);
+        QCOMPARE(result.recordsFailed, refused ? 2 : 1);
+        QVERIFY2(result.errorLines.join(QString()).contains(
+                     QStringLiteral("В строке 3 номер бланка %1 уже есть в реестре").arg(again)),
+            qPrintable(result.errorLines.join(QString())));
+        if (!refused)
+            QCOMPARE(
+                rows(QStringLiteral("SELECT zelNumber FROM ZelDocuments WHERE fio1 = 'Первый'")),
+                QList<QStringList>({ { imported } }));
+    }
+
+    // Another program's trigger that ignores inserts into the records makes
+    // an insert succeed without a row, and the connection's last insert id
+    // names an older record. The trigger is planted in the register file
+    // with the sqlite3 tool, as another program would: the rows it swallows
+    // are reported as not stored, and no subject lands under another record.
+    void insertIgnoredByATriggerStoresNothing()
+    {
+        const QString file = Database::databaseFilePath();
+        lvtest::DatabaseFixture::reset(); // the register is held exclusively while open
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+            { file,
+                QStringLiteral("CREATE TRIGGER otherProgram BEFORE INSERT ON ZelDocuments "
+                               "WHEN NEW.fio1 LIKE 'Пропуск%' BEGIN SELECT RAISE(IGNORE); END;") });
+        QVERIFY2(sqlite.waitForFinished(60000) && sqlite.exitCode() == 0,
+            sqlite.readAllStandardError().constData());
+        QVERIFY(Database::createInstance());
+
+        SheetSpec s;
+        s.row(1, currentHeader());
+        auto row = [&](int r, const QString &name, const QString &subject) {
+            s.row(r,
+                { name, "", "", "01.01.2005", QStringLiteral("Н-%1").arg(r), "2021", "01.07.2021",
+                    "9", "А", "25.06.2021", "", "", "", subject, "5" });
+        };
+        row(2, "Первый", "Алгебра");
+        row(3, "Пропуск", "Физика");
+        row(4, "Третий", "Химия");
+        row(5, "Пропуск2", "Биология");
+        const auto result
+            = runImport(makeWorkbook({ s }), QStringLiteral("Импорт завершён с ошибками."));
+        QCOMPARE(result.recordsStored, 2);
+        QCOMPARE(result.recordsFailed, 2);
+        QCOMPARE(result.subjectsStored, 2);
+        QCOMPARE(result.errorLines,
+            QStringList({ "В строке 3 не удалось сохранить запись в базе данных\n",
+                "В строке 5 не удалось сохранить запись в базе данных\n" }));
+        QCOMPARE(rows(QStringLiteral("SELECT z.fio1, d.name FROM ZelDetails d LEFT JOIN "
+                                     "ZelDocuments z ON z.zelId = d.zelId ORDER BY d.detId")),
+            QList<QStringList>({ { "Первый", "Алгебра" }, { "Третий", "Химия" } }));
     }
 
     void subjectCellAloneMakesARecord()

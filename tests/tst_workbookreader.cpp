@@ -246,7 +246,7 @@ private slots:
         QTest::newRow("sheet part missing") << "sheetpartmissing"
                                             << "part missing" << qint64(100000);
         QTest::newRow("part read whole over the cap") << "oversized"
-                                                      << "too large" << qint64(100000);
+                                                      << "слишком велик" << qint64(100000);
         QTest::newRow("shared strings over the cap") << "oversizedstrings"
                                                      << "too large" << qint64(100000);
         QTest::newRow("more cells than the cap") << "manycells"

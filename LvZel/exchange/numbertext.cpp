@@ -220,6 +220,11 @@ QString NumberText::general(double value)
     return QString::number(rounded, 'f', QLocale::FloatingPointShortest);
 }
 
+bool NumberText::isFiniteShown(double value)
+{
+    return std::isfinite(value) && std::isfinite(QString::number(value, 'g', 15).toDouble());
+}
+
 bool NumberText::isZeroFormat(double value, const QString &code)
 {
     QVector<Piece> pieces;

@@ -10,6 +10,12 @@ namespace NumberText {
 // ".0" behind a whole number ("5224000101", "12.5").
 QString general(double value);
 
+// Whether value is a finite number still once rounded to the 15 significant
+// digits a spreadsheet program keeps: the largest doubles
+// (1.7976931348623157E+308) round past the largest one, and general() and
+// shown() would give no number for them.
+bool isFiniteShown(double value);
+
 // Whether value is shown under code by a format of zeros: "0" placeholders,
 // with literal text before, between or after them (quoted, escaped with
 // "\", or one of the characters a format shows as they are, such as "-" or

@@ -2,6 +2,7 @@
 
 #include "busycursor.h"
 
+#include "blanknumber.h"
 #include "database.h"
 #include "datedigits.h"
 #include "lvlog.h"
@@ -163,24 +164,23 @@ QVariant dateValue(const QString &text, int row, const QString &column, QStringL
     return QVariant(QVariant::String);
 }
 
-// The blank numbers the register's records hold (templates do not count;
-// a record without the flag is none, as the register's view has it),
-// without the blanks around them: the record dialog trims the number it
-// checks, and a stray blank does not make another blank. A duplicate may
-// carry its original's number, and an imported row is no duplicate, so a
-// duplicate's number is not taken here, as in the record dialog.
+// The keys (BlankNumber::key) of the blank numbers the register's records
+// hold; templates do not count, and a record without the flag is none, as
+// the register's view has it. A duplicate's number counts as well: only a
+// duplicate's own original may share its number, and an imported row,
+// always stored as an original, can never be the original of a stored
+// duplicate (the program's own export lists duplicates as plain rows).
 QSet<QString> registerBlankNumbers()
 {
     QSet<QString> numbers;
     QSqlQuery query(QSqlDatabase::database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT zelNumber FROM ZelDocuments "
-                                 "WHERE IFNULL(isTemplate, 0) <> 1 AND zelNumber IS NOT NULL "
-                                 "AND CAST(IFNULL(isDuplicate, 0) AS INTEGER) <= 0"));
+                                 "WHERE IFNULL(isTemplate, 0) <> 1 AND zelNumber IS NOT NULL"));
     if (!Database::exec(query))
         return numbers;
     while (query.next()) {
-        const QString number = query.value(0).toString().trimmed();
+        const QString number = BlankNumber::key(query.value(0).toString());
         if (!number.isEmpty())
             numbers.insert(number);
     }
@@ -195,9 +195,9 @@ QSet<QString> registerBlankNumbers()
 class Batch
 {
 public:
-    // takenNumbers: the blank numbers taken; a number goes in once its
-    // record is stored, and out again when the commit of its transaction
-    // fails.
+    // takenNumbers: the keys of the blank numbers taken; a number goes in
+    // once its record is stored, and out again when the commit of its
+    // transaction fails.
     Batch(SpreadsheetImport::Result *result, QSet<QString> *takenNumbers)
         : m_result(result)
         , m_takenNumbers(takenNumbers)
@@ -283,11 +283,12 @@ bool SpreadsheetImport::isCurrentLayout(const QString &headerText)
 
 namespace {
 
-// Whether a cell holds a number that is none: NaN, an infinity, or a value
-// past the largest a double holds.
+// Whether a cell holds a number that is none: NaN, an infinity, a value
+// past the largest a double holds, or one that the spreadsheet's rounding
+// to 15 digits carries past it.
 bool nonFiniteNumber(const WorkbookCell &cell)
 {
-    return cell.type == WorkbookCell::Number && !std::isfinite(cell.number);
+    return cell.type == WorkbookCell::Number && !NumberText::isFiniteShown(cell.number);
 }
 
 // The text the import reads from a cell that exists; null for a number that
@@ -312,7 +313,8 @@ bool plainNumberCell(const WorkbookRow &row, int column)
     if (!row.hasCell(column))
         return false;
     const WorkbookCell cell = row.cell(column);
-    return cell.type == WorkbookCell::Number && !cell.isDate && std::isfinite(cell.number)
+    return cell.type == WorkbookCell::Number && !cell.isDate
+        && NumberText::isFiniteShown(cell.number)
         && !NumberText::isZeroFormat(cell.number, cell.numberFormat);
 }
 
@@ -473,7 +475,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         // A blank is issued once: a number the register or an earlier
         // stored row already holds leaves the row out.
         const int zelNumberColumn = 5;
-        const QString blankNumber = values.at(zelNumberColumn - 1).trimmed();
+        const QString blankNumber = BlankNumber::key(values.at(zelNumberColumn - 1));
         if (!blankNumber.isEmpty() && takenNumbers.contains(blankNumber)) {
             ++result.recordsFailed;
             result.errorLines << takenNumberLine(r, values.at(zelNumberColumn - 1));
@@ -517,14 +519,20 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
         if (result.currentLayout)
             document.bindValue(QStringLiteral(":addInfo"), take());
 
-        if (!Database::exec(document)) {
+        // An insert that a trigger of another program ignored succeeds
+        // without a row, and its last insert id is an older record's: only
+        // a row counted as stored has an id its subjects may go under.
+        bool idOk = false;
+        const int zelId = Database::exec(document) && document.numRowsAffected() == 1
+            ? document.lastInsertId().toInt(&idOk)
+            : 0;
+        if (!idOk || zelId <= 0) {
             // No record, so no subjects: they would belong to nobody.
             ++result.recordsFailed;
             result.errorLines << recordFailedLine(r);
             batch.rowDone(r);
             continue;
         }
-        const int zelId = document.lastInsertId().toInt();
         batch.recordStored(blankNumber);
 
         while (values.size() - i >= 2) {
@@ -542,7 +550,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
             subject.bindValue(QStringLiteral(":zelId"), zelId);
             subject.bindValue(QStringLiteral(":name"), name);
             subject.bindValue(QStringLiteral(":rate"), rateValue);
-            if (Database::exec(subject))
+            if (Database::exec(subject) && subject.numRowsAffected() == 1)
                 batch.subjectStored();
             else
                 result.errorLines << subjectFailedLine(r, name);

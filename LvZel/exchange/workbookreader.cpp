@@ -207,6 +207,13 @@ QString decodeEscapes(const QString &text)
     return out;
 }
 
+// A size as the reasons a clerk may read give it.
+QString sizeText(qint64 bytes)
+{
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 МБ").arg(bytes / (1024 * 1024))
+                                : QStringLiteral("%1 байт").arg(bytes);
+}
+
 QString notAcceptedText()
 {
     return QStringLiteral("document type declarations and entities are not accepted");
@@ -532,10 +539,7 @@ struct ExpatPart
         if (boundRatio > 0)
             return QStringLiteral("лист %1 слишком велик: распакованный, он больше %2 и более "
                                   "чем в %3 раз больше сжатого")
-                .arg(partName,
-                    floorBytes >= 1024 * 1024
-                        ? QStringLiteral("%1 МБ").arg(floorBytes / (1024 * 1024))
-                        : QStringLiteral("%1 байт").arg(floorBytes))
+                .arg(partName, sizeText(floorBytes))
                 .arg(boundRatio);
         return QStringLiteral("part too large: ") + partName;
     }
@@ -1154,12 +1158,27 @@ bool WorkbookReader::openRows(const QString &path)
         return fail(QStringLiteral("not a zip archive"));
 
     QByteArray data;
+    // The parts read here are held whole and parsed from memory: in any
+    // workbook they are kilobytes, so a few megabytes bound them, and a
+    // part past that (a zip bomb of blanks) is refused by the size its
+    // header announces, or once that many bytes have come out.
+    const qint64 smallPartCap = qMin(m_limits.maxSmallPartBytes, m_limits.maxPartBytes);
+    ZipArchive::Result readResult = ZipArchive::Ok;
     auto readPart = [&](const QString &name, QString *why) {
-        switch (zip.read(name, m_limits.maxPartBytes, &data)) {
-        case ZipArchive::Ok: return true;
-        case ZipArchive::Missing: *why = QStringLiteral("part missing: ") + name; break;
-        case ZipArchive::TooLarge: *why = QStringLiteral("part too large: ") + name; break;
-        case ZipArchive::Damaged: *why = QStringLiteral("part damaged: ") + name; break;
+        readResult = zip.read(name, smallPartCap, &data);
+        switch (readResult) {
+        case ZipArchive::Ok:
+            return true;
+        case ZipArchive::Missing:
+            *why = QStringLiteral("part missing: ") + name;
+            break;
+        case ZipArchive::TooLarge:
+            *why = QStringLiteral("часть книги %1 слишком велика: распакованная, она больше %2")
+                       .arg(name, sizeText(smallPartCap));
+            break;
+        case ZipArchive::Damaged:
+            *why = QStringLiteral("part damaged: ") + name;
+            break;
         }
         return false;
     };
@@ -1167,7 +1186,10 @@ bool WorkbookReader::openRows(const QString &path)
 
     // Where the workbook part is: the package relationships, or the usual place.
     QString workbookPart = QStringLiteral("xl/workbook.xml");
-    if (readPart(QStringLiteral("_rels/.rels"), &why)) {
+    const bool packageRels = readPart(QStringLiteral("_rels/.rels"), &why);
+    if (!packageRels && readResult == ZipArchive::TooLarge)
+        return fail(why);
+    if (packageRels) {
         QString relError;
         const auto rels = readRelationships(data, QString(), &relError);
         for (const Relationship &r : rels) {
@@ -1230,12 +1252,17 @@ bool WorkbookReader::openRows(const QString &path)
         if (!readPart(stylesPart, &why))
             return fail(why);
         QHash<int, QString> codes;
+        int numberFormats = 0;
         SafeXml x(data);
         bool inCellXfs = false;
         while (x.more()) {
             x.next();
             if (x.isStartElement()) {
                 if (x.name() == QLatin1String("numFmt")) {
+                    // Spreadsheet programs keep a few hundred at most.
+                    if (++numberFormats > m_limits.maxNumberFormats)
+                        return fail(QStringLiteral("стили книги задают больше %1 числовых форматов")
+                                        .arg(m_limits.maxNumberFormats));
                     codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
                                  x.attributes().value(QLatin1String("formatCode")).toString());
                 } else if (x.name() == QLatin1String("cellXfs")) {

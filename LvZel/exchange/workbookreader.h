@@ -83,8 +83,11 @@ public:
     // text and an index of eight bytes a string, together no more than
     // maxSharedStringBytes (a shared string is held once, however many
     // cells show it). The shared-strings part and the sheet part are read in
-    // pieces as they are unpacked; the other parts, small in any workbook,
-    // are held unpacked while they are read. nextRow() holds one row, of at
+    // pieces as they are unpacked; the other parts (the relationships, the
+    // workbook part and the styles), kilobytes in any workbook, are held
+    // unpacked while they are read, so they may unpack to no more than
+    // maxSmallPartBytes, and the styles may define no more than
+    // maxNumberFormats number formats. nextRow() holds one row, of at
     // most maxRowCells cells and maxRowChars characters of text (a longer
     // one comes as isTooLarge() without cells, and its cells are passed
     // over), and the shared strings.
@@ -100,6 +103,9 @@ public:
     struct Limits
     {
         qint64 maxPartBytes = 256ll * 1024 * 1024; // unpacked size of a part other than the sheet
+        // Unpacked size of a part read whole (no more than maxPartBytes).
+        qint64 maxSmallPartBytes = 8ll * 1024 * 1024;
+        int maxNumberFormats = 10000; // number formats the styles define
         int maxSheetRatio = 100; // unpacked bytes per packed byte of a sheet past maxPartBytes
         qint64 maxCells = 5ll * 1000 * 1000; // cells that open() keeps
         int maxSharedStrings = 5 * 1000 * 1000;

@@ -1,5 +1,6 @@
 #include "documentrow.h"
 
+#include "blanknumber.h"
 #include "database.h"
 #include "documentrecords.h"
 #include "recordrow.h"
@@ -122,30 +123,51 @@ bool load(int zelId, Fields *fields)
 
 bool blankNumberTaken(const QString &zelNumber, int zelId)
 {
-    const QString number = zelNumber.trimmed();
+    const QString number = BlankNumber::key(zelNumber);
     if (number.isEmpty())
         return false;
     // A duplicate may carry its original's number, so it never takes the
     // number from a record that is not one. The flag is read as load() reads
     // it: NULL or anything not above 0 is no duplicate.
     //
-    // TRIM() of the stored number would read every record. The stored values
-    // whose trimmed text can equal the number are found in the blank number
-    // index instead: the number itself, texts starting with a blank, the
-    // number followed by blanks (they sort between it and the number
-    // followed by "!", the character after the blank), and the numbers and
-    // blobs, which sort before and after every text. TRIM() then decides as
-    // before.
+    // The numbers are compared by their keys, which SQL cannot make; reading
+    // every record to key it would cost a save at 200,000 records far more
+    // than the save itself. A stored text whose key is the number starts as
+    // the number does and first departs from it where the key drops or maps
+    // a character: a blank or control character, or one beyond ASCII (the
+    // invisible ones, full-width digits). So the candidates are the number
+    // itself and, for every prefix of it, the texts that go on from that
+    // prefix with such a character: ranges of the blank number index. Stored
+    // numbers and blobs, which sort before and after every text, come along.
+    // The keys of the candidates then decide.
+    static const QString beyondAscii = QString(QChar(0x80));
+    static const QString lastCharacters = QString::fromUcs4(U"􏿿􏿿􏿿􏿿");
+    QStringList ranges;
+    QVector<QString> bounds;
+    for (int i = 0; i <= number.size(); ++i) {
+        const QString prefix = number.left(i);
+        ranges << QStringLiteral("(zelNumber >= ? AND zelNumber < ?)")
+               << QStringLiteral("(zelNumber >= ? AND zelNumber < ?)");
+        bounds << prefix + QChar(1) << prefix + QLatin1Char('!') << prefix + beyondAscii
+               << prefix + lastCharacters;
+    }
     QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "SELECT COUNT(1) FROM ZelDocuments WHERE "
-        "(zelNumber = :zelNumber OR zelNumber < '' OR (zelNumber >= ' ' AND zelNumber < '!') "
-        "OR (zelNumber > :zelNumber AND zelNumber < :zelNumber || '!') OR zelNumber >= X'') "
-        "AND TRIM(zelNumber)=:zelNumber AND zelId!=:zelId "
-        "AND CAST(IFNULL(isDuplicate, 0) AS INTEGER) <= 0;"));
-    query.bindValue(QStringLiteral(":zelNumber"), number);
-    query.bindValue(QStringLiteral(":zelId"), zelId);
-    return Database::exec(query) && query.next() && query.value(0).toInt() > 0;
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT zelNumber FROM ZelDocuments WHERE "
+                                 "(zelNumber = ? OR zelNumber < '' OR zelNumber >= X'' OR %1) "
+                                 "AND zelId != ? AND CAST(IFNULL(isDuplicate, 0) AS INTEGER) <= 0;")
+                      .arg(ranges.join(QStringLiteral(" OR "))));
+    query.addBindValue(number);
+    for (const QString &bound : bounds)
+        query.addBindValue(bound);
+    query.addBindValue(zelId);
+    if (!Database::exec(query))
+        return false;
+    while (query.next()) {
+        if (BlankNumber::key(query.value(0).toString()) == number)
+            return true;
+    }
+    return false;
 }
 
 int save(int zelId, const Fields &fields, int templateId)

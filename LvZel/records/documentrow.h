@@ -35,8 +35,8 @@ struct Fields
 bool load(int zelId, Fields *fields);
 
 // Whether a record other than zelId that is not a duplicate carries this
-// blank number (compared trimmed). An empty number and a failed query count
-// as free.
+// blank number (compared by BlankNumber::key). An empty number and a failed
+// query count as free.
 bool blankNumberTaken(const QString &zelNumber, int zelId);
 
 // Saves the record in one transaction and returns its id, or 0 when nothing

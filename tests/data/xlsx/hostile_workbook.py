@@ -141,6 +141,56 @@ elif kind == 'outside':
     write({'xl/workbook.xml': wbxml,
            'xl/_rels/workbook.xml.rels': rels.replace('worksheets/sheet1.xml', '../../../../etc/passwd'),
            'xl/worksheets/sheet1.xml': sheet('<row r="1"><c r="A1"><v>1</v></c></row>')})
+elif kind in ('blankpart', 'numfmts'):
+    # A record sheet whose other parts cost far more to read than the file
+    # weighs. blankpart: the part named by the third argument (styles,
+    # workbook, rels for the package relationships, bookrels for the
+    # workbook's) padded with 250 MiB of blanks, about a thousand times
+    # packed. numfmts: styles defining as many number formats as the third
+    # argument asks for. Written in pieces, so that making them takes little
+    # memory.
+    part = sys.argv[3] if kind == 'blankpart' else 'styles'
+    styles_rels = rels.replace('</Relationships>',
+        '<Relationship Id="rId3" Type="%s/styles" Target="styles.xml"/></Relationships>' % rns)
+    package_rels = ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                    '<Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/>'
+                    '</Relationships>' % rns)
+    header = ['Фамилия', 'Имя', 'Отчество', 'Дата рождения', 'Номер бланка', 'Год окончания',
+              'Дата выдачи', 'Класс', 'Буква класса', 'Дата приказа', 'Номер приказа',
+              'Рег. номер', 'Доп. сведения']
+    def inline_row(r, texts):
+        return '<row r="%d">%s</row>' % (r, ''.join(
+            '<c r="%s%d" t="inlineStr"><is><t>%s</t></is></c>' % (chr(64 + c), r, t)
+            for c, t in enumerate(texts, 1) if t))
+    rows = inline_row(1, header) + ''.join(inline_row(r, [
+        'Фамилия%d' % r, 'Иван', '', '01.01.2005', 'Н-%d' % r, '2021', '01.07.2021', '9', 'А',
+        '25.06.2021']) for r in range(2, 7))
+    parts = {'_rels/.rels': package_rels, 'xl/workbook.xml': wbxml,
+             'xl/_rels/workbook.xml.rels': styles_rels, 'xl/worksheets/sheet1.xml': sheet(rows),
+             'xl/styles.xml': '<styleSheet xmlns="%s"><cellXfs count="1"><xf numFmtId="0"/>'
+                              '</cellXfs></styleSheet>' % ns}
+    name = {'styles': 'xl/styles.xml', 'workbook': 'xl/workbook.xml', 'rels': '_rels/.rels',
+            'bookrels': 'xl/_rels/workbook.xml.rels'}[part]
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+        for n, d in parts.items():
+            if n != name:
+                z.writestr(n, d)
+        with z.open(name, 'w') as f:
+            text = parts[name]
+            cut = text.rindex('</')
+            f.write(text[:cut].encode())
+            if kind == 'blankpart':
+                blanks = b' ' * (1 << 20)
+                for _ in range(250):
+                    f.write(blanks)
+            else:
+                f.write(b'<numFmts>')
+                count = int(sys.argv[3])
+                for start in range(0, count, 10000):
+                    f.write(b''.join(b'<numFmt numFmtId="%d" formatCode="0"/>' % (164 + i)
+                                     for i in range(start, min(start + 10000, count))))
+                f.write(b'</numFmts>')
+            f.write(text[cut:].encode())
 elif kind == 'rawsheet':
     # The sheet part as given (third argument), written in the encoding its
     # declaration names (fourth argument, UTF-8 when left out).
