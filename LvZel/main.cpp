@@ -83,7 +83,12 @@ int main(int argc, char *argv[])
     QApplication::setFont(font);
 
     SingleInstance singleInstance(SingleInstance::keyFor(ProductTypeInfo::productName()));
-    if (!singleInstance.tryAcquire()
+    const bool acquired = singleInstance.tryAcquire();
+    // The data folder is settled before its lock file is made there: a
+    // folder on a share that is not mounted is asked about, never created.
+    if (acquired && !StartupQuestions::settleDataFolder())
+        return 0;
+    if (!acquired
         || !singleInstance.tryLockFile(
             QDir(Database::dataPath())
                 .filePath(ProductTypeInfo::productName() + QStringLiteral(".lock")))) {
@@ -123,6 +128,8 @@ int main(int argc, char *argv[])
 
     // The names alone: a QPrinterInfo asks the print server about its printer.
     LV_LOG << "availablePrinters:" << QPrinterInfo::availablePrinterNames();
+    for (const QString &note : Database::takeOpeningNotes())
+        LV_LOG << note;
 
     migrateIniVariables(QDir(Database::dataPath())
                             .filePath(ProductTypeInfo::productName() + QStringLiteral(".ini")));

@@ -24,11 +24,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -209,6 +211,8 @@ private slots:
 
     void firstStartCreatesFoldersAndSchema();
     void dataPathSettingNamesTheFolder();
+    void unusableDataFolderIsAskedAbout_data();
+    void unusableDataFolderIsAskedAbout();
     void olderFileKeepsRowsAndGainsColumns_data();
     void olderFileKeepsRowsAndGainsColumns();
     void brokenFileCancelLeavesItUntouched_data();
@@ -250,6 +254,11 @@ private slots:
     void restoreCutShortLeavesAWholeRegister();
     void missingRegisterBesideALeftoverAsks_data();
     void missingRegisterBesideALeftoverAsks();
+    void leftoverIsChosenBySoundness_data();
+    void leftoverIsChosenBySoundness();
+    void secondNameOfTheRegisterIsRemoved();
+    void tableUnderAViewsNameIsReported();
+    void backupRemovesTheStagedCopyOfAKilledOne();
     void legacyIniMovesIntoVariables();
     void versionNotice_data();
     void versionNotice();
@@ -314,6 +323,7 @@ void TestDatabase::firstStartCreatesFoldersAndSchema()
 void TestDatabase::dataPathSettingNamesTheFolder()
 {
     const QString chosen = lvtest::isolatedRoot() + "/chosen/Данные школы";
+    QVERIFY(QDir().mkpath(chosen));
     {
         QDir().mkpath(settingsDir());
         QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
@@ -325,6 +335,132 @@ void TestDatabase::dataPathSettingNamesTheFolder()
     QVERIFY(!QFileInfo::exists(defaultDbPath()));
     QCOMPARE(Database::dataSettings()->fileName(), chosen + "/settings.ini");
     QDir(lvtest::isolatedRoot() + "/chosen").removeRecursively();
+}
+
+void TestDatabase::unusableDataFolderIsAskedAbout_data()
+{
+    QTest::addColumn<QString>("stored"); // "dataPath"; empty: none stored
+    QTest::addColumn<bool>("noted"); // the default folder notes where the data went
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("opened"); // the folder whose register opens; empty: none
+    const QString share = "share/Данные";
+    QTest::newRow("missing, retried once mounted")
+        << share << false << int(QMessageBox::Retry) << share;
+    QTest::newRow("missing, default folder") << share << false << int(QMessageBox::No) << "default";
+    QTest::newRow("missing, exit") << share << false << int(QMessageBox::Cancel) << "";
+    QTest::newRow("relative, exit") << "rel/dir" << false << int(QMessageBox::Cancel) << "";
+    QTest::newRow("relative, default folder")
+        << "rel/dir" << false << int(QMessageBox::No) << "default";
+    QTest::newRow("lost after a move, taken") << "" << true << int(QMessageBox::Open) << share;
+    QTest::newRow("lost after a move, exit") << "" << true << int(QMessageBox::Cancel) << "";
+}
+
+// A data folder the settings name but that is not there (a share or a stick
+// not mounted, a relative path), or one the settings lost after a move, is no
+// first start: the user is asked before anything is created, and the
+// register of the folder chosen opens with its records.
+void TestDatabase::unusableDataFolderIsAskedAbout()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, noted);
+    QFETCH(int, answer);
+    QFETCH(QString, opened);
+    const QString root = lvtest::isolatedRoot();
+    const auto absolute = [&root](const QString &folder) {
+        return folder == "default"         ? defaultDataDir()
+            : QDir::isRelativePath(folder) ? root + "/" + folder
+                                           : folder;
+    };
+    const QString share = root + "/share/Данные";
+    QDir(root + "/share").removeRecursively();
+    QDir(root + "/rel").removeRecursively();
+    QDir().mkpath(settingsDir());
+    {
+        QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
+        user.setValue("OtherProgram/keep", "stays");
+        if (!stored.isEmpty())
+            user.setValue(product() + "/dataPath",
+                QDir::isRelativePath(stored) && stored.startsWith("share") ? absolute(stored)
+                                                                           : stored);
+    }
+    if (noted) {
+        QVERIFY(DataPaths::writeRelocationNote(defaultDataDir(), share));
+        // The register that went there with the move.
+        QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(share + "/" + product() + ".db"));
+        QVERIFY(runOnFile(share + "/" + product() + ".db",
+            { "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Перенесённый', '1')" }));
+    }
+    const QStringList defaultBefore
+        = QDir(defaultDataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root));
+    const auto back = qScopeGuard([cwd] { QDir::setCurrent(cwd); });
+
+    ModalAnswerer answerer;
+    answerer.expectDialog(
+        [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            // Asked before anything was made: no folder, no register.
+            QVERIFY(!QFileInfo::exists(share) || noted);
+            QVERIFY(!QFileInfo::exists(root + "/rel"));
+            QCOMPARE(QDir(defaultDataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                defaultBefore);
+            QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Выход"));
+            QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("Папка по умолчанию"));
+            // Enter never takes another folder than the one named.
+            QCOMPARE(
+                box->defaultButton(), box->button(noted ? QMessageBox::Open : QMessageBox::Retry));
+            QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
+            // The share comes back while the box is up.
+            if (answer == QMessageBox::Retry) {
+                QVERIFY(
+                    lvtest::DatabaseFixture::createDatabaseFile(share + "/" + product() + ".db"));
+                QVERIFY(runOnFile(share + "/" + product() + ".db",
+                    { "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('С сетевого диска', "
+                      "'1')" }));
+            }
+            box->button(QMessageBox::StandardButton(answer))->click();
+        },
+        "QMessageBox");
+    const bool created = StartupQuestions::openRegister(true);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().size(), 1);
+    const QString text = answerer.seen().first().text;
+    if (noted)
+        QVERIFY2(text.contains(QDir::toNativeSeparators(share)), qPrintable(text));
+    else
+        QVERIFY2(text.contains(QStringLiteral("Папка данных %1 не найдена.")
+                                   .arg(QDir::toNativeSeparators(
+                                       stored.startsWith("share") ? absolute(stored) : stored))),
+            qPrintable(text));
+
+    if (opened.isEmpty()) {
+        QVERIFY(!created);
+        QVERIFY(!Database::hasInstance());
+        QVERIFY(!QFileInfo::exists(root + "/rel"));
+        QCOMPARE(QFileInfo::exists(share), noted);
+        QCOMPARE(QDir(defaultDataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            defaultBefore);
+        return;
+    }
+    QVERIFY(created);
+    QCOMPARE(Database::dataPath(), absolute(opened));
+    if (opened == share.mid(root.size() + 1)) {
+        QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "1" });
+        QCOMPARE(QDir(share).entryList({ "*.bak" }, QDir::Files), QStringList());
+    }
+    QVERIFY(!QFileInfo::exists(root + "/rel"));
+    Database::destroyInstance();
+    // The setting lost is stored again (the other program's group kept); a
+    // folder chosen for one run only is not.
+    QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(user.value("OtherProgram/keep").toString(), QStringLiteral("stays"));
+    if (noted)
+        QCOMPARE(user.value(product() + "/dataPath").toString(), share);
+    else if (!stored.isEmpty())
+        QVERIFY(user.contains(product() + "/dataPath"));
+    QFile::remove(DataPaths::relocationNotePath(defaultDataDir()));
 }
 
 void TestDatabase::olderFileKeepsRowsAndGainsColumns_data()
@@ -623,7 +759,9 @@ void TestDatabase::openErrorsAreClassified_data()
     QTest::newRow("SQLITE_CORRUPT_VTAB") << "267" << int(State::Failed);
     QTest::newRow("SQLITE_NOTADB") << "26" << int(State::Failed);
     QTest::newRow("SQLITE_ERROR (a probe's missing column)") << "1" << int(State::Failed);
-    QTest::newRow("no code (a probe that found the wrong thing)") << "" << int(State::Failed);
+    // Without a code of SQLite's own the error is the installation's (the
+    // driver was not loaded), never the file's.
+    QTest::newRow("no code (the driver was not loaded)") << "" << int(State::Unreadable);
     QTest::newRow("SQLITE_BUSY") << "5" << int(State::Busy);
     QTest::newRow("SQLITE_BUSY_SNAPSHOT") << "517" << int(State::Busy);
     QTest::newRow("SQLITE_LOCKED") << "6" << int(State::Busy);
@@ -1537,6 +1675,170 @@ void TestDatabase::missingRegisterBesideALeftoverAsks()
     QCOMPARE(schemaObjects("view").size(), 3);
 }
 
+void TestDatabase::leftoverIsChosenBySoundness_data()
+{
+    QTest::addColumn<bool>("keptWhole"); // the older kept ".bak"
+    QTest::addColumn<bool>("stagedWhole"); // the newer staged copy
+    QTest::newRow("whole .bak older than a cut staged copy") << true << false;
+    QTest::newRow("both cut") << false << false;
+    QTest::newRow("both whole") << true << true;
+}
+
+// Beside a missing register the start offers the newest leftover that is a
+// register; one cut short by a kill is no candidate and stays where it is.
+void TestDatabase::leftoverIsChosenBySoundness()
+{
+    QFETCH(bool, keptWhole);
+    QFETCH(bool, stagedWhole);
+    const QString kept = QDir(defaultDataDir()).filePath(product() + "_09-05_07-03-2024.bak");
+    const QString staged = QDir(defaultDataDir()).filePath(".restore-Ab12Cd.db");
+    const auto make = [](const QString &path, const QString &name, bool whole) {
+        QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(path));
+        QStringList inserts;
+        for (int i = 0; i < 200; ++i)
+            inserts << QStringLiteral(
+                "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('%1', '%2')")
+                           .arg(name)
+                           .arg(i);
+        QVERIFY(runOnFile(path, inserts));
+        if (!whole) {
+            // As a kill leaves a copy being written: its first part only.
+            QFile f(path);
+            QVERIFY(f.resize(f.size() / 3));
+        }
+    };
+    make(kept, "Из копии", keptWhole);
+    make(staged, "Из восстановления", stagedWhole);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[path, age] : { std::pair { kept, 3600 }, std::pair { staged, 60 } }) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(now.addSecs(-age), QFileDevice::FileModificationTime));
+    }
+    const QByteArray keptBytes = lvtest::fileBytes(kept);
+    const QByteArray stagedBytes = lvtest::fileBytes(staged);
+
+    const QString expected = stagedWhole ? staged : keptWhole ? kept : QString();
+    ModalAnswerer answerer;
+    if (!expected.isEmpty())
+        answerer.expectMessageBox(QMessageBox::Open, "Открыть этот файл как реестр?");
+    QVERIFY(StartupQuestions::openRegister(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    if (expected.isEmpty()) {
+        // Nothing sound to offer: an empty register, the cut files left alone.
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.report()));
+        QCOMPARE(rows("SELECT COUNT(*) FROM ZelDocuments"), QStringList { "0" });
+    } else {
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY2(answerer.seen().first().text.contains(QDir::toNativeSeparators(expected)),
+            qPrintable(answerer.seen().first().text));
+        QCOMPARE(rows("SELECT COUNT(*), MIN(fio1) FROM ZelDocuments"),
+            QStringList {
+                QStringLiteral("200|") + (stagedWhole ? "Из восстановления" : "Из копии") });
+    }
+    QCOMPARE(lvtest::fileBytes(kept), keptBytes);
+    if (!stagedWhole)
+        QCOMPARE(lvtest::fileBytes(staged), stagedBytes);
+}
+
+// A restore cut between its steps leaves the kept ".bak" as a second name of
+// the register, and its staged copy beside it. The next start leaves the
+// register one name, so later writes change no "kept copy", and names the
+// staged copy for the log.
+void TestDatabase::secondNameOfTheRegisterIsRemoved()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    delete Database::query("INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Текущий', '1')");
+    const QString path = Database::databaseFilePath();
+    const QString copy = lvtest::isolatedRoot() + "/second-name-copy.db";
+    QVERIFY(Database::backup(copy));
+    const QString otherKept = QDir(defaultDataDir()).filePath(product() + "_01-01_01-01-2020.bak");
+    QVERIFY(QFile::copy(copy, otherKept));
+    lvtest::DatabaseFixture::reset();
+
+    const QString spare = QDir(defaultDataDir()).filePath(product() + "_10-00_18-12-2026.bak");
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(spare).constData()) == 0);
+    const QString staged = QDir(defaultDataDir()).filePath(".restore-Zx9Yw8.db");
+    QVERIFY(QFile::copy(copy, staged));
+
+    ModalAnswerer answerer;
+    QVERIFY(StartupQuestions::openRegister(true));
+    QVERIFY2(answerer.allAnswered() && answerer.seen().isEmpty(), qPrintable(answerer.report()));
+    QVERIFY(!QFileInfo::exists(spare));
+    QVERIFY(QFileInfo::exists(staged));
+    const QStringList notes = Database::takeOpeningNotes();
+    QCOMPARE(notes.size(), 2);
+    QVERIFY2(notes.first().startsWith(spare), qPrintable(notes.join('\n')));
+    QVERIFY2(notes.last().startsWith(staged), qPrintable(notes.join('\n')));
+    // A kept copy that is a file of its own stays.
+    QVERIFY(QFileInfo::exists(otherKept));
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_nlink), 1);
+    QCOMPARE(rows("SELECT fio1 FROM ZelDocuments"), QStringList { "Текущий" });
+}
+
+// A table planted under the name of the register's view would stand in for
+// the register on screen: the start says it cannot open the register and
+// leaves the file as it is.
+void TestDatabase::tableUnderAViewsNameIsReported()
+{
+    const QString path = defaultDbPath();
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(path));
+    QStringList inserts;
+    for (int i = 0; i < 30; ++i)
+        inserts << QStringLiteral(
+            "INSERT INTO ZelDocuments (fio1, regNumber) VALUES ('Ученик', '%1')")
+                       .arg(i);
+    QVERIFY(runOnFile(path, inserts));
+    const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
+    if (sqlite3.isEmpty())
+        QSKIP("sqlite3 is not installed");
+    QProcess plant;
+    plant.start(sqlite3,
+        { path,
+            "DROP VIEW ViewZelDocuments; CREATE TABLE ViewZelDocuments (zelId INTEGER, fio TEXT); "
+            "INSERT INTO ViewZelDocuments VALUES (1, 'Чужая строка');" });
+    QVERIFY(plant.waitForFinished(30000));
+    QCOMPARE(plant.exitCode(), 0);
+    const QStringList filesBefore = QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden);
+
+    ModalAnswerer answerer;
+    answerer.expectMessageBox(QMessageBox::Close, "Не удалось открыть реестр");
+    QVERIFY(!StartupQuestions::openRegister(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Ошибка"));
+    QVERIFY2(answerer.seen().first().text.contains(QDir::toNativeSeparators(path)),
+        qPrintable(answerer.seen().first().text));
+    QVERIFY(!Database::hasInstance());
+    // Nothing set aside or misplaced: the records and the planted table as
+    // they were.
+    QCOMPARE(QDir(defaultDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    QCOMPARE(valuesFromFile(path, "SELECT COUNT(*) FROM ZelDocuments"), QStringList { "30" });
+    QCOMPARE(
+        valuesFromFile(path, "SELECT fio FROM ViewZelDocuments"), QStringList { "Чужая строка" });
+}
+
+// A backup killed before its rename leaves its staged copy hidden beside
+// the destination; the next backup there removes it.
+void TestDatabase::backupRemovesTheStagedCopyOfAKilledOne()
+{
+    QVERIFY(lvtest::DatabaseFixture::freshDatabase());
+    const QString folder = lvtest::isolatedRoot() + "/backups";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    writeBytes(folder + "/.old-backup.db.Ab3xYz", "cut short");
+    writeBytes(folder + "/.old-backup.db.Ab3xYz-journal", "cut short");
+    writeBytes(folder + "/.other.db.Qw1234", "another file's");
+    writeBytes(folder + "/old-backup.db.txt", "the user's own");
+    QVERIFY(Database::backup(folder + "/old-backup.db"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ ".other.db.Qw1234", "old-backup.db", "old-backup.db.txt" }));
+}
+
 void TestDatabase::legacyIniMovesIntoVariables()
 {
     QVERIFY(lvtest::DatabaseFixture::freshDatabase());
@@ -1606,8 +1908,10 @@ void TestDatabase::versionNotice()
     {
         QDir().mkpath(settingsDir());
         QSettings user(QDir(settingsDir()).filePath("settings.ini"), QSettings::IniFormat);
-        if (!dataPath.isEmpty())
+        if (!dataPath.isEmpty()) {
             user.setValue(product() + "/dataPath", lvtest::isolatedRoot() + "/" + dataPath);
+            QDir().mkpath(lvtest::isolatedRoot() + "/" + dataPath);
+        }
         if (!lastVersion.isEmpty())
             user.setValue(product() + "/last_started_version", lastVersion);
     }

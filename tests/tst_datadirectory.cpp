@@ -10,6 +10,7 @@
 #include "producttypeinfo.h"
 #include "reportinfo.h"
 #include "reportlist.h"
+#include "startupquestions.h"
 #include "testenvironment.h"
 
 #include <QApplication>
@@ -18,10 +19,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>
@@ -131,6 +135,9 @@ private slots:
     void copyFailureKeepsDataPath_data();
     void copyFailureKeepsDataPath();
     void moveKeepsSourcesWhenSettingCannotBeWritten();
+    void moveWithTheSettingsDiskNearlyFull_data();
+    void moveWithTheSettingsDiskNearlyFull();
+    void startAfterTheSettingsLostTheFolder();
     void unwrittenDataPathIsPutBack_data();
     void unwrittenDataPathIsPutBack();
     void copyFromAFolderWithoutRegisterFails_data();
@@ -512,6 +519,135 @@ void TestDataDirectory::moveKeepsSourcesWhenSettingCannotBeWritten()
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it)
         QCOMPARE(lvtest::fileBytes(m_source + '/' + it.key()), it.value());
     QCOMPARE(surnamesIn(m_source + '/' + dbName()), kSurnames);
+}
+
+void TestDataDirectory::moveWithTheSettingsDiskNearlyFull_data()
+{
+    QTest::addColumn<int>("roomKiB");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("0 KiB left") << 0 << false;
+    QTest::newRow("4 KiB left") << 4 << false;
+    QTest::newRow("8 KiB left") << 8 << false;
+    QTest::newRow("room enough") << 64 << true;
+}
+
+// The settings file is the organisation's, other programs' groups in it, on
+// a disk of its own that is nearly full. Either the move is done and every
+// file and setting is whole, or it is refused and nothing is removed; either
+// way the next start opens the records.
+void TestDataDirectory::moveWithTheSettingsDiskNearlyFull()
+{
+    QFETCH(int, roomKiB);
+    QFETCH(bool, done);
+    const QString settingsDir = Database::settingsPath();
+    const QString settingsFile = Database::settings()->fileName();
+    QCOMPARE(QFileInfo(settingsFile).absolutePath(), settingsDir);
+    Database::settings()->sync();
+    if (QProcess::execute(
+            QStringLiteral("mount"), { "-t", "tmpfs", "-o", "size=256k", "tmpfs", settingsDir })
+        != 0)
+        QSKIP("this process cannot mount a small file system for the settings");
+    const auto unmount = qScopeGuard(
+        [&settingsDir] { QProcess::execute(QStringLiteral("umount"), { settingsDir }); });
+    {
+        QSettings shared(settingsFile, QSettings::IniFormat);
+        for (int i = 0; i < 200; ++i)
+            shared.setValue(QStringLiteral("OtherProgram/key%1").arg(i),
+                QStringLiteral("a value another program of the organisation keeps, %1").arg(i));
+        shared.setValue(QStringLiteral("LvZel/showBanner"), false);
+    }
+    const QByteArray settingsBefore = lvtest::fileBytes(settingsFile);
+    QVERIFY2(settingsBefore.size() > 8192, settingsBefore.constData());
+    {
+        // The rest of the disk taken, roomKiB left.
+        QStorageInfo disk(settingsDir);
+        QFile filler(settingsDir + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const qint64 fill = disk.bytesAvailable() - roomKiB * 1024;
+        QVERIFY(fill >= 0);
+        QCOMPARE(filler.write(QByteArray(int(fill), 'x')), fill);
+        QVERIFY(filler.flush());
+        disk.refresh();
+        QCOMPARE(disk.bytesAvailable(), qint64(roomKiB) * 1024);
+    }
+
+    const QString target = m_targets->filePath(QStringLiteral("moved"));
+    QVERIFY(QDir().mkpath(target));
+    PreferencesDialog *d = dialogWithPath(target);
+    ModalAnswerer answerer;
+    const QString notWritten
+        = QStringLiteral("Не удалось записать настройки в файл %1.").arg(settingsFile);
+    queue(answerer,
+        { { QMessageBox::Yes, kSure }, { QMessageBox::Ok, done ? kClosing : notWritten } });
+    QCOMPARE(runToEnd([d] { d->copyOrMoveData(true); }), 0);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seenTexts().last(), done ? kClosing : notWritten);
+
+    const QByteArray settingsAfter = lvtest::fileBytes(settingsFile);
+    if (!done) {
+        // Refused: the shared file as it was, every old file in its place.
+        QCOMPARE(settingsAfter, settingsBefore);
+        for (auto it = m_original.cbegin(); it != m_original.cend(); ++it)
+            QCOMPARE(lvtest::fileBytes(m_source + '/' + it.key()), it.value());
+        QCOMPARE(surnamesIn(m_source + '/' + dbName()), kSurnames);
+    } else {
+        // Done: the shared file whole with the folder added, the files moved.
+        QVERIFY(settingsAfter.size() > settingsBefore.size());
+        QCOMPARE(storedDataPath().toString(), target);
+        const QString copy = QDir::temp().filePath(QStringLiteral("shared-copy.ini"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(settingsFile, copy));
+        const QSettings shared(copy, QSettings::IniFormat);
+        QCOMPARE(shared.childKeys().size() + shared.childGroups().size(), 2);
+        QCOMPARE(shared.value(QStringLiteral("OtherProgram/key199")).toString(),
+            QStringLiteral("a value another program of the organisation keeps, 199"));
+        for (auto it = m_original.cbegin(); it != m_original.cend(); ++it) {
+            QCOMPARE(lvtest::fileBytes(target + '/' + it.key()), it.value());
+            QVERIFY(!QFileInfo::exists(m_source + '/' + it.key()));
+        }
+    }
+
+    // The next start, on the same disk.
+    lvtest::DatabaseFixture::reset();
+    answerer.clear();
+    QVERIFY(StartupQuestions::openRegister(true));
+    QVERIFY2(answerer.allAnswered() && answerer.seen().isEmpty(), qPrintable(answerer.report()));
+    QCOMPARE(Database::dataPath(), done ? target : m_source);
+    QCOMPARE(surnamesIn(Database::databaseFilePath()), kSurnames);
+    lvtest::DatabaseFixture::reset();
+}
+
+// A settings file emptied after a move (a later write on a full disk) has
+// lost the folder: the next start names the folder the data went to, and
+// Enter opens its records.
+void TestDataDirectory::startAfterTheSettingsLostTheFolder()
+{
+    const QString target = m_targets->filePath(QStringLiteral("moved"));
+    QVERIFY(QDir().mkpath(target));
+    PreferencesDialog *d = dialogWithPath(target);
+    ModalAnswerer answerer;
+    queue(answerer, { { QMessageBox::Yes, kSure }, { QMessageBox::Ok, kClosing } });
+    QCOMPARE(runToEnd([d] { d->copyOrMoveData(true); }), 0);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QVERIFY(!QFileInfo::exists(m_source + '/' + dbName()));
+
+    const QString settingsFile = Database::settings()->fileName();
+    lvtest::DatabaseFixture::reset();
+    {
+        QFile emptied(settingsFile);
+        QVERIFY(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    answerer.clear();
+    answerer.expectMessageBox(QMessageBox::Open, target);
+    QVERIFY(StartupQuestions::openRegister(true));
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(Database::dataPath(), target);
+    QCOMPARE(surnamesIn(Database::databaseFilePath()), kSurnames);
+    // No empty register was made in the default folder.
+    QVERIFY(!QFileInfo::exists(m_source + '/' + dbName()));
+    QCOMPARE(storedDataPath().toString(), target);
+    lvtest::DatabaseFixture::reset();
 }
 
 void TestDataDirectory::unwrittenDataPathIsPutBack_data()

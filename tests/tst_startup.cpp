@@ -19,14 +19,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -77,10 +81,13 @@ public:
 
     // With asUser, the program runs under that user id (through setpriv;
     // the caller must be root).
-    std::unique_ptr<QProcess> start(const QString &display = QString(), int asUser = -1) const
+    std::unique_ptr<QProcess> start(const QString &display = QString(), int asUser = -1,
+        const QString &program = kProgram) const
     {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(environment(display));
+        // Where a relative "dataPath" would land.
+        p->setWorkingDirectory(m_root);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
         if (asUser >= 0)
@@ -89,7 +96,7 @@ public:
                     QStringLiteral("--regid=%1").arg(asUser), QStringLiteral("--clear-groups"),
                     kProgram });
         else
-            p->start(kProgram, QStringList());
+            p->start(program, QStringList());
         return p;
     }
     QString root() const { return m_root; }
@@ -128,6 +135,36 @@ void stop(QProcess *p)
 
 using lvtest::XServer;
 
+// Holds a process stopped (SIGSTOP) while it lives, so that whatever it
+// writes is written either before the test looks or after: no guess at how
+// long it takes to settle.
+class Paused
+{
+public:
+    explicit Paused(qint64 pid)
+        : m_pid(pid)
+    {
+        if (::kill(pid_t(m_pid), SIGSTOP) != 0)
+            return;
+        // Stopped once /proc says so.
+        for (int i = 0; i < 1000 && !m_stopped; ++i) {
+            const QByteArray stat = lvtest::fileBytes(QStringLiteral("/proc/%1/stat").arg(m_pid));
+            const int end = stat.lastIndexOf(')');
+            m_stopped = end > 0 && stat.mid(end + 2, 1) == "T";
+            if (!m_stopped)
+                QThread::msleep(10);
+        }
+    }
+    ~Paused() { ::kill(pid_t(m_pid), SIGCONT); }
+    Paused(const Paused &) = delete;
+    Paused &operator=(const Paused &) = delete;
+    bool stopped() const { return m_stopped; }
+
+private:
+    qint64 m_pid;
+    bool m_stopped = false;
+};
+
 } // namespace
 
 class TestStartup : public QObject
@@ -146,6 +183,9 @@ private slots:
     void unreadableRegisterIsNotCalledBroken();
     void missingRegisterBesideAStagedCopyIsOffered();
     void secondCopyOnTheSameDataDirectoryIsRefused();
+    void dataFolderNotThereIsAskedAbout_data();
+    void missingSqlDriverIsNotCalledADamagedRegister();
+    void dataFolderNotThereIsAskedAbout();
 };
 
 void TestStartup::initTestCase()
@@ -209,7 +249,13 @@ void TestStartup::secondStartIsRefused()
     Sandbox box("second");
     auto first = box.start();
     QVERIFY2(box.waitUntilLogging(first.get()), "the first instance did not start");
-    QTest::qWait(1500); // let the first instance settle its own writes
+    // Its deferred start has stored the version it runs.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lvtest::fileBytes(box.settingsDir() + "/settings.ini").contains("last_started_version"),
+        30000);
+    // It writes nothing more while the second start is looked at.
+    const Paused held(first->processId());
+    QVERIFY(held.stopped());
 
     const QByteArray logBefore = lvtest::fileBytes(box.debugLog());
     const QByteArray dbBefore = lvtest::fileBytes(box.dbFile());
@@ -638,6 +684,124 @@ void TestStartup::secondCopyOnTheSameDataDirectoryIsRefused()
     QCOMPARE(lvtest::fileBytes(first.dbFile()), dbBefore);
     QCOMPARE(QDir(first.dataDir()).entryList({ "*.bak" }, QDir::Files), QStringList());
     stop(p.get());
+}
+
+void TestStartup::dataFolderNotThereIsAskedAbout_data()
+{
+    QTest::addColumn<QString>("folder"); // relative to the sandbox
+    QTest::addColumn<bool>("storedAbsolute");
+    QTest::newRow("a share that is not mounted") << "share/Данные" << true;
+    QTest::newRow("a relative path") << "rel/dir" << false;
+}
+
+// "dataPath" names a folder that is not there, or is no absolute path: the
+// program says so and creates nothing; "Выход" ends it, and "Повторить" once
+// the folder is back (or the setting names it in full) opens its register.
+void TestStartup::dataFolderNotThereIsAskedAbout()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, storedAbsolute);
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box(storedAbsolute ? "share" : "relative");
+    box.noTipsAtStart();
+    const QString where = box.root() + "/" + folder;
+    {
+        QSettings user(box.settingsDir() + "/settings.ini", QSettings::IniFormat);
+        user.setValue("LvZel/dataPath", storedAbsolute ? where : folder);
+    }
+    const auto nothingCreated = [&box, &where] {
+        return !QFileInfo::exists(where) && !QFileInfo::exists(QFileInfo(where).absolutePath())
+            && !QFileInfo::exists(box.dataDir()) && !QFileInfo::exists(box.debugLog());
+    };
+
+    auto p = box.start(x.readyDisplay());
+    QVERIFY(p->waitForStarted());
+    QString window = x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 30000);
+    QVERIFY2(!window.isEmpty(), "no box about the missing data folder");
+    QVERIFY(nothingCreated());
+    x.press(window, "Escape"); // "Выход"
+    QVERIFY2(p->waitForFinished(15000), "the box was not answered");
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    QVERIFY(nothingCreated());
+
+    auto again = box.start(x.readyDisplay());
+    QVERIFY(again->waitForStarted());
+    window = x.waitForWindow(again->processId(), QStringLiteral("Ошибка"), 30000);
+    QVERIFY2(!window.isEmpty(), "no box about the missing data folder");
+    QVERIFY(nothingCreated());
+    // The folder comes back (the share is mounted) with its register; a
+    // relative setting is written in full.
+    const QString db = where + "/LvZel.db";
+    if (!storedAbsolute) {
+        QSettings user(box.settingsDir() + "/settings.ini", QSettings::IniFormat);
+        user.setValue("LvZel/dataPath", where);
+    }
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(db));
+    {
+        QSqlDatabase fill = QSqlDatabase::addDatabase("QSQLITE", "fill-share");
+        fill.setDatabaseName(db);
+        QVERIFY(fill.open());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QSqlQuery(fill).exec(
+                QStringLiteral("INSERT INTO ZelDocuments (fio1) VALUES ('Ученик %1')").arg(i)));
+        fill.close();
+    }
+    QSqlDatabase::removeDatabase("fill-share");
+    x.press(window, "Return"); // "Повторить"
+    QVERIFY2(box.waitUntilLogging(again.get()), "the program did not go on after the retry");
+    QVERIFY(again->state() == QProcess::Running);
+    stop(again.get());
+    QCOMPARE(recordCount(db), 3);
+    // No register in the default folder: Enter took the folder named.
+    QVERIFY(!QFileInfo::exists(box.dbFile()));
+    QVERIFY(QFileInfo::exists(where + "/LvZel.lock"));
+    QCOMPARE(QDir(where).entryList({ "*.bak" }, QDir::Files), QStringList());
+}
+
+// A broken installation (the SQLite driver missing) cannot open the
+// register, but says nothing about the file: the cannot-open box, never the
+// damaged-register question, and nothing renamed.
+void TestStartup::missingSqlDriverIsNotCalledADamagedRegister()
+{
+    XServer x;
+    if (!x.ok())
+        QSKIP(qPrintable(x.reason()));
+    Sandbox box("nodriver");
+    box.noTipsAtStart();
+    QVERIFY(QDir().mkpath(box.dataDir()));
+    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(box.dbFile()));
+    const QByteArray before = lvtest::fileBytes(box.dbFile());
+    const QStringList filesBefore = QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden);
+
+    // The program as installed, but its plugins folder lacks the SQL drivers.
+    const QString install = box.root() + "/install";
+    const QString plugins = install + "/plugins";
+    QVERIFY(QDir().mkpath(plugins));
+    const QDir system(QLibraryInfo::location(QLibraryInfo::PluginsPath));
+    for (const QString &kind : system.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (kind != QLatin1String("sqldrivers"))
+            QVERIFY(QFile::link(system.filePath(kind), plugins + "/" + kind));
+    const QString program = install + "/LvZel";
+    QVERIFY(QFile::copy(kProgram, program));
+    {
+        QFile conf(install + "/qt.conf");
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[Paths]\nPlugins=" + QFile::encodeName(plugins) + "\n");
+    }
+
+    auto p = box.start(x.readyDisplay(), -1, program);
+    QVERIFY(p->waitForStarted());
+    const QString window = x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 30000);
+    QVERIFY2(!window.isEmpty(), "no box about the register that cannot be opened");
+    QVERIFY(x.waitForWindow(p->processId(), QStringLiteral("Внимание!"), 300).isEmpty());
+    x.press(window, "Escape"); // "Выход"
+    QVERIFY2(p->waitForFinished(15000), "the box was not answered");
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(lvtest::fileBytes(box.dbFile()), before);
+    QCOMPARE(QDir(box.dataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
 LV_TEST_MAIN(TestStartup)

@@ -12,6 +12,10 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 QString defaultDataDirectory()
 {
     return DataPaths::defaultDataDirectory(
@@ -81,6 +85,11 @@ bool copyDataFile(const QString &source, const QString &target, QString *error)
             return false;
         }
     }
+#ifdef Q_OS_UNIX
+    // On the disk before a move removes the source.
+    if (out.flush())
+        ::fsync(out.handle());
+#endif
     return commitSaveFile(out, error);
 }
 

@@ -9,6 +9,7 @@
 #include "messagebox.h"
 #include "producttypeinfo.h"
 #include "proxysettings.h"
+#include "settingsfile.h"
 #include "spellchecker.h"
 
 #include <QCoreApplication>
@@ -249,24 +250,26 @@ bool PreferencesDialog::checkDataDirectory(const QString &path)
 
 bool PreferencesDialog::writeDataPath(const QString &path)
 {
-    // Written through a settings object of its own, which shares what the
-    // program's store holds of the file: the store's status keeps the first
-    // error it met for the whole run, so it could not tell a later success.
-    QSettings settings(Database::settings()->fileName(), QSettings::IniFormat);
-    const QVariant previous = settings.value(dataPathKey());
-    settings.setValue(dataPathKey(), path);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        // A failed write stays pending and the next sync of any setting
-        // would write it: the folder the clerk was told is not set would be
-        // used from the next start.
-        if (previous.isValid())
-            settings.setValue(dataPathKey(), previous);
-        else
-            settings.remove(dataPathKey());
-        LV_LOG << "cannot write" << settings.fileName();
-        tell(QStringLiteral("Не удалось записать настройки в файл %1.").arg(settings.fileName()));
+    // Written around the program's store, never through it: QSettings says
+    // NoError when its last write to a full disk failed and left the shared
+    // file empty or cut, and a failed write would stay pending in it for
+    // the next sync of any setting. The file is known to hold the folder
+    // (read back) before anything else happens.
+    const QString file = Database::settings()->fileName();
+    QString error;
+    if (!SettingsFile::writeValue(file, dataPathKey(), path, &error)) {
+        LV_LOG << "cannot write" << file << error;
+        tell(QStringLiteral("Не удалось записать настройки в файл %1.").arg(file));
         return false;
+    }
+    // Should the settings file lose the folder later (emptied on a full
+    // disk), the next start learns from the default folder where the data
+    // went instead of starting an empty register.
+    if (!DataPaths::writeRelocationNote(defaultDataDirectory(), path, &error)) {
+        LV_LOG << "cannot note the data folder in" << defaultDataDirectory() << error;
+        m_relocationNoted = false;
+    } else {
+        m_relocationNoted = true;
     }
     return true;
 }
@@ -346,7 +349,8 @@ void PreferencesDialog::copyOrMoveData(bool move)
                 continue;
         }
         QString error;
-        if (copyDataFile(source, destination, &error)) {
+        if (copyDataFile(source, destination, &error)
+            && QFileInfo(destination).size() == QFileInfo(source).size()) {
             copiedSources << source;
         } else {
             LV_LOG << "cannot copy" << source << "to" << destination << error;
@@ -365,7 +369,12 @@ void PreferencesDialog::copyOrMoveData(bool move)
         QCoreApplication::exit(0);
         return;
     }
-    if (move) {
+    // The old files go only once the note that names the new folder is on
+    // the disk too: without it a settings file emptied later would leave
+    // the records in a folder nothing names.
+    if (move && !m_relocationNoted)
+        LV_LOG << "the old files are kept:" << copiedSources;
+    if (move && m_relocationNoted) {
         for (const QString &source : qAsConst(copiedSources)) {
             if (!QFile::remove(source))
                 LV_LOG << "cannot remove" << source;

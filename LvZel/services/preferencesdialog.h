@@ -61,6 +61,8 @@ private:
     Ui::PreferencesDialog *ui;
     // Copy of the installation's scramble key; empty when it is missing.
     QString m_passwordKey;
+    // Whether the last writeDataPath() also left the note naming the folder.
+    bool m_relocationNoted = false;
     // The stored password could not be read (no key, or another key's).
     bool m_storedPasswordUnread = false;
     QString m_currentDataDirectory;

@@ -5,6 +5,7 @@
 #include "producttypeinfo.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -56,11 +57,71 @@ bool allowReplacement(const OpenResult &result)
         == QMessageBox::Ok;
 }
 
+// Retry: read the settings and look again; No: the default folder for this
+// run; Cancel: exit.
+QMessageBox::StandardButton askAboutMissingFolder(const QString &folder)
+{
+    return MessageBox::choose(nullptr, QMessageBox::Warning, QStringLiteral("Ошибка"),
+        QStringLiteral("Папка данных %1 не найдена.\nПодключите её (сетевой диск, флешку) и "
+                       "нажмите «Повторить» или откройте папку данных по умолчанию %2.")
+            .arg(native(folder), native(Database::defaultDataFolder())),
+        { { QMessageBox::Retry, QStringLiteral("Повторить") },
+            { QMessageBox::No, QStringLiteral("Папка по умолчанию") },
+            { QMessageBox::Cancel, QStringLiteral("Выход") } },
+        QMessageBox::Retry, QMessageBox::Cancel);
+}
+
+// Open: the folder the data went to; No: the default folder for this run;
+// Cancel: exit.
+QMessageBox::StandardButton askAboutUnnamedFolder(const QString &folder)
+{
+    return MessageBox::choose(nullptr, QMessageBox::Warning, QStringLiteral("Внимание!"),
+        QStringLiteral("В настройках программы не указана папка данных, но данные были "
+                       "перенесены в папку %1.\nОткрыть данные из этой папки?")
+            .arg(native(folder)),
+        { { QMessageBox::Open, QStringLiteral("Открыть эту папку") },
+            { QMessageBox::No, QStringLiteral("Папка по умолчанию") },
+            { QMessageBox::Cancel, QStringLiteral("Выход") } },
+        QMessageBox::Open, QMessageBox::Cancel);
+}
+
 } // namespace
+
+bool StartupQuestions::settleDataFolder()
+{
+    for (;;) {
+        const Database::DataFolderIssue issue = Database::dataFolderIssue();
+        if (issue == Database::DataFolderIssue::None)
+            return true;
+        const QString folder = Database::dataFolderInQuestion();
+        const QMessageBox::StandardButton answer = issue == Database::DataFolderIssue::Unnamed
+            ? askAboutUnnamedFolder(folder)
+            : askAboutMissingFolder(folder);
+        switch (answer) {
+        case QMessageBox::Retry:
+            Database::forgetPaths();
+            break;
+        case QMessageBox::Open:
+            // Stored again, so the question does not come back; a folder
+            // that has gone meanwhile is asked about as a missing one.
+            Database::adoptDataFolder(folder);
+            if (!QFileInfo(folder).isDir())
+                Database::forgetPaths();
+            break;
+        case QMessageBox::No:
+            Database::useDataFolder(QString());
+            break;
+        default:
+            return false;
+        }
+    }
+}
 
 bool StartupQuestions::openRegister(bool checkStructure)
 {
     s_leftBusy = false;
+    if (!settleDataFolder())
+        return false;
     OpenResult result = Database::open(checkStructure);
     for (;;) {
         switch (result.state) {

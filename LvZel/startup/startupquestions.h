@@ -21,6 +21,13 @@ public:
     // exit or refused the replacement, or a file could not be moved; no
     // object exists then and the file is untouched.
     static bool openRegister(bool checkStructure = true);
+    // Before anything is made in the data folder: when the settings name a
+    // folder that is not there (a share not mounted, a relative path) or
+    // lost the folder the data were moved to, asks whether to try again,
+    // take the default folder (or the one the data went to) or exit. True
+    // once a folder is settled; false when the user chose to exit. Nothing
+    // is created until the user chose. openRegister() asks this first.
+    static bool settleDataFolder();
     // Whether the last openRegister() ended because the register was held
     // by another process and the user chose to exit (the program then ends
     // with 2; any other refusal with 0).

@@ -3,6 +3,7 @@
 #include "databaseschema.h"
 #include "datapaths.h"
 #include "lvlog.h"
+#include "settingsfile.h"
 #include "valuecounts.h"
 #include "wellformedtext.h"
 
@@ -38,6 +39,11 @@ QString s_settingsPath;
 QSettings *s_userStore = nullptr;
 QSettings *s_productStore = nullptr;
 QSettings *s_dataStore = nullptr;
+Database::DataFolderIssue s_dataFolderIssue = Database::DataFolderIssue::None;
+QString s_dataFolderInQuestion;
+// The folder chosen for this run at start-up (empty: the default one).
+bool s_dataFolderChosen = false;
+QString s_chosenDataFolder;
 
 QString product()
 {
@@ -158,19 +164,62 @@ bool keepCopy(const QString &path, const QString &copy)
     return false;
 }
 
+QFileInfoList stagedCopies(const QString &folder)
+{
+    return QDir(folder).entryInfoList(
+        { QStringLiteral(".restore-*.db") }, QDir::Files | QDir::Hidden, QDir::Time);
+}
+
+QFileInfoList keptCopies(const QString &folder, const QString &product)
+{
+    return QDir(folder).entryInfoList(
+        { product + QStringLiteral("_*.bak") }, QDir::Files | QDir::Hidden, QDir::Time);
+}
+
 // What a restore or a replacement that was cut short may have left beside a
-// missing register: a staged copy or a replaced file, the newest first; empty
-// files are no register.
+// missing register: a staged copy or a replaced file, the newest that passes
+// the structure check. A newer file cut short by a kill is no candidate and
+// stays where it is.
 QString leftoverRegister(const QString &folder, const QString &product)
 {
-    const QFileInfoList found = QDir(folder).entryInfoList(
-        { QStringLiteral(".restore-*.db"), product + QStringLiteral("_*.bak") },
-        QDir::Files | QDir::Hidden, QDir::Time);
-    for (const QFileInfo &file : found)
-        if (file.size() > 0)
+    QFileInfoList found = stagedCopies(folder) + keptCopies(folder, product);
+    std::stable_sort(found.begin(), found.end(),
+        [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
+    for (const QFileInfo &file : found) {
+        if (file.size() <= 0)
+            continue;
+        if (DatabaseSchema::isWhole(file.absoluteFilePath())
+            && DatabaseSchema::checkFile(file.absoluteFilePath()))
             return file.absoluteFilePath();
+        LV_LOG << "not offered as the register, fails the structure check:"
+               << file.absoluteFilePath();
+    }
     return QString();
 }
+
+// A restore cut between its steps leaves the kept ".bak" as a second name of
+// the register it was to replace: every later write would change the "kept
+// copy" too, so the spare name goes (it holds nothing the register does
+// not). Staged copies beside the register stay (one may be all that is left
+// of a restore's source) and are named for the debug log.
+QStringList tidyAfterCutRestore(const QString &folder, const QString &product, const QString &path)
+{
+    QStringList notes;
+    for (const QFileInfo &kept : keptCopies(folder, product)) {
+        if (!DataPaths::isSameFile(kept.absoluteFilePath(), path))
+            continue;
+        const bool removed = QFile::remove(kept.absoluteFilePath());
+        notes << QStringLiteral("%1 was a second name of the register: %2")
+                     .arg(kept.absoluteFilePath(),
+                         removed ? QStringLiteral("removed") : QStringLiteral("cannot remove"));
+    }
+    for (const QFileInfo &staged : stagedCopies(folder))
+        notes << QStringLiteral("%1 is the staged copy of a restore that did not finish; kept")
+                     .arg(staged.absoluteFilePath());
+    return notes;
+}
+
+QStringList s_openingNotes;
 
 // Puts a leftover in the register's place: a staged copy by its name, a kept
 // ".bak" as a copy, so that the kept file stays.
@@ -245,12 +294,35 @@ void Database::initPaths()
 
     s_userStore = new QSettings(userStoreFile(), QSettings::IniFormat);
     s_userStore->beginGroup(product());
-    QString data = s_userStore->value(QStringLiteral("dataPath"), QString()).toString();
+    const QString stored = s_userStore->value(QStringLiteral("dataPath"), QString()).toString();
     s_userStore->endGroup();
+    const QString defaultDir = DataPaths::defaultDataDirectory(organization, product());
+    s_dataFolderIssue = DataFolderIssue::None;
+    s_dataFolderInQuestion.clear();
+    QString data = stored;
+    if (s_dataFolderChosen) {
+        data = s_chosenDataFolder;
+    } else if (!stored.isEmpty()) {
+        // Created here, a folder on a share that is not mounted would start
+        // an empty register that hides the real one once it is.
+        if (QDir::isRelativePath(stored))
+            s_dataFolderIssue = DataFolderIssue::NotAbsolute;
+        else if (!QFileInfo(stored).isDir())
+            s_dataFolderIssue = DataFolderIssue::Missing;
+        if (s_dataFolderIssue != DataFolderIssue::None)
+            s_dataFolderInQuestion = stored;
+    } else {
+        const QString relocated = DataPaths::relocatedDataFolder(defaultDir);
+        if (!relocated.isEmpty()) {
+            s_dataFolderIssue = DataFolderIssue::Unnamed;
+            s_dataFolderInQuestion = relocated;
+        }
+    }
     if (data.isEmpty())
-        data = DataPaths::defaultDataDirectory(organization, product());
+        data = defaultDir;
     s_dataPath = QDir(data).absolutePath();
-    DataPaths::makePrivateDirectory(s_dataPath);
+    if (s_dataFolderIssue == DataFolderIssue::None)
+        DataPaths::makePrivateDirectory(s_dataPath);
     s_pathsResolved = true;
 
     s_productStore = new QSettings(legacyIniPath(), QSettings::IniFormat);
@@ -299,6 +371,55 @@ QSettings *Database::productSettings()
     return s_productStore;
 }
 
+Database::DataFolderIssue Database::dataFolderIssue()
+{
+    initPaths();
+    return s_dataFolderIssue;
+}
+
+QString Database::dataFolderInQuestion()
+{
+    initPaths();
+    return s_dataFolderInQuestion;
+}
+
+void Database::useDataFolder(const QString &folder)
+{
+    if (s_instance)
+        return;
+    forgetPaths();
+    s_dataFolderChosen = true;
+    s_chosenDataFolder = folder;
+    initPaths();
+}
+
+bool Database::adoptDataFolder(const QString &folder)
+{
+    if (s_instance)
+        return false;
+    initPaths();
+    QString error;
+    const bool written = SettingsFile::writeValue(
+        userStoreFile(), product() + QStringLiteral("/dataPath"), folder, &error);
+    if (!written)
+        LV_LOG << "cannot write" << userStoreFile() << error;
+    useDataFolder(folder);
+    return written;
+}
+
+QString Database::defaultDataFolder()
+{
+    return QDir(DataPaths::defaultDataDirectory(DataPaths::organizationName(), product()))
+        .absolutePath();
+}
+
+QStringList Database::takeOpeningNotes()
+{
+    QStringList notes;
+    notes.swap(s_openingNotes);
+    return notes;
+}
+
 void Database::forgetPaths()
 {
     if (s_instance)
@@ -307,6 +428,9 @@ void Database::forgetPaths()
     s_dataPath.clear();
     s_settingsPath.clear();
     s_pathsResolved = false;
+    s_dataFolderChosen = false;
+    s_chosenDataFolder.clear();
+    s_openingNotes.clear();
 }
 
 OpenResult Database::open(bool checkStructure)
@@ -321,11 +445,20 @@ OpenResult Database::open(bool checkStructure)
         return result;
     }
     LV_LOG << result.path;
+    // Nothing is created in a folder the settings do not lead to as they
+    // stand: the start-up asks first (Database::dataFolderIssue()).
+    if (s_dataFolderIssue != DataFolderIssue::None) {
+        result.state = OpenResult::CannotOpen;
+        result.error = QStringLiteral("папка данных %1 не найдена")
+                           .arg(QDir::toNativeSeparators(s_dataFolderInQuestion));
+        return result;
+    }
 
     const auto state = checkStructure ? DatabaseSchema::inspectFile(result.path, &result.error)
                                       : DatabaseSchema::FileState::Passed;
     switch (state) {
     case DatabaseSchema::FileState::Passed:
+        s_openingNotes << tidyAfterCutRestore(dataPath(), product(), result.path);
         return connect();
     // A file that another copy of the program or another program holds is
     // in use, not broken: it is never set aside or replaced.
@@ -416,8 +549,23 @@ OpenResult Database::connect()
         result.state = OpenResult::Busy;
         return result;
     }
+    if (result.state != OpenResult::NotConnected) {
+        // Without its views the register would show whatever else stands
+        // under their names (a table planted there): it is not opened. A
+        // register that takes no writes keeps the views it has.
+        QString viewError;
+        if (!DatabaseSchema::createViews(db->m_db, &viewError)
+            && !DatabaseSchema::hasViews(db->m_db)) {
+            LV_LOG << "the register's views cannot be made:" << viewError;
+            db->m_db.close();
+            delete db;
+            result.state = OpenResult::CannotOpen;
+            result.error = viewError.isEmpty() ? QStringLiteral("представления реестра не созданы")
+                                               : viewError;
+            return result;
+        }
+    }
     s_instance = db;
-    createViews();
     if (result.state != OpenResult::NotConnected)
         result.state = isWritable() ? OpenResult::Opened : OpenResult::ReadOnly;
     return result;
@@ -526,9 +674,9 @@ bool Database::migrate()
     return DatabaseSchema::migrate(connection());
 }
 
-bool Database::createViews()
+bool Database::createViews(QString *error)
 {
-    return DatabaseSchema::createViews(connection());
+    return DatabaseSchema::createViews(connection(), error);
 }
 
 // ---------------------------------------------------------------------------
@@ -646,6 +794,16 @@ bool Database::backup(const QString &destination)
     } else if (target.exists() && !target.isFile()) {
         LV_LOG << "Database::backup(" << destination << ") is not a regular file";
     } else {
+        // A backup killed before its rename left its staged copy hidden
+        // beside the destination: it goes now.
+        const QStringList stale
+            = QDir(target.absolutePath())
+                  .entryList({ QLatin1Char('.') + target.fileName() + QStringLiteral(".??????*") },
+                      QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : stale) {
+            const QString leftover = QDir(target.absolutePath()).filePath(name);
+            LV_LOG << "Database::backup removes" << leftover << QFile::remove(leftover);
+        }
         // A consistent copy into a new file beside the destination, which
         // then takes the destination's name in one step.
         QTemporaryFile staged(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.')

@@ -42,6 +42,10 @@ public:
     static OpenResult takeLeftover(const QString &leftover, bool checkStructure = true);
     // After Leftover: opens a new empty register; the leftover stays.
     static OpenResult startEmpty();
+    // What opening found and tidied beside the register (a second name of
+    // it removed, a staged copy kept), for the debug log once it is in
+    // place; emptied by the call.
+    static QStringList takeOpeningNotes();
     // open() as a yes or no: whether the object exists after; a later call
     // does nothing. Nobody is asked; the start-up asks (it calls open() and
     // the steps above).
@@ -56,8 +60,37 @@ public:
     static void destroyInstance();
 
     // Resolves both directories, creates them when missing, and creates the
-    // three settings stores. Runs once per process (see forgetPaths()).
+    // three settings stores. Runs once per process (see forgetPaths()). A
+    // data folder the settings name but that cannot be used as it stands
+    // (see DataFolderIssue) is not created: the start-up asks first.
     static void initPaths();
+
+    // Why the data folder the settings lead to is no place to start in yet.
+    enum class DataFolderIssue {
+        None,
+        // "dataPath" names a folder that does not exist (a share or a stick
+        // that is not mounted).
+        Missing,
+        // "dataPath" is no absolute path.
+        NotAbsolute,
+        // No "dataPath" is stored, but the data were moved to another folder
+        // (the default folder holds a note naming it): the settings file
+        // lost the setting.
+        Unnamed,
+    };
+    static DataFolderIssue dataFolderIssue();
+    // The folder the issue is about: the stored "dataPath", or the folder
+    // the note names.
+    static QString dataFolderInQuestion();
+    // For this run only, uses folder as the data directory (empty: the
+    // default one), whatever the settings say. Only when no object exists.
+    static void useDataFolder(const QString &folder);
+    // Stores folder as "dataPath" (checked on the disk) and uses it. False
+    // when the setting could not be written; the folder is used all the
+    // same for this run.
+    static bool adoptDataFolder(const QString &folder);
+    // The data directory used when the settings name none (absolute).
+    static QString defaultDataFolder();
     // The data directory (absolute): "dataPath" of the user store, or the
     // default data directory (DataPaths::defaultDataDirectory()).
     static QString dataPath();
@@ -95,8 +128,9 @@ public:
 
     // Adds missing columns and rebuilds ZelFrdo (default connection).
     static bool migrate();
-    // Drops and recreates the three views (default connection).
-    static bool createViews();
+    // Drops and recreates the three views (default connection); the first
+    // failure's words in *error.
+    static bool createViews(QString *error = nullptr);
 
     // The shared model of a table or view (exact, case-sensitive name): the
     // same object for every caller; not selected, filtered or sorted here.

@@ -194,7 +194,7 @@ bool DatabaseSchema::probe(QSqlDatabase db, QString *failedStatement, QSqlError 
     return true;
 }
 
-bool DatabaseSchema::createViews(QSqlDatabase db)
+bool DatabaseSchema::createViews(QSqlDatabase db, QString *error)
 {
     bool ok = true;
     const QStringList statements = SqlScript::statements(QStringLiteral(":/views.sql"), false);
@@ -206,12 +206,24 @@ bool DatabaseSchema::createViews(QSqlDatabase db)
         QSqlQuery q(db);
         if (!q.exec(statement)) {
             LV_LOG << "SQL ERROR" << q.lastError().text() << statement;
+            if (ok && error)
+                *error = q.lastError().text();
             ok = false;
         }
     }
     if (transaction.isActive() && !transaction.commit())
         ok = false;
     return ok && !statements.isEmpty();
+}
+
+bool DatabaseSchema::hasViews(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name IN "
+                               "('ViewZelDocuments', 'ViewZelDetails', 'ViewZelCertificates')"))
+        || !q.next())
+        return false;
+    return q.value(0).toInt() == 3;
 }
 
 bool DatabaseSchema::createVariables(QSqlDatabase db)
@@ -232,8 +244,10 @@ DatabaseSchema::FileState DatabaseSchema::stateOf(const QSqlError &error)
     // primary one in its low byte.
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    // No code of SQLite's own: the driver could not be loaded or the
+    // connection not made, which says nothing about the file.
     if (!ok)
-        return FileState::Failed;
+        return FileState::Unreadable;
     switch (code) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
@@ -291,7 +305,12 @@ DatabaseSchema::FileState DatabaseSchema::inspectFile(const QString &path, QStri
         if (!probe(db, &failed, &error)) {
             run(db, QStringLiteral("ROLLBACK"), "SQL ERROR");
             LV_LOG << "checkDbStructure(" << path << ") table wrong format" << failed;
-            return failure(error);
+            // A probe that failed is a failed structure check, unless SQLite
+            // says the file is in use or out of reach.
+            const FileState state = failure(error);
+            return state == FileState::Busy || !error.nativeErrorCode().isEmpty()
+                ? state
+                : FileState::Failed;
         }
         ok = runStatement(db, QStringLiteral("COMMIT"), &error);
         if (!ok) {
@@ -306,6 +325,23 @@ DatabaseSchema::FileState DatabaseSchema::inspectFile(const QString &path, QStri
 bool DatabaseSchema::checkFile(const QString &path)
 {
     return inspectFile(path) == FileState::Passed;
+}
+
+bool DatabaseSchema::isWhole(const QString &path)
+{
+    PrivateConnection connection(path);
+    QSqlDatabase db = connection.db();
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs));
+    if (!db.open())
+        return false;
+    QSqlQuery q(db);
+    const bool whole = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next()
+        && q.value(0).toString() == QLatin1String("ok");
+    if (!whole)
+        LV_LOG << "quick_check(" << path << ")"
+               << (q.isValid() ? q.value(0).toString() : q.lastError().text());
+    return whole;
 }
 
 bool DatabaseSchema::isHeldElsewhere(const QString &path)

@@ -30,8 +30,13 @@ public:
     static bool probe(
         QSqlDatabase db, QString *failedStatement = nullptr, QSqlError *error = nullptr);
 
-    // Drops and recreates the three views; failing statements are logged.
-    static bool createViews(QSqlDatabase db);
+    // Drops and recreates the three views; failing statements are logged,
+    // the first one's error goes to *error.
+    static bool createViews(QSqlDatabase db, QString *error = nullptr);
+
+    // Whether each of the three views stands as a view (not a table planted
+    // under its name, not missing).
+    static bool hasViews(QSqlDatabase db);
 
     // CREATE TABLE IF NOT EXISTS Variables.
     static bool createVariables(QSqlDatabase db);
@@ -53,9 +58,10 @@ public:
 
     // What an error met while opening or checking a file says about it: Busy
     // for a file in use, Unreadable for a fault of the place (locking, I/O,
-    // permissions, a full disk), Failed for a file SQLite calls damaged or
-    // one that fails the structure check (an error without SQLite's code
-    // included). Classified by SQLite's primary result code.
+    // permissions, a full disk, and an error without SQLite's code: a
+    // missing driver, a broken installation), Failed for a file SQLite calls
+    // damaged or one that fails the structure check. Classified by SQLite's
+    // primary result code.
     static FileState stateOf(const QSqlError &error);
 
     // Opens the file at path on a connection of its own, in exclusive
@@ -69,6 +75,10 @@ public:
     static FileState inspectFile(const QString &path, QString *errorText = nullptr);
     // inspectFile() == Passed.
     static bool checkFile(const QString &path);
+    // Whether every page of the file reads as SQLite wrote it (its quick
+    // check, read only): a copy cut short by a kill may pass the probes,
+    // which read only the first rows.
+    static bool isWhole(const QString &path);
     // Whether another process or connection holds a lock on the file now
     // (within BusyWaitMs). A missing file is not busy.
     static bool isHeldElsewhere(const QString &path);

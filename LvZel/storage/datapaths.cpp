@@ -1,5 +1,7 @@
 #include "datapaths.h"
 
+#include "savefilecommit.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -67,6 +69,47 @@ bool DataPaths::isSameFile(const QString &a, const QString &b)
         || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QString DataPaths::relocationNotePath(const QString &defaultDir)
+{
+    return QDir(defaultDir).filePath(applicationName() + QStringLiteral(".datapath"));
+}
+
+QString DataPaths::relocatedDataFolder(const QString &defaultDir)
+{
+    QFile note(relocationNotePath(defaultDir));
+    if (!note.open(QIODevice::ReadOnly))
+        return QString();
+    const QString folder = QString::fromUtf8(note.readAll()).trimmed();
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return QString();
+    const QString absolute = QDir::cleanPath(folder);
+    if (absolute == QDir::cleanPath(QDir(defaultDir).absolutePath())
+        || isSameFile(absolute, defaultDir))
+        return QString();
+    return absolute;
+}
+
+bool DataPaths::writeRelocationNote(
+    const QString &defaultDir, const QString &folder, QString *error)
+{
+    const QString note = relocationNotePath(defaultDir);
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    if (absolute == QDir::cleanPath(QDir(defaultDir).absolutePath())
+        || isSameFile(absolute, defaultDir)) {
+        if (!QFileInfo::exists(note) || QFile::remove(note))
+            return true;
+        if (error)
+            *error = QStringLiteral("cannot remove %1").arg(note);
+        return false;
+    }
+    if (!QFileInfo(defaultDir).isDir() && !makePrivateDirectory(defaultDir)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(defaultDir);
+        return false;
+    }
+    return writeWholeFile(note, absolute.toUtf8() + '\n', error);
 }
 
 bool DataPaths::makePrivateDirectory(const QString &path)

@@ -34,6 +34,19 @@ public:
     // Whether two paths name the same existing file (links followed).
     static bool isSameFile(const QString &a, const QString &b);
 
+    // The note in the default data directory that names the folder the
+    // data went to when the user chose another one: a settings file that
+    // lost "dataPath" (emptied on a full disk) would otherwise send the next
+    // start to the default folder as if it were the first.
+    static QString relocationNotePath(const QString &defaultDir);
+    // The folder the note names, absolute; empty without a note or when it
+    // names the default folder itself.
+    static QString relocatedDataFolder(const QString &defaultDir);
+    // Makes the note name folder (the default folder itself: no note), written
+    // whole or not at all. False with the reason in *error.
+    static bool writeRelocationNote(
+        const QString &defaultDir, const QString &folder, QString *error = nullptr);
+
     // Creates a missing folder (and its missing parents, as usual) whose
     // last level only its owner may enter (0700), whatever the umask. An
     // existing folder is left as it is. True when the folder exists after.

@@ -28,8 +28,10 @@ Database *DatabaseFixture::freshDatabase()
     const QString settings = DataPaths::settingsDirectory(organization, product);
     QFile::remove(QDir(settings).filePath(QStringLiteral("settings.ini")));
     const QString data = DataPaths::defaultDataDirectory(organization, product);
+    // The note of an earlier test's move too: without "dataPath" it would
+    // send the start to that folder.
     for (const QString &name : { product + QStringLiteral(".db"), QStringLiteral("settings.ini"),
-             product + QStringLiteral(".ini") })
+             product + QStringLiteral(".ini"), product + QStringLiteral(".datapath") })
         QFile::remove(QDir(data).filePath(name));
     // Kept and staged registers too: beside a missing register the start
     // would ask about them.
