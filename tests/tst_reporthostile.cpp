@@ -445,8 +445,10 @@ void TestReportHostile::manyFieldsStayWithinTheBudget()
                                   manyFields(qrs, length, sameText)))
                     .toJson(QJsonDocument::Compact));
     }
-    // The process's peak while it loads and paints the page.
+    // The process's peak while it loads and paints the page, above what it
+    // held before (a sanitizer build starts far higher).
     const bool peakKnown = lvtest::resetPeakRss();
+    const double heldBefore = lvtest::peakRssSinceResetMiB();
     ReportPage page;
     QVERIFY(page.loadFromFile(path));
     QCOMPARE(page.fields.size(), texts + qrs);
@@ -492,10 +494,10 @@ void TestReportHostile::manyFieldsStayWithinTheBudget()
 
     // Under 100 MiB, beyond the fields' own texts (two bytes a character:
     // 20,000 QR codes of 1,000 characters hold 38 MiB of them).
-    if (peakKnown) {
+    if (peakKnown && !lvtest::underAddressSanitizer()) {
         const double ownTexts = double(fields) * length * 2 / (1024 * 1024);
-        const double peak = lvtest::peakRssSinceResetMiB();
-        QVERIFY2(peak - ownTexts < 100, qPrintable(QStringLiteral("%1 MiB").arg(peak)));
+        const double peak = lvtest::peakRssSinceResetMiB() - heldBefore;
+        QVERIFY2(peak - ownTexts < 100, qPrintable(QStringLiteral("+%1 MiB").arg(peak)));
     }
 
     // A second pass is the same.

@@ -30,6 +30,23 @@ inline bool resetPeakRss()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
+// AddressSanitizer pads every allocation and keeps freed memory in
+// quarantine: a bound on the memory a step takes means nothing under it.
+constexpr bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 inline double peakRssSinceResetMiB()
 {
     QFile f(QStringLiteral("/proc/self/status"));
