@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -222,18 +223,34 @@ int main(int argc, char **argv)
 
     const double floorOff = floorRate(false, "floor: QPainter, one reused printer, background off");
 
+    // A batch of 40 jobs takes about a second, which the load of a shared
+    // machine moves by a third from one to the next: the floor and the
+    // batch run in turns, three times, and their medians are set side by
+    // side. The pictures are decoded before (by the print dialog's preview,
+    // as the clerk picks the kind); the first print of a run, which decodes
+    // them itself, follows once.
+    const auto floorAndBatch = [&](const char *floorLabel, const char *batchLabel) {
+        QVector<double> floors, batches;
+        for (int round = 0; round < 3; ++round) {
+            floors << floorRate(true, floorLabel);
+            batches << batchWithBackground(batchLabel);
+        }
+        std::sort(floors.begin(), floors.end());
+        std::sort(batches.begin(), batches.end());
+        return std::make_pair(floors.at(1), batches.at(1));
+    };
+
     // The shipped template's own pictures.
     {
-        const double floorOn
-            = floorRate(true, "floor: QPainter, one reused printer, shipped backgrounds on");
+        const double dialogMs = showInPrintDialog(kind);
+        const auto [floorOn, rate]
+            = floorAndBatch("floor: QPainter, one reused printer, shipped backgrounds on",
+                "engine batch, shipped backgrounds, after the print dialog");
         std::printf("  a job's two shipped backgrounds cost %.1f ms in the floor itself\n",
             1000 / floorOn - 1000 / floorOff);
-        const double dialogMs = showInPrintDialog(kind);
-        const double rate
-            = batchWithBackground("engine batch, shipped backgrounds, after the print dialog");
-        std::printf("  shipped backgrounds: %.1f pages/s, %.2fx the floor's time (target >= 40 "
-                    "pages/s); the print dialog's preview decoded them once for the run in "
-                    "%.0f ms\n",
+        std::printf("  shipped backgrounds, medians of 3: %.1f pages/s, %.2fx the floor's time "
+                    "(target >= 40 pages/s); the print dialog's preview decoded them once for "
+                    "the run in %.0f ms\n",
             rate, floorOn / rate, dialogMs);
         rewrite(path);
         const double first
@@ -249,7 +266,9 @@ int main(int argc, char **argv)
     }
     std::printf("template %s: %.1f KiB, two pages, backgrounds 3508 x 2480 px\n",
         qPrintable(QFileInfo(path).fileName()), QFileInfo(path).size() / 1024.0);
-    const double floorOn = floorRate(true, "floor: QPainter, one reused printer, background on");
+    const double dialogMs = showInPrintDialog(kind);
+    const auto [floorOn, rateOn] = floorAndBatch(
+        "floor: QPainter, one reused printer, background on", "engine batch, background on");
     std::printf("  a job's two 300-dpi backgrounds cost %.1f ms in the floor itself: every job is "
                 "a PDF document of its own, so the writer compresses and embeds the picture "
                 "anew for each page\n",
@@ -324,15 +343,13 @@ int main(int argc, char **argv)
             std::printf("unexpected boxes: %s\n", qPrintable(answerer.report()));
     }
 
-    // The same batch with the 300-dpi pictures printed, as the clerk runs
-    // it (kind shown in the print dialog first), then as the first print of
-    // a run.
+    // The batch with the 300-dpi pictures printed (measured above, after
+    // the print dialog's preview), then as the first print of a run.
     {
-        const double dialogMs = showInPrintDialog(kind);
-        const double rate = batchWithBackground("engine batch, background on");
-        std::printf("  background on: %.1f pages/s, %.2fx the floor's time (target <= 1.15x); the "
-                    "print dialog's preview decoded the pictures once for the run in %.0f ms\n",
-            rate, floorOn / rate, dialogMs);
+        std::printf("  background on, medians of 3: %.1f pages/s, %.2fx the floor's time (target "
+                    "<= 1.15x); the print dialog's preview decoded the pictures once for the run "
+                    "in %.0f ms\n",
+            rateOn, floorOn / rateOn, dialogMs);
         rewrite(path);
         const double first
             = batchWithBackground("engine batch, background on, first print of the run");
