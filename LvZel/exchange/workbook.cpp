@@ -384,6 +384,30 @@ struct Workbook::Stream
     }
 };
 
+// The library's workbook of a workbook streamed sheet by sheet, open from
+// the start in the library's in-memory mode: a sheet handed over is held
+// there as saveAs() would have given it, and its own copy is let go.
+struct Workbook::SheetStream
+{
+    QByteArray tmpDir;
+    lxw_workbook *wb = nullptr;
+    std::vector<lxw_format *> formats; // by format index; 0 is the default
+    size_t handedOver = 0; // sheets given to the library, from the first on
+    QString firstError;
+    bool finished = false;
+    // The emptied rows and merge list of the sheets handed over, reused by
+    // the next: the library's many small allocations of a sheet then do not
+    // come between the frees and new allocations of every sheet's own rows.
+    std::vector<std::vector<Cell>> spareRows;
+    QVector<Merge> spareMerges;
+
+    ~SheetStream()
+    {
+        if (wb && !finished)
+            lxw_workbook_free(wb);
+    }
+};
+
 Workbook::Workbook(Mode mode)
 {
     m_formats.append(CellFormat());
@@ -403,6 +427,14 @@ Workbook::Workbook(Mode mode)
             m_stream->sheets.push_back(workbook_add_worksheet(m_stream->wb, "Sheet1"));
         else
             m_stream->firstError = QStringLiteral("cannot create the workbook");
+    } else if (mode == SheetStreaming) {
+        m_sheetStream.reset(new SheetStream);
+        m_sheetStream->wb
+            = newLibraryWorkbook(QFile::encodeName(QDir::tempPath()) + "/unsaved-workbook.xlsx",
+                &m_sheetStream->tmpDir, false);
+        m_sheetStream->formats.push_back(nullptr);
+        if (!m_sheetStream->wb)
+            m_sheetStream->firstError = QStringLiteral("cannot create the workbook");
     }
 }
 
@@ -435,9 +467,13 @@ bool Workbook::addSheet(const QString &name)
             return false;
         m_stream->sheets.push_back(ws);
     }
+    if (m_sheetStream && !handOverSheet())
+        return false;
     m_sheetKeys.insert(sheetKey(name));
     Sheet sheet;
     sheet.name = name;
+    if (m_sheetStream)
+        sheet.merges.swap(m_sheetStream->spareMerges);
     m_sheets.push_back(std::move(sheet));
     m_current = int(m_sheets.size()) - 1;
     return true;
@@ -445,7 +481,8 @@ bool Workbook::addSheet(const QString &name)
 
 bool Workbook::selectSheet(const QString &name)
 {
-    for (size_t i = 0; i < m_sheets.size(); ++i) {
+    // A sheet handed over to the library is no longer there to write to.
+    for (size_t i = m_sheetStream ? m_sheetStream->handedOver : 0; i < m_sheets.size(); ++i) {
         if (m_sheets[i].name == name) {
             m_current = int(i);
             return true;
@@ -491,6 +528,20 @@ int Workbook::formatIndex(const CellFormat &format)
     return m_lastFormat = id;
 }
 
+// Gives a sheet kept in memory its rows up to row, emptied rows of sheets
+// handed over first.
+void Workbook::growRows(Sheet &sheet, int row)
+{
+    if (m_sheetStream) {
+        std::vector<std::vector<Cell>> &spare = m_sheetStream->spareRows;
+        while (int(sheet.rows.size()) < row && !spare.empty()) {
+            sheet.rows.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
+    }
+    sheet.rows.resize(size_t(row));
+}
+
 // Puts a cell into a row kept sorted by column, replacing a cell already in
 // that column.
 void Workbook::placeCell(std::vector<Cell> &cells, int column, int format, const QString &text)
@@ -526,7 +577,7 @@ bool Workbook::write(int row, int column, const QString &text, const CellFormat 
         return writeStreamed(row, column, text, formatIndex(format));
     Sheet &sheet = current();
     if (int(sheet.rows.size()) < row)
-        sheet.rows.resize(size_t(row));
+        growRows(sheet, row);
     placeCell(sheet.rows[size_t(row - 1)], column, formatIndex(format), text);
     sheet.lastColumn = std::max(sheet.lastColumn, column);
     return true;
@@ -579,7 +630,7 @@ bool Workbook::mergeCells(int firstRow, int firstColumn, int lastRow, int lastCo
     if (!text.isNull())
         write(firstRow, firstColumn, text, format);
     if (!m_stream && int(sheet.rows.size()) < lastRow)
-        sheet.rows.resize(size_t(lastRow));
+        growRows(sheet, lastRow);
     sheet.lastColumn = std::max(sheet.lastColumn, lastColumn);
     return true;
 }
@@ -859,6 +910,19 @@ bool Workbook::saveAs(const QString &path)
     }
     if (m_stream)
         return finishStream(path);
+    if (m_sheetStream) {
+        if (m_sheetStream->finished) {
+            m_error = QStringLiteral("the workbook was saved already");
+            return false;
+        }
+        if (!handOverSheet()) {
+            m_error = m_sheetStream->firstError;
+            return false;
+        }
+        // The library's workbook is gone after closing, whatever the outcome.
+        m_sheetStream->finished = true;
+        return closeTo(m_sheetStream->wb, path, m_sheetStream->firstError);
+    }
 
     QByteArray tmpDir;
     lxw_workbook *wb
@@ -881,26 +945,69 @@ bool Workbook::saveAs(const QString &path)
                 firstError = QStringLiteral("sheet name refused: ") + sheet.name;
             continue;
         }
-        applyColumnWidths(sheet, ws, &firstError);
-        for (auto r = sheet.rowHeights.constBegin(); r != sheet.rowHeights.constEnd(); ++r)
-            note(&firstError, worksheet_set_row(ws, lxw_row_t(r.key() - 1), r.value(), nullptr),
-                "row height");
-        for (const Merge &m : sheet.merges)
-            note(&firstError,
-                worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstColumn - 1),
-                    lxw_row_t(m.lastRow - 1), lxw_col_t(m.lastColumn - 1), "",
-                    formats[size_t(m.format)]),
-                "merge");
-        QByteArray bytes;
-        for (size_t r = 0; r < sheet.rows.size(); ++r) {
-            for (const Cell &c : sheet.rows[r]) {
-                bytes = cellBytes(c.text);
-                note(&firstError,
-                    worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.column - 1),
-                        bytes.constData(), formats[size_t(c.format)]),
-                    "cell");
-            }
-        }
+        writeSheetTo(sheet, ws, formats, &firstError);
     }
     return closeTo(wb, path, firstError);
+}
+
+// One sheet kept in memory into the library's sheet ws: widths, heights,
+// merges, then the cells row after row.
+void Workbook::writeSheetTo(const Sheet &sheet, lxw_worksheet *ws,
+    const std::vector<lxw_format *> &formats, QString *firstError) const
+{
+    applyColumnWidths(sheet, ws, firstError);
+    for (auto r = sheet.rowHeights.constBegin(); r != sheet.rowHeights.constEnd(); ++r)
+        note(firstError, worksheet_set_row(ws, lxw_row_t(r.key() - 1), r.value(), nullptr),
+            "row height");
+    for (const Merge &m : sheet.merges)
+        note(firstError,
+            worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstColumn - 1),
+                lxw_row_t(m.lastRow - 1), lxw_col_t(m.lastColumn - 1), "",
+                formats[size_t(m.format)]),
+            "merge");
+    std::string bytes; // one buffer for all the sheet's texts
+    for (size_t r = 0; r < sheet.rows.size(); ++r) {
+        for (const Cell &c : sheet.rows[r]) {
+            bytes.clear();
+            appendCellBytes(c.text, &bytes);
+            note(firstError,
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.column - 1), bytes.c_str(),
+                    formats[size_t(c.format)]),
+                "cell");
+        }
+    }
+}
+
+// Gives the newest sheet of a workbook streamed sheet by sheet to the
+// library and lets go of its cells; its name stays. False when the library
+// has no workbook or the workbook was saved.
+bool Workbook::handOverSheet()
+{
+    SheetStream &stream = *m_sheetStream;
+    if (stream.finished || !stream.wb)
+        return false;
+    if (stream.handedOver >= m_sheets.size())
+        return true;
+    // Format objects in the order of their indices, as saveAs() makes them
+    // all at once.
+    for (int i = int(stream.formats.size()); i < m_formats.size(); ++i)
+        stream.formats.push_back(makeFormat(stream.wb, m_formats.at(i)));
+    Sheet &sheet = m_sheets.back();
+    lxw_worksheet *ws = workbook_add_worksheet(stream.wb, utf8(sheet.name).constData());
+    if (ws)
+        writeSheetTo(sheet, ws, stream.formats, &stream.firstError);
+    else if (stream.firstError.isEmpty())
+        stream.firstError = QStringLiteral("sheet name refused: ") + sheet.name;
+    for (std::vector<Cell> &row : sheet.rows) {
+        row.clear();
+        stream.spareRows.push_back(std::move(row));
+    }
+    sheet.merges.clear();
+    stream.spareMerges.clear();
+    stream.spareMerges.swap(sheet.merges);
+    Sheet emptied;
+    emptied.name = sheet.name;
+    sheet = std::move(emptied);
+    stream.handedOver = m_sheets.size();
+    return true;
 }
