@@ -11,6 +11,10 @@
 #include <unzip.h>
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -223,13 +227,160 @@ QByteArray rootName(const QByteArray &head)
     return QByteArray();
 }
 
+// The written file as the check below reads it: minizip reads a part's
+// entry in the central directory at the file's end, then the part's header
+// and data near its start, and through a standard file each such jump
+// throws the read buffer away and reads it anew. Read through a few cached
+// blocks instead, both places stay at hand, and a workbook of ten thousand
+// parts is checked in a fraction of the reads.
+struct CachedZipFile
+{
+    static constexpr qint64 BlockSize = 64 * 1024;
+    struct Block
+    {
+        qint64 start = -1;
+        qint64 size = 0;
+        quint64 used = 0; // when last read, to find the least recent block
+        std::vector<char> data;
+    };
+    int fd = -1;
+    qint64 size = 0;
+    qint64 pos = 0;
+    quint64 clock = 0;
+    bool failed = false;
+    Block blocks[4];
+
+    // The block holding offset at, read if no block holds it; null on a read error.
+    const Block *blockAt(qint64 at)
+    {
+        const qint64 start = at - at % BlockSize;
+        Block *victim = &blocks[0];
+        for (Block &b : blocks) {
+            if (b.start == start) {
+                b.used = ++clock;
+                return &b;
+            }
+            if (b.used < victim->used)
+                victim = &b;
+        }
+        victim->data.resize(size_t(BlockSize));
+        const ssize_t got = ::pread(fd, victim->data.data(), size_t(BlockSize), off_t(start));
+        if (got < 0) {
+            failed = true;
+            victim->start = -1;
+            return nullptr;
+        }
+        victim->start = start;
+        victim->size = got;
+        victim->used = ++clock;
+        return victim;
+    }
+
+    static voidpf ZCALLBACK open(voidpf, const void *name, int mode)
+    {
+        if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+            return nullptr;
+        const int fd = ::open(static_cast<const char *>(name), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        auto *f = new CachedZipFile;
+        f->fd = fd;
+        f->size = st.st_size;
+        return f;
+    }
+
+    static uLong ZCALLBACK read(voidpf, voidpf stream, void *buf, uLong count)
+    {
+        auto *f = static_cast<CachedZipFile *>(stream);
+        char *out = static_cast<char *>(buf);
+        uLong done = 0;
+        while (done < count && f->pos < f->size) {
+            const Block *b = f->blockAt(f->pos);
+            if (!b)
+                break;
+            const qint64 offset = f->pos - b->start;
+            if (offset >= b->size)
+                break;
+            const qint64 n = std::min<qint64>(b->size - offset, qint64(count - done));
+            std::memcpy(out + done, b->data.data() + offset, size_t(n));
+            done += uLong(n);
+            f->pos += n;
+        }
+        return done;
+    }
+
+    static uLong ZCALLBACK write(voidpf, voidpf, const void *, uLong)
+    {
+        return 0;
+    }
+
+    static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream)
+    {
+        return ZPOS64_T(static_cast<CachedZipFile *>(stream)->pos);
+    }
+
+    static long ZCALLBACK seek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+    {
+        auto *f = static_cast<CachedZipFile *>(stream);
+        qint64 base = 0;
+        switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_SET:
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            base = f->pos;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            base = f->size;
+            break;
+        default:
+            return -1;
+        }
+        const qint64 to = base + qint64(offset);
+        if (to < 0 || to > f->size)
+            return -1;
+        f->pos = to;
+        return 0;
+    }
+
+    static int ZCALLBACK close(voidpf, voidpf stream)
+    {
+        auto *f = static_cast<CachedZipFile *>(stream);
+        const int rc = ::close(f->fd);
+        delete f;
+        return rc;
+    }
+
+    static int ZCALLBACK error(voidpf, voidpf stream)
+    {
+        return static_cast<CachedZipFile *>(stream)->failed ? 1 : 0;
+    }
+
+    static unzFile openZip(const QString &path)
+    {
+        zlib_filefunc64_def io {};
+        io.zopen64_file = &CachedZipFile::open;
+        io.zread_file = &CachedZipFile::read;
+        io.zwrite_file = &CachedZipFile::write;
+        io.ztell64_file = &CachedZipFile::tell;
+        io.zseek64_file = &CachedZipFile::seek;
+        io.zclose_file = &CachedZipFile::close;
+        io.zerror_file = &CachedZipFile::error;
+        return unzOpen2_64(QFile::encodeName(path).constData(), &io);
+    }
+};
+
 // libxlsxwriter writes every part into a temporary file first and checks
 // none of those writes: on a full disk a part is packed cut and the workbook
 // still counts as closed. Each part must unpack with its checksum, and each
 // XML part must end with its root element's end tag.
 bool partsComplete(const QString &path, QString *error)
 {
-    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    unzFile zip = CachedZipFile::openZip(path);
     if (!zip) {
         *error = QStringLiteral("the written file cannot be read back");
         return false;
