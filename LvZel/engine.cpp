@@ -9,6 +9,7 @@
 #include "reportwindow.h"
 #include "templatecache.h"
 #include "templatefile.h"
+#include "templatepictures.h"
 
 #include <QPrinter>
 
@@ -116,7 +117,7 @@ void Engine::onDocumentPrint(ReportList::ReportType type, int sqlDocId, bool pri
     QString path;
     if (!checkTemplate(type, &path))
         return;
-    if (!activePage()->loadFromFile(path)) {
+    if (!TemplatePictures::load(*activePage(), path)) {
         reportBrokenTemplate(path);
         return;
     }
@@ -147,8 +148,10 @@ void Engine::onDocumentsPrint(ReportList::ReportType type, QList<int> sqlDocIds,
     m_batchPrinter.reset(ReportPage::newPrinter());
     setActivePage(new ReportPage(this, m_batchPrinter.get()));
     // Every page of the batch prints without its background when it is off
-    // (the preview too): its pictures need not be decoded.
-    if (!activePage()->loadFromFile(path, printBackground)) {
+    // (the preview too): its pictures need not be decoded. When it is on,
+    // they were mostly decoded already, for the print dialog's preview or an
+    // earlier print of the kind.
+    if (!TemplatePictures::load(*activePage(), path, printBackground)) {
         reportBrokenTemplate(path);
         return;
     }

@@ -3,9 +3,14 @@
 // by page pass into PDF files (one file a job), with the print server
 // running as on an office workstation (scripts/run-benchmarks.sh starts the
 // private one). The floor, measured in the same run: the same content drawn
-// with QPainter alone into one PDF job a page on one reused printer. An
-// extra line shows the way without the template cache (every page loads the
-// template file anew). Prints figures; asserts nothing about time.
+// with QPainter alone into one PDF job a page on one reused printer. The
+// batch with the backgrounds printed runs with the shipped template's own
+// pictures (150 dpi) and with the 300-dpi ones, each as the clerk runs it
+// (the print dialog's preview of the kind decodes the pictures once for the
+// run, the batch finds them decoded) and as the first print of a run whose
+// pictures nothing decoded yet. An extra line shows the way without the
+// template cache (every page loads the template file anew). Prints figures;
+// asserts nothing about time.
 
 #include "databasefixture.h"
 #include "modalanswerer.h"
@@ -18,6 +23,7 @@
 #include "engine.h"
 #include "factorytemplates.h"
 #include "numericlocale.h"
+#include "printdialog.h"
 #include "producttypeinfo.h"
 #include "reportinfo.h"
 #include "reportpage.h"
@@ -25,13 +31,17 @@
 #include "templatefile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QPageSize>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -91,6 +101,38 @@ double report(const char *what, int records, int pages, double seconds)
     return pages / seconds;
 }
 
+// Writes the file anew with the same bytes: to the program it is a changed
+// file, so pictures decoded from it before do not count.
+bool rewrite(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// The print dialog with its preview on, showing kind as the clerk picks it
+// before printing; returns the milliseconds the change of kind took.
+double showInPrintDialog(ReportList::ReportType kind)
+{
+    auto *dialog = new PrintDialog(nullptr);
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxPreview"))->setChecked(true);
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    int row = 0;
+    while (row < list->count() && list->item(row)->data(Qt::UserRole).toInt() != int(kind))
+        ++row;
+    if (list->currentRow() == row)
+        list->setCurrentRow(row == 0 ? 1 : 0);
+    QElapsedTimer t;
+    t.start();
+    list->setCurrentRow(row);
+    const double ms = t.nsecsElapsed() / 1e6;
+    delete dialog;
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,13 +150,14 @@ int main(int argc, char **argv)
     installFactoryTemplates(Database::dataPath());
     const ReportList::ReportType kind = ReportList::BasicSupplement;
     const QString path = templateFilePath(kind);
-    if (!makeTemplate(path)) {
-        std::fprintf(stderr, "cannot write the template\n");
-        return 1;
-    }
     const QList<int> ids = fillRegister();
-    std::printf("template %s: %.1f KiB, two pages, backgrounds 3508 x 2480 px\n",
-                qPrintable(QFileInfo(path).fileName()), QFileInfo(path).size() / 1024.0);
+    {
+        ReportPage shipped(nullptr);
+        shipped.loadFromFile(path);
+        std::printf("template %s as shipped: %.1f KiB, two pages, backgrounds %d x %d px\n",
+            qPrintable(QFileInfo(path).fileName()), QFileInfo(path).size() / 1024.0,
+            shipped.backgroundImage.width(), shipped.backgroundImage.height());
+    }
     std::printf("peak RSS before printing %.1f MiB\n", lvtest::peakRssMiB());
 
     QTemporaryDir out;
@@ -134,41 +177,102 @@ int main(int argc, char **argv)
 
     // The floor: each record's pages read out of a filled page beforehand,
     // then drawn into one job a page on one reused printer, pass by pass.
-    double floorOff = 0, floorOn = 0;
-    {
+    const auto floorRate = [&](bool background, const char *label) {
         ReportPage loaded(nullptr);
         loaded.loadFromFile(path);
         const TemplateCache cache(loaded);
-        for (bool background : { false, true }) {
-            const int records = background ? kBackgroundRecords : kFloorRecords;
-            QVector<lvbench::PageFloor> floors(records * 2);
-            for (int i = 0; i < records; ++i) {
-                std::unique_ptr<ReportPage> page(cache.newPage(nullptr));
-                ReportList::reportInfo(kind)->loadData(page.get(), ids.at(i), true);
-                for (int pass = 0; pass < 2; ++pass)
-                    floors[pass * records + i].collect(*page, pass, background);
-            }
-            QPrinter printer(QPrinter::ScreenResolution);
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            printer.setPageOrientation(QPageLayout::Landscape);
-            QElapsedTimer t;
-            t.start();
-            for (const lvbench::PageFloor &f : qAsConst(floors)) {
-                toPdf(&printer);
-                f.printJob(printer);
-            }
-            const double rate
-                = report(background ? "floor: QPainter, one reused printer, background on"
-                                    : "floor: QPainter, one reused printer, background off",
-                    records, floors.size(), t.nsecsElapsed() / 1e9);
-            (background ? floorOn : floorOff) = rate;
+        const int records = background ? kBackgroundRecords : kFloorRecords;
+        QVector<lvbench::PageFloor> floors(records * 2);
+        for (int i = 0; i < records; ++i) {
+            std::unique_ptr<ReportPage> page(cache.newPage(nullptr));
+            ReportList::reportInfo(kind)->loadData(page.get(), ids.at(i), true);
+            for (int pass = 0; pass < 2; ++pass)
+                floors[pass * records + i].collect(*page, pass, background);
         }
-        std::printf(
-            "  a job's two 300-dpi backgrounds cost %.1f ms in the floor itself: every job is "
-            "a PDF document of its own, so the writer compresses and embeds the picture "
-            "anew for each page\n",
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        QElapsedTimer t;
+        t.start();
+        for (const lvbench::PageFloor &f : qAsConst(floors)) {
+            toPdf(&printer);
+            f.printJob(printer);
+        }
+        return report(label, records, floors.size(), t.nsecsElapsed() / 1e9);
+    };
+
+    // The engine's batch with the backgrounds printed: template read once, a
+    // fresh page per record; each job embeds the pictures, which the PDF
+    // writer compresses anew every time.
+    const auto batchWithBackground = [&](const char *label) {
+        Engine engine;
+        engine.setPrinterSetup(toPdf);
+        ModalAnswerer answerer;
+        answerer.expectMessageBox(QMessageBox::Yes); // background question
+        answerer.expectMessageBox(QMessageBox::Ok); // tray prompt
+        const QList<int> some = ids.mid(0, kBackgroundRecords);
+        const int before = jobs;
+        QElapsedTimer t;
+        t.start();
+        engine.onDocumentsPrint(kind, some, true, false);
+        const double rate = report(label, some.size(), jobs - before, t.nsecsElapsed() / 1e9);
+        if (!answerer.allAnswered())
+            std::printf("unexpected boxes: %s\n", qPrintable(answerer.report()));
+        return rate;
+    };
+
+    const double floorOff = floorRate(false, "floor: QPainter, one reused printer, background off");
+
+    // A batch of 40 jobs takes about a second, which the load of a shared
+    // machine moves by a third from one to the next: the floor and the
+    // batch run in turns, three times, and their medians are set side by
+    // side. The pictures are decoded before (by the print dialog's preview,
+    // as the clerk picks the kind); the first print of a run, which decodes
+    // them itself, follows once.
+    const auto floorAndBatch = [&](const char *floorLabel, const char *batchLabel) {
+        QVector<double> floors, batches;
+        for (int round = 0; round < 3; ++round) {
+            floors << floorRate(true, floorLabel);
+            batches << batchWithBackground(batchLabel);
+        }
+        std::sort(floors.begin(), floors.end());
+        std::sort(batches.begin(), batches.end());
+        return std::make_pair(floors.at(1), batches.at(1));
+    };
+
+    // The shipped template's own pictures.
+    {
+        const double dialogMs = showInPrintDialog(kind);
+        const auto [floorOn, rate]
+            = floorAndBatch("floor: QPainter, one reused printer, shipped backgrounds on",
+                "engine batch, shipped backgrounds, after the print dialog");
+        std::printf("  a job's two shipped backgrounds cost %.1f ms in the floor itself\n",
             1000 / floorOn - 1000 / floorOff);
+        std::printf("  shipped backgrounds, medians of 3: %.1f pages/s, %.2fx the floor's time "
+                    "(target >= 40 pages/s); the print dialog's preview decoded them once for "
+                    "the run in %.0f ms\n",
+            rate, floorOn / rate, dialogMs);
+        rewrite(path);
+        const double first
+            = batchWithBackground("engine batch, shipped backgrounds, first print of the run");
+        std::printf("  shipped backgrounds decoded in the batch itself: %.1f pages/s, %.2fx the "
+                    "floor's time\n",
+            first, floorOn / first);
     }
+
+    if (!makeTemplate(path)) {
+        std::fprintf(stderr, "cannot write the template\n");
+        return 1;
+    }
+    std::printf("template %s: %.1f KiB, two pages, backgrounds 3508 x 2480 px\n",
+        qPrintable(QFileInfo(path).fileName()), QFileInfo(path).size() / 1024.0);
+    const double dialogMs = showInPrintDialog(kind);
+    const auto [floorOn, rateOn] = floorAndBatch(
+        "floor: QPainter, one reused printer, background on", "engine batch, background on");
+    std::printf("  a job's two 300-dpi backgrounds cost %.1f ms in the floor itself: every job is "
+                "a PDF document of its own, so the writer compresses and embeds the picture "
+                "anew for each page\n",
+        1000 / floorOn - 1000 / floorOff);
 
     // Baseline: without the cache, each record's page reads, parses and
     // decodes the template file itself (both passes, like the batch).
@@ -239,24 +343,19 @@ int main(int argc, char **argv)
             std::printf("unexpected boxes: %s\n", qPrintable(answerer.report()));
     }
 
-    // The same batch with the pictures printed: each job embeds a 300 dpi
-    // picture, which the PDF writer compresses anew every time.
+    // The batch with the 300-dpi pictures printed (measured above, after
+    // the print dialog's preview), then as the first print of a run.
     {
-        Engine engine;
-        engine.setPrinterSetup(toPdf);
-        ModalAnswerer answerer;
-        answerer.expectMessageBox(QMessageBox::Yes); // background question
-        answerer.expectMessageBox(QMessageBox::Ok);  // tray prompt
-        const QList<int> some = ids.mid(0, kBackgroundRecords);
-        const int before = jobs;
-        QElapsedTimer t;
-        t.start();
-        engine.onDocumentsPrint(kind, some, true, false);
-        const double rate = report(
-            "engine batch, background on", some.size(), jobs - before, t.nsecsElapsed() / 1e9);
-        std::printf(
-            "  background on: %.1f pages/s, %.2fx the floor's time (target >= 40 pages/s)\n", rate,
-            floorOn / rate);
+        std::printf("  background on, medians of 3: %.1f pages/s, %.2fx the floor's time (target "
+                    "<= 1.15x); the print dialog's preview decoded the pictures once for the run "
+                    "in %.0f ms\n",
+            rateOn, floorOn / rateOn, dialogMs);
+        rewrite(path);
+        const double first
+            = batchWithBackground("engine batch, background on, first print of the run");
+        std::printf("  pictures decoded in the batch itself: %.1f pages/s, %.2fx the floor's "
+                    "time\n",
+            first, floorOn / first);
     }
 
     qint64 bytes = 0;

@@ -2,7 +2,9 @@
 #include "databasefixture.h"
 #include "engine.h"
 #include "factorytemplates.h"
+#include "logcollector.h"
 #include "modalanswerer.h"
+#include "printdialog.h"
 #include "printqueue.h"
 #include "producttypeinfo.h"
 #include "reportinfo.h"
@@ -13,8 +15,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsView>
+#include <QListWidget>
 #include <QPointer>
 #include <QPrinter>
 #include <QSqlQuery>
@@ -72,6 +78,28 @@ QByteArray pagedTemplate(int pages)
            + ", \"textFields\": [" + fields + "]}";
 }
 
+// The colour in the middle of a printed page.
+QColor middleOf(const QString &pdf, const QString &dir)
+{
+    const QImage img(PdfTools::renderPage(pdf, 0, 20, dir));
+    return img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40
+        && qAbs(a.blue() - b.blue()) < 40;
+}
+
+// Messages of log that tell a decoding of the template file path.
+int decodingsOf(const LogCollector &log, const QString &path)
+{
+    int n = 0;
+    for (const QString &line : log.text().split(QLatin1Char('\n')))
+        n += line.contains(QLatin1String("template pictures decoded")) && line.contains(path);
+    return n;
+}
+
 // Clicks OK on a message box after noting when it came.
 std::function<void(QWidget *)> okAndNote(const std::function<void()> &note)
 {
@@ -118,6 +146,8 @@ private slots:
     void previewShowsEveryPageBeforePrinting();
     void batchReadsTheTemplateOnce();
     void batchPagesShareOnePrinterThatOutlivesThem();
+    void changedPictureIsPrintedAsItIsNow();
+    void picturesAreDecodedOnceForDialogAndBatches();
 
     void borrowedPageIsNeverDeleted();
     void ownedPageIsReplacedAndDeleted();
@@ -689,6 +719,91 @@ void TestEngine::batchPagesShareOnePrinterThatOutlivesThem()
     QCOMPARE(printers.size(), 7); // a single record sets its printer up once
     QVERIFY(engine.activePage()->printer() == printers.last());
     QCOMPARE(identify(files.last()), QStringLiteral("A1"));
+}
+
+void TestEngine::changedPictureIsPrintedAsItIsNow()
+{
+    // A picture decoded for an earlier print is not printed once its
+    // template file has changed, even into a file of the same size.
+    const QString path = templateFilePath(ReportList::BasicCertificate);
+    const auto saveWithBackground = [&](const QColor &colour) {
+        ReportPage page(nullptr);
+        QVERIFY(page.loadFromFile(path));
+        QImage picture(page.backgroundImage.size(), QImage::Format_RGB32);
+        picture.fill(colour);
+        page.backgroundImage = page.backgroundImage2 = QPixmap::fromImage(picture);
+        QVERIFY(page.saveToFile(path));
+    };
+    Engine engine;
+    usePdfFiles(engine);
+    QSignalSpy errors(&engine, &Engine::error);
+    ModalAnswerer answerer;
+
+    // One record: its two pages go into one file, which keeps the last.
+    saveWithBackground(QColor(200, 30, 30));
+    const qint64 size = QFileInfo(path).size();
+    answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Включена печать фона"));
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переверните страницу!"));
+    engine.onDocumentPrint(ReportList::BasicCertificate, m_people[0].id, true, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(m_files.size(), 1);
+    QVERIFY(near(middleOf(m_files.at(0), m_out.path()), QColor(200, 30, 30)));
+
+    saveWithBackground(QColor(30, 30, 200));
+    QCOMPARE(QFileInfo(path).size(), size);
+    answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Включена печать фона"));
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переложите"));
+    engine.onDocumentsPrint(ReportList::BasicCertificate, { m_people[0].id }, true, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(m_files.size(), 3);
+    for (int job : { 1, 2 })
+        QVERIFY2(near(middleOf(m_files.at(job), m_out.path()), QColor(30, 30, 200)),
+            qPrintable(QString::number(job)));
+
+    // And the print dialog shows it as it is now.
+    QCOMPARE(templatePixmap(ReportList::BasicCertificate).toImage().pixelColor(5, 5),
+        QColor(30, 30, 200));
+    QCOMPARE(errors.count(), 0);
+}
+
+void TestEngine::picturesAreDecodedOnceForDialogAndBatches()
+{
+    // The print dialog's preview decodes the kind's pictures; the batches
+    // printed with their background afterwards print those very pictures.
+    const QString path = templateFilePath(ReportList::BasicCertificate);
+    LogCollector log;
+    Database::settings()->setValue(QStringLiteral("PrintDialog/previewEnabled"), true);
+    QPointer<PrintDialog> dialog = new PrintDialog(nullptr);
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    int row = 0;
+    while (list->item(row)->data(Qt::UserRole).toInt() != int(ReportList::BasicCertificate))
+        ++row;
+    list->setCurrentRow(row == 0 ? 1 : 0);
+    list->setCurrentRow(row);
+    QPixmap shown;
+    for (QGraphicsItem *item : dialog->findChild<QGraphicsView *>()->scene()->items())
+        if (auto *p = dynamic_cast<QGraphicsPixmapItem *>(item))
+            shown = p->pixmap();
+    QVERIFY(!shown.isNull());
+    delete dialog.data();
+
+    Engine engine;
+    usePdfFiles(engine);
+    ModalAnswerer answerer;
+    for (int batch = 0; batch < 2; ++batch) {
+        answerer.expectMessageBox(QMessageBox::Yes, QStringLiteral("Включена печать фона"));
+        answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переложите"));
+        engine.onDocumentsPrint(
+            ReportList::BasicCertificate, { m_people[0].id, m_people[1].id }, true, false);
+        QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+        QCOMPARE(engine.activePage()->backgroundImage.cacheKey(), shown.cacheKey());
+    }
+    // A batch without its background does not decode them at all.
+    answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Переложите"));
+    engine.onDocumentsPrint(ReportList::BasicCertificate, { m_people[0].id }, false, false);
+    QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
+    QCOMPARE(m_files.size(), 10);
+    QCOMPARE(decodingsOf(log, path), 1);
 }
 
 void TestEngine::borrowedPageIsNeverDeleted()

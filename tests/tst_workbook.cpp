@@ -360,6 +360,111 @@ private slots:
         QCOMPARE(reader.cell(6, 1).text, QStringLiteral("шесть"));
     }
 
+    // A workbook streamed sheet by sheet writes the very file the same calls
+    // give in memory, part for part: a format first used on a later sheet,
+    // a text shared across sheets, merges over several rows, heights, widths
+    // and escaped texts included.
+    void sheetStreamingWritesTheSameFile()
+    {
+        const CellFormat title = CellFormat().wrapped().size(18);
+        const CellFormat late = CellFormat().setBold().align(CellFormat::HAlignRight);
+        const auto fill = [&](Workbook &wb) {
+            wb.write(1, 1, QStringLiteral("Заголовок"), title);
+            QVERIFY(wb.mergeCells(1, 1, 40, 9));
+            for (int s = 1; s <= 30; ++s) {
+                QVERIFY(wb.addSheet(QStringLiteral("Лист %1").arg(s)));
+                wb.setColumnWidth(2, 4, 12.5);
+                wb.setRowHeight(6, 54);
+                for (int r = 9; r >= 1; --r) { // rows and columns out of order
+                    wb.write(r, 7, QStringLiteral("оценка %1").arg(r % 3));
+                    QVERIFY(wb.mergeCells(r, 1, r, 6));
+                    wb.write(r, 1, QStringLiteral("лист %1, строка %2").arg(s).arg(r));
+                }
+                wb.write(1, 1, QStringLiteral("общий текст")); // replaces the first
+                QVERIFY(wb.mergeCells(10, 1, 12, 9, CellFormat().wrapped(),
+                    QStringLiteral("код _x0041_ & <b>")));
+                if (s > 20)
+                    wb.write(13, 2, QStringLiteral("поздний формат"), late);
+                QCOMPARE(wb.lastRow(), 13 - (s <= 20 ? 1 : 0));
+                QCOMPARE(wb.cellText(1, 1), QStringLiteral("общий текст"));
+            }
+        };
+        Workbook inMemory;
+        fill(inMemory);
+        Workbook streamed(Workbook::SheetStreaming);
+        fill(streamed);
+        QCOMPARE(streamed.sheetNames(), inMemory.sheetNames());
+        QCOMPARE(streamed.formatCount(), inMemory.formatCount());
+
+        const QString a = m_dir.filePath(QStringLiteral("sheets-memory.xlsx"));
+        const QString b = m_dir.filePath(QStringLiteral("sheets-streamed.xlsx"));
+        QVERIFY2(inMemory.saveAs(a), qPrintable(inMemory.errorString()));
+        QVERIFY2(streamed.saveAs(b), qPrintable(streamed.errorString()));
+        QList<QByteArray> parts{"xl/workbook.xml", "xl/styles.xml", "xl/sharedStrings.xml",
+            "[Content_Types].xml", "xl/_rels/workbook.xml.rels"};
+        for (int i = 1; i <= 31; ++i)
+            parts << "xl/worksheets/sheet" + QByteArray::number(i) + ".xml";
+        for (const QByteArray &part : parts) {
+            const QByteArray expected = lvtest::zipPart(a, part.constData());
+            QVERIFY2(!expected.isEmpty(), part.constData());
+            QVERIFY2(lvtest::zipPart(b, part.constData()) == expected, part.constData());
+        }
+        QString error;
+        const QJsonObject dumpA = xlsxdump::read(a, &error);
+        QVERIFY2(!dumpA.isEmpty(), qPrintable(error));
+        const QJsonObject dumpB = xlsxdump::read(b, &error);
+        QVERIFY2(!dumpB.isEmpty(), qPrintable(error));
+        QCOMPARE(dumpB, dumpA);
+    }
+
+    // A sheet handed on to the library can no longer be chosen; the newest
+    // sheet can. A save refused before anything is written can be given
+    // again; after a save, one that failed included, the workbook is done.
+    void sheetStreamingKeepsOnlyTheNewestSheet()
+    {
+        Workbook wb(Workbook::SheetStreaming);
+        wb.write(1, 1, QStringLiteral("первый"));
+        QVERIFY(wb.addSheet(QStringLiteral("Второй")));
+        QVERIFY(!wb.addSheet(QStringLiteral("второй"))); // a refused name hands nothing on
+        wb.write(2, 2, QStringLiteral("второй"));
+        QVERIFY(!wb.selectSheet(QStringLiteral("Sheet1")));
+        QVERIFY(wb.selectSheet(QStringLiteral("Второй")));
+        QCOMPARE(wb.currentSheetName(), QStringLiteral("Второй"));
+        QCOMPARE(wb.cellText(2, 2), QStringLiteral("второй"));
+        QCOMPARE(wb.sheetNames(), QStringList({ QStringLiteral("Sheet1"), QStringLiteral("Второй") }));
+
+        QVERIFY(!wb.saveAs(QString()));
+        QVERIFY(!wb.errorString().isEmpty());
+        const QString missing = m_dir.filePath(QStringLiteral("no such folder/sheets.xlsx"));
+        QVERIFY(!wb.saveAs(missing));
+        QVERIFY(!wb.errorString().isEmpty());
+        QVERIFY(!QFile::exists(missing));
+        QVERIFY(!wb.saveAs(m_dir.filePath(QStringLiteral("after-failure.xlsx"))));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("after-failure.xlsx"))));
+
+        Workbook again(Workbook::SheetStreaming);
+        again.write(1, 1, QStringLiteral("первый"));
+        QVERIFY(again.addSheet(QStringLiteral("Второй")));
+        again.write(2, 2, QStringLiteral("второй"));
+        QVERIFY(!again.saveAs(QString()));
+        const QString path = m_dir.filePath(QStringLiteral("sheets-once.xlsx"));
+        QVERIFY2(again.saveAs(path), qPrintable(again.errorString()));
+        QVERIFY(!again.saveAs(path));
+        QVERIFY(!again.errorString().isEmpty());
+        WorkbookReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        QCOMPARE(reader.sheetNames(), again.sheetNames());
+        QCOMPARE(reader.cell(1, 1).text, QStringLiteral("первый")); // the active sheet, handed on first
+
+        // A cell over the format's limit of 32,767 characters on a sheet
+        // handed on early still fails the save.
+        Workbook big(Workbook::SheetStreaming);
+        big.write(1, 1, QString(40000, QLatin1Char('x')));
+        QVERIFY(big.addSheet(QStringLiteral("Второй")));
+        QVERIFY(!big.saveAs(m_dir.filePath(QStringLiteral("sheets-big.xlsx"))));
+        QVERIFY(!big.errorString().isEmpty());
+    }
+
     void ownReaderReadsSharedStrings()
     {
         Workbook wb;

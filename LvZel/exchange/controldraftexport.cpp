@@ -186,7 +186,9 @@ int ControlDraftExport::writeSheets(Workbook &book, const FilterListType &filter
 bool ControlDraftExport::writeFile(const QString &path, const FilterListType &filters,
                                    QString *error, int *written)
 {
-    Workbook book;
+    // A sheet a record: each goes to the file's library once written, so
+    // that the draft holds no more than one sheet of its own at any size.
+    Workbook book(Workbook::SheetStreaming);
     const int count = writeSheets(book, filters);
     if (written)
         *written = count;
@@ -206,7 +208,7 @@ bool ControlDraftExport::exportControlDraft(QWidget *parent, const FilterListTyp
     if (path.isEmpty())
         return false;
     const BusyCursor busy;
-    Workbook book;
+    Workbook book(Workbook::SheetStreaming);
     writeSheets(book, filters);
     return SpreadsheetExport::saveAndOpen(parent, book, path);
 }

@@ -11,6 +11,10 @@
 #include <unzip.h>
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -247,13 +251,160 @@ QByteArray rootName(const QByteArray &head)
     return QByteArray();
 }
 
+// The written file as the check below reads it: minizip reads a part's
+// entry in the central directory at the file's end, then the part's header
+// and data near its start, and through a standard file each such jump
+// throws the read buffer away and reads it anew. Read through a few cached
+// blocks instead, both places stay at hand, and a workbook of ten thousand
+// parts is checked in a fraction of the reads.
+struct CachedZipFile
+{
+    static constexpr qint64 BlockSize = 64 * 1024;
+    struct Block
+    {
+        qint64 start = -1;
+        qint64 size = 0;
+        quint64 used = 0; // when last read, to find the least recent block
+        std::vector<char> data;
+    };
+    int fd = -1;
+    qint64 size = 0;
+    qint64 pos = 0;
+    quint64 clock = 0;
+    bool failed = false;
+    Block blocks[4];
+
+    // The block holding offset at, read if no block holds it; null on a read error.
+    const Block *blockAt(qint64 at)
+    {
+        const qint64 start = at - at % BlockSize;
+        Block *victim = &blocks[0];
+        for (Block &b : blocks) {
+            if (b.start == start) {
+                b.used = ++clock;
+                return &b;
+            }
+            if (b.used < victim->used)
+                victim = &b;
+        }
+        victim->data.resize(size_t(BlockSize));
+        const ssize_t got = ::pread(fd, victim->data.data(), size_t(BlockSize), off_t(start));
+        if (got < 0) {
+            failed = true;
+            victim->start = -1;
+            return nullptr;
+        }
+        victim->start = start;
+        victim->size = got;
+        victim->used = ++clock;
+        return victim;
+    }
+
+    static voidpf ZCALLBACK open(voidpf, const void *name, int mode)
+    {
+        if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+            return nullptr;
+        const int fd = ::open(static_cast<const char *>(name), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        auto *f = new CachedZipFile;
+        f->fd = fd;
+        f->size = st.st_size;
+        return f;
+    }
+
+    static uLong ZCALLBACK read(voidpf, voidpf stream, void *buf, uLong count)
+    {
+        auto *f = static_cast<CachedZipFile *>(stream);
+        char *out = static_cast<char *>(buf);
+        uLong done = 0;
+        while (done < count && f->pos < f->size) {
+            const Block *b = f->blockAt(f->pos);
+            if (!b)
+                break;
+            const qint64 offset = f->pos - b->start;
+            if (offset >= b->size)
+                break;
+            const qint64 n = std::min<qint64>(b->size - offset, qint64(count - done));
+            std::memcpy(out + done, b->data.data() + offset, size_t(n));
+            done += uLong(n);
+            f->pos += n;
+        }
+        return done;
+    }
+
+    static uLong ZCALLBACK write(voidpf, voidpf, const void *, uLong)
+    {
+        return 0;
+    }
+
+    static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream)
+    {
+        return ZPOS64_T(static_cast<CachedZipFile *>(stream)->pos);
+    }
+
+    static long ZCALLBACK seek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+    {
+        auto *f = static_cast<CachedZipFile *>(stream);
+        qint64 base = 0;
+        switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_SET:
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            base = f->pos;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            base = f->size;
+            break;
+        default:
+            return -1;
+        }
+        const qint64 to = base + qint64(offset);
+        if (to < 0 || to > f->size)
+            return -1;
+        f->pos = to;
+        return 0;
+    }
+
+    static int ZCALLBACK close(voidpf, voidpf stream)
+    {
+        auto *f = static_cast<CachedZipFile *>(stream);
+        const int rc = ::close(f->fd);
+        delete f;
+        return rc;
+    }
+
+    static int ZCALLBACK error(voidpf, voidpf stream)
+    {
+        return static_cast<CachedZipFile *>(stream)->failed ? 1 : 0;
+    }
+
+    static unzFile openZip(const QString &path)
+    {
+        zlib_filefunc64_def io {};
+        io.zopen64_file = &CachedZipFile::open;
+        io.zread_file = &CachedZipFile::read;
+        io.zwrite_file = &CachedZipFile::write;
+        io.ztell64_file = &CachedZipFile::tell;
+        io.zseek64_file = &CachedZipFile::seek;
+        io.zclose_file = &CachedZipFile::close;
+        io.zerror_file = &CachedZipFile::error;
+        return unzOpen2_64(QFile::encodeName(path).constData(), &io);
+    }
+};
+
 // libxlsxwriter writes every part into a temporary file first and checks
 // none of those writes: on a full disk a part is packed cut and the workbook
 // still counts as closed. Each part must unpack with its checksum, and each
 // XML part must end with its root element's end tag.
 bool partsComplete(const QString &path, QString *error)
 {
-    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    unzFile zip = CachedZipFile::openZip(path);
     if (!zip) {
         *error = QStringLiteral("записанный файл не читается");
         return false;
@@ -407,6 +558,30 @@ struct Workbook::Stream
     }
 };
 
+// The library's workbook of a workbook streamed sheet by sheet, open from
+// the start in the library's in-memory mode: a sheet handed over is held
+// there as saveAs() would have given it, and its own copy is let go.
+struct Workbook::SheetStream
+{
+    QByteArray tmpDir;
+    lxw_workbook *wb = nullptr;
+    std::vector<lxw_format *> formats; // by format index; 0 is the default
+    size_t handedOver = 0; // sheets given to the library, from the first on
+    QString firstError;
+    bool finished = false;
+    // The emptied rows and merge list of the sheets handed over, reused by
+    // the next: the library's many small allocations of a sheet then do not
+    // come between the frees and new allocations of every sheet's own rows.
+    std::vector<std::vector<Cell>> spareRows;
+    QVector<Merge> spareMerges;
+
+    ~SheetStream()
+    {
+        if (wb && !finished)
+            lxw_workbook_free(wb);
+    }
+};
+
 Workbook::Workbook(Mode mode)
 {
     m_formats.append(CellFormat());
@@ -426,6 +601,14 @@ Workbook::Workbook(Mode mode)
             m_stream->sheets.push_back(workbook_add_worksheet(m_stream->wb, "Sheet1"));
         else
             m_stream->firstError = QStringLiteral("не удалось создать книгу");
+    } else if (mode == SheetStreaming) {
+        m_sheetStream.reset(new SheetStream);
+        m_sheetStream->wb
+            = newLibraryWorkbook(QFile::encodeName(QDir::tempPath()) + "/unsaved-workbook.xlsx",
+                &m_sheetStream->tmpDir, false);
+        m_sheetStream->formats.push_back(nullptr);
+        if (!m_sheetStream->wb)
+            m_sheetStream->firstError = QStringLiteral("не удалось создать книгу");
     }
 }
 
@@ -458,9 +641,13 @@ bool Workbook::addSheet(const QString &name)
             return false;
         m_stream->sheets.push_back(ws);
     }
+    if (m_sheetStream && !handOverSheet())
+        return false;
     m_sheetKeys.insert(sheetKey(name));
     Sheet sheet;
     sheet.name = name;
+    if (m_sheetStream)
+        sheet.merges.swap(m_sheetStream->spareMerges);
     m_sheets.push_back(std::move(sheet));
     m_current = int(m_sheets.size()) - 1;
     return true;
@@ -468,7 +655,8 @@ bool Workbook::addSheet(const QString &name)
 
 bool Workbook::selectSheet(const QString &name)
 {
-    for (size_t i = 0; i < m_sheets.size(); ++i) {
+    // A sheet handed over to the library is no longer there to write to.
+    for (size_t i = m_sheetStream ? m_sheetStream->handedOver : 0; i < m_sheets.size(); ++i) {
         if (m_sheets[i].name == name) {
             m_current = int(i);
             return true;
@@ -514,6 +702,20 @@ int Workbook::formatIndex(const CellFormat &format)
     return m_lastFormat = id;
 }
 
+// Gives a sheet kept in memory its rows up to row, emptied rows of sheets
+// handed over first.
+void Workbook::growRows(Sheet &sheet, int row)
+{
+    if (m_sheetStream) {
+        std::vector<std::vector<Cell>> &spare = m_sheetStream->spareRows;
+        while (int(sheet.rows.size()) < row && !spare.empty()) {
+            sheet.rows.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
+    }
+    sheet.rows.resize(size_t(row));
+}
+
 // Puts a cell into a row kept sorted by column, replacing a cell already in
 // that column.
 void Workbook::placeCell(std::vector<Cell> &cells, int column, int format, const QString &text)
@@ -549,7 +751,7 @@ bool Workbook::write(int row, int column, const QString &text, const CellFormat 
         return writeStreamed(row, column, text, formatIndex(format));
     Sheet &sheet = current();
     if (int(sheet.rows.size()) < row)
-        sheet.rows.resize(size_t(row));
+        growRows(sheet, row);
     placeCell(sheet.rows[size_t(row - 1)], column, formatIndex(format), text);
     sheet.lastColumn = std::max(sheet.lastColumn, column);
     return true;
@@ -602,7 +804,7 @@ bool Workbook::mergeCells(int firstRow, int firstColumn, int lastRow, int lastCo
     if (!text.isNull())
         write(firstRow, firstColumn, text, format);
     if (!m_stream && int(sheet.rows.size()) < lastRow)
-        sheet.rows.resize(size_t(lastRow));
+        growRows(sheet, lastRow);
     sheet.lastColumn = std::max(sheet.lastColumn, lastColumn);
     return true;
 }
@@ -882,6 +1084,19 @@ bool Workbook::saveAs(const QString &path)
     }
     if (m_stream)
         return finishStream(path);
+    if (m_sheetStream) {
+        if (m_sheetStream->finished) {
+            m_error = QStringLiteral("книга уже сохранена");
+            return false;
+        }
+        if (!handOverSheet()) {
+            m_error = m_sheetStream->firstError;
+            return false;
+        }
+        // The library's workbook is gone after closing, whatever the outcome.
+        m_sheetStream->finished = true;
+        return closeTo(m_sheetStream->wb, path, m_sheetStream->firstError);
+    }
 
     QByteArray tmpDir;
     lxw_workbook *wb
@@ -904,26 +1119,69 @@ bool Workbook::saveAs(const QString &path)
                 firstError = QStringLiteral("имя листа не принято: ") + sheet.name;
             continue;
         }
-        applyColumnWidths(sheet, ws, &firstError);
-        for (auto r = sheet.rowHeights.constBegin(); r != sheet.rowHeights.constEnd(); ++r)
-            note(&firstError, worksheet_set_row(ws, lxw_row_t(r.key() - 1), r.value(), nullptr),
-                "высота строки");
-        for (const Merge &m : sheet.merges)
-            note(&firstError,
-                worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstColumn - 1),
-                    lxw_row_t(m.lastRow - 1), lxw_col_t(m.lastColumn - 1), "",
-                    formats[size_t(m.format)]),
-                "объединение ячеек");
-        QByteArray bytes;
-        for (size_t r = 0; r < sheet.rows.size(); ++r) {
-            for (const Cell &c : sheet.rows[r]) {
-                bytes = cellBytes(c.text);
-                note(&firstError,
-                    worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.column - 1),
-                        bytes.constData(), formats[size_t(c.format)]),
-                    "ячейка");
-            }
-        }
+        writeSheetTo(sheet, ws, formats, &firstError);
     }
     return closeTo(wb, path, firstError);
+}
+
+// One sheet kept in memory into the library's sheet ws: widths, heights,
+// merges, then the cells row after row.
+void Workbook::writeSheetTo(const Sheet &sheet, lxw_worksheet *ws,
+    const std::vector<lxw_format *> &formats, QString *firstError) const
+{
+    applyColumnWidths(sheet, ws, firstError);
+    for (auto r = sheet.rowHeights.constBegin(); r != sheet.rowHeights.constEnd(); ++r)
+        note(firstError, worksheet_set_row(ws, lxw_row_t(r.key() - 1), r.value(), nullptr),
+            "высота строки");
+    for (const Merge &m : sheet.merges)
+        note(firstError,
+            worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstColumn - 1),
+                lxw_row_t(m.lastRow - 1), lxw_col_t(m.lastColumn - 1), "",
+                formats[size_t(m.format)]),
+            "объединение ячеек");
+    std::string bytes; // one buffer for all the sheet's texts
+    for (size_t r = 0; r < sheet.rows.size(); ++r) {
+        for (const Cell &c : sheet.rows[r]) {
+            bytes.clear();
+            appendCellBytes(c.text, &bytes);
+            note(firstError,
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.column - 1), bytes.c_str(),
+                    formats[size_t(c.format)]),
+                "ячейка");
+        }
+    }
+}
+
+// Gives the newest sheet of a workbook streamed sheet by sheet to the
+// library and lets go of its cells; its name stays. False when the library
+// has no workbook or the workbook was saved.
+bool Workbook::handOverSheet()
+{
+    SheetStream &stream = *m_sheetStream;
+    if (stream.finished || !stream.wb)
+        return false;
+    if (stream.handedOver >= m_sheets.size())
+        return true;
+    // Format objects in the order of their indices, as saveAs() makes them
+    // all at once.
+    for (int i = int(stream.formats.size()); i < m_formats.size(); ++i)
+        stream.formats.push_back(makeFormat(stream.wb, m_formats.at(i)));
+    Sheet &sheet = m_sheets.back();
+    lxw_worksheet *ws = workbook_add_worksheet(stream.wb, utf8(sheet.name).constData());
+    if (ws)
+        writeSheetTo(sheet, ws, stream.formats, &stream.firstError);
+    else if (stream.firstError.isEmpty())
+        stream.firstError = QStringLiteral("имя листа не принято: ") + sheet.name;
+    for (std::vector<Cell> &row : sheet.rows) {
+        row.clear();
+        stream.spareRows.push_back(std::move(row));
+    }
+    sheet.merges.clear();
+    stream.spareMerges.clear();
+    stream.spareMerges.swap(sheet.merges);
+    Sheet emptied;
+    emptied.name = sheet.name;
+    sheet = std::move(emptied);
+    stream.handedOver = m_sheets.size();
+    return true;
 }

@@ -86,6 +86,7 @@ uint qHash(const CellFormat &f, uint seed = 0);
 
 struct lxw_workbook;
 struct lxw_worksheet;
+struct lxw_format;
 
 // A workbook being written: sheets of text cells with formats, merged
 // ranges, column widths and row heights, written to an .xlsx file by
@@ -104,10 +105,18 @@ struct lxw_worksheet;
 // cell, a height or a merge above the row it has reached, and merges over
 // several rows; it reads back only the row it is on; and saveAs() finishes
 // it, so it can be saved once.
+//
+// SheetStreaming is for a workbook of many small sheets, such as one sheet
+// a record: the current sheet is kept as InMemory keeps it (cells in any
+// order, merges over several rows, reading back), and goes on to the
+// spreadsheet library, in the mode InMemory saves with, as soon as the next
+// sheet is added. Only the newest sheet can be selected and read back, and
+// saveAs() finishes the workbook, so it can be saved once; the file is the
+// one InMemory writes from the same calls.
 class Workbook
 {
 public:
-    enum Mode { InMemory, Streaming };
+    enum Mode { InMemory, Streaming, SheetStreaming };
 
     explicit Workbook(Mode mode = InMemory);
     ~Workbook();
@@ -199,9 +208,11 @@ private:
     };
 
     struct Stream;
+    struct SheetStream;
 
     static void placeCell(std::vector<Cell> &cells, int column, int format, const QString &text);
     static void placeCell(std::vector<Cell> &cells, Cell &&cell);
+    void growRows(Sheet &sheet, int row);
     bool streamTo(int row);
     int formatIndex(const CellFormat &format);
     bool writeStreamed(int row, int column, const QString &text, int format);
@@ -209,6 +220,9 @@ private:
     bool finishStream(const QString &path);
     bool closeTo(lxw_workbook *wb, const QString &path, const QString &firstError);
     void applyColumnWidths(const Sheet &sheet, lxw_worksheet *ws, QString *firstError) const;
+    void writeSheetTo(const Sheet &sheet, lxw_worksheet *ws,
+        const std::vector<lxw_format *> &formats, QString *firstError) const;
+    bool handOverSheet();
     Sheet &current() { return m_sheets[m_current]; }
     const Sheet &current() const { return m_sheets[m_current]; }
     const Cell *findCell(int row, int column) const;
@@ -221,4 +235,5 @@ private:
     QSet<QString> m_sheetKeys; // case-folded sheet names, for the duplicate check
     QString m_error;
     std::unique_ptr<Stream> m_stream;
+    std::unique_ptr<SheetStream> m_sheetStream;
 };

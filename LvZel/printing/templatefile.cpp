@@ -3,7 +3,7 @@
 #include "database.h"
 #include "lvlog.h"
 #include "reportinfo.h"
-#include "reportpage.h"
+#include "templatepictures.h"
 
 #include <QFileInfo>
 
@@ -29,8 +29,5 @@ QPixmap templatePixmap(ReportList::ReportType type)
         LV_LOG << "cant find report file" << path;
         return QPixmap();
     }
-    ReportPage page(nullptr);
-    if (!page.loadFromFile(path))
-        return QPixmap();
-    return page.pixmap();
+    return TemplatePictures::first(path);
 }

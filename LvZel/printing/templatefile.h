@@ -15,5 +15,6 @@ QString templateFilePath(ReportList::ReportType type);
 // Whether path names an existing regular file (an empty path does not).
 bool isTemplateFile(const QString &path);
 
-// The first background picture of the kind's template, or a null pixmap.
+// The first background picture of the kind's template, or a null pixmap;
+// decoded once for the run and shared with printing (TemplatePictures).
 QPixmap templatePixmap(ReportList::ReportType type);
