@@ -1198,7 +1198,10 @@ void TestDocumentDialog::printAfterBlankCheck()
     button(d, "pushButtonPrint")->click();
     QVERIFY2(m_answerer->waitUntilAnswered() && m_answerer->allAnswered(),
         qPrintable(m_answerer->report()));
-    QTest::qWait(30);
+    if (emitted)
+        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 10000);
+    else
+        QTest::qWait(30); // nor does one come a little later
     QCOMPARE(printed.count(), emitted ? 1 : 0);
     if (emitted) {
         const QList<QVariant> args = printed.takeFirst();

@@ -5,6 +5,7 @@
 #include "dialogsupport.h"
 #include "installationfile.h"
 #include "testenvironment.h"
+#include "timerwait.h"
 
 #include "datefield.h"
 #include "datetext.h"
@@ -434,7 +435,7 @@ void TestFilterPanel::datesReadableInTheSmallestWindow()
     {
         MainWindow window;
         // The window applies its settings half a second after construction.
-        QTest::qWait(700);
+        QVERIFY(lvtest::waitForEarlierTimers(500, 30000));
         window.resize(window.minimumSize());
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), QSize(800, 600));

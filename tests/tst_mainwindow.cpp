@@ -19,6 +19,7 @@
 #include "selecttemplatedialog.h"
 #include "templatefile.h"
 #include "testenvironment.h"
+#include "timerwait.h"
 #include "workbookreader.h"
 #include "xserver.h"
 
@@ -240,8 +241,10 @@ void TestMainWindow::freshDatabase()
 std::unique_ptr<MainWindow> TestMainWindow::openWindow()
 {
     auto w = std::make_unique<MainWindow>();
-    // The window applies its settings half a second after construction.
-    QTest::qWait(700);
+    // The window applies its settings half a second after construction (and
+    // starts its deferred work sooner still).
+    if (!lvtest::waitForEarlierTimers(500, 30000))
+        QTest::qFail("the window's settings were never applied", __FILE__, __LINE__);
     return w;
 }
 
@@ -482,7 +485,7 @@ void TestMainWindow::recordActionsFollowSelection()
             table->model()->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
     // The tool bar lays its buttons out on its next turn.
-    QTest::qWait(20);
+    QVERIFY(lvtest::waitForEarlierTimers());
     auto *toolBar = m_window->findChild<QToolBar *>(QStringLiteral("toolBar"));
     auto shown = [&](const char *name) {
         QAction *a = action(m_window.get(), name);

@@ -40,6 +40,19 @@ qint64 statusKiB(const QByteArray &field)
     return -1;
 }
 
+// How long the calling thread has stood ready to run without a processor,
+// in milliseconds, as the kernel counts it; 0 where it does not say. On a
+// loaded machine that time is the other processes', not the program's.
+qint64 runQueueWaitMs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 ns = stat.readAll().simplified().split(' ').value(1).toLongLong(&ok);
+    return ok ? ns / 1000000 : 0;
+}
+
 // Starts the peak afresh at the present size, so that each row is measured
 // on its own.
 bool resetPeak()
@@ -148,26 +161,37 @@ void TestNetworkLoad::endlessAnswerWhileBusy()
     QThread::msleep(1000);
 
     // From here on, how late a timer of 20 ms comes is how long the GUI
-    // thread was kept from its events.
+    // thread was kept from its events: less the time it stood ready while
+    // other processes had the processors.
     QElapsedTimer sinceTick;
     qint64 worstGap = 0;
+    const qint64 runQueueBefore = runQueueWaitMs();
+    qint64 runQueueAtTick = runQueueBefore;
+    const auto gapSinceTick = [&sinceTick, &runQueueAtTick] {
+        const qint64 runQueue = runQueueWaitMs();
+        const qint64 gap = sinceTick.restart() - (runQueue - runQueueAtTick);
+        runQueueAtTick = runQueue;
+        return gap;
+    };
     QTimer tick;
     tick.setInterval(20);
     tick.setTimerType(Qt::PreciseTimer);
-    connect(&tick, &QTimer::timeout, this, [&] { worstGap = qMax(worstGap, sinceTick.restart()); });
+    connect(&tick, &QTimer::timeout, this, [&] { worstGap = qMax(worstGap, gapSinceTick()); });
     sinceTick.start();
     tick.start();
     QVERIFY(QTest::qWaitFor([&check] { return check.isNull(); }, 40000));
     // What follows the end of the check (deferred deletions) counts too.
     QTest::qWait(300);
     tick.stop();
-    worstGap = qMax(worstGap, sinceTick.elapsed());
+    worstGap = qMax(worstGap, gapSinceTick());
+    const qint64 runQueueWaited = runQueueWaitMs() - runQueueBefore;
 
     const qint64 grownKiB = statusKiB("VmHWM") - peakBefore;
     http.stop();
     const qint64 sent = http.bytesSent(path);
-    qInfo("peak before %lld KiB, grown %lld KiB; GUI thread held up to %lld ms; %lld bytes sent",
-        peakBefore, grownKiB, worstGap, sent);
+    qInfo("peak before %lld KiB, grown %lld KiB; GUI thread held up to %lld ms (besides %lld ms "
+          "waiting for a processor); %lld bytes sent",
+        peakBefore, grownKiB, worstGap, runQueueWaited, sent);
 
     QCOMPARE(failures, 1);
     QVERIFY2(grownKiB < 100 * 1024, qPrintable(QString::number(grownKiB)));

@@ -7,6 +7,7 @@
 #include "modalanswerer.h"
 #include "samplerecords.h"
 #include "testenvironment.h"
+#include "timerwait.h"
 
 #include "blankcheck.h"
 #include "database.h"
@@ -523,7 +524,7 @@ void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()
         table->proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     table->onFiltersChanged(filter);
     table->sortByColumn(column, Qt::SortOrder(order));
-    QTest::qWait(5); // the re-filter a sort starts
+    QVERIFY(lvtest::waitForEarlierTimers()); // the re-filter a sort starts
 
     if (change == QLatin1String("fill")) {
         // The chooser opens on a register read whole; the fill that
@@ -616,7 +617,7 @@ void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()
     auto fresh = makeTable();
     fresh->onFiltersChanged(filter);
     fresh->sortByColumn(column, Qt::SortOrder(order));
-    QTest::qWait(5);
+    QVERIFY(lvtest::waitForEarlierTimers());
     QCOMPARE(shownIds(*table), shownIds(*fresh));
 
     // The refreshed table keeps following: a filter change and a sort give
@@ -1075,7 +1076,7 @@ void TestRegister::refreshKeepsEveryCellAsTheDriverGivesIt()
     QAbstractItemModelTester tester(
         table->source(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     table->sortByColumn(viewColumn, Qt::AscendingOrder);
-    QTest::qWait(5); // the re-filter a sort starts
+    QVERIFY(lvtest::waitForEarlierTimers()); // the re-filter a sort starts
     QCOMPARE(table->source()->rowCount(), 39);
 
     set(changed, column + " = " + after);
@@ -1108,7 +1109,7 @@ void TestRegister::refreshKeepsEveryCellAsTheDriverGivesIt()
     for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
         table->sortByColumn(viewColumn, order);
         fresh->sortByColumn(viewColumn, order);
-        QTest::qWait(5);
+        QVERIFY(lvtest::waitForEarlierTimers());
         QCOMPARE(shownIds(*table), shownIds(*fresh));
     }
 }

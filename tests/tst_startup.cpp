@@ -450,6 +450,14 @@ void TestStartup::readOnlyRegisterIsReported()
     const QString window = x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 30000);
     QVERIFY2(!window.isEmpty(), "no box about the read-only register");
     x.press(window, "Return");
+    const auto boxGone = [&x, &p, &window] {
+        for (const auto &w : x.windowsOf(p->processId()))
+            if (w.first == window)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(boxGone() || p->state() == QProcess::NotRunning, 15000);
+    // A program that ended after the box would have done so by now.
     QTest::qWait(1000);
     QVERIFY2(p->state() == QProcess::Running, "the program did not go on after the box");
     QVERIFY(x.waitForWindow(p->processId(), QStringLiteral("Ошибка"), 1000).isEmpty());
@@ -666,7 +674,13 @@ void TestStartup::secondCopyOnTheSameDataDirectoryIsRefused()
     }
     auto p = first.start();
     QVERIFY2(first.waitUntilLogging(p.get()), "the first instance did not start");
-    QTest::qWait(1500);
+    // Its deferred start has run; from here it writes nothing while the
+    // second copy is looked at.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lvtest::fileBytes(first.settingsDir() + "/settings.ini").contains("last_started_version"),
+        30000);
+    const Paused held(p->processId());
+    QVERIFY(held.stopped());
     const QByteArray dbBefore = lvtest::fileBytes(first.dbFile());
     QVERIFY(!dbBefore.isEmpty());
 

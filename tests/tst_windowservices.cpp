@@ -15,6 +15,7 @@
 #include "reportlist.h"
 #include "socksfixture.h"
 #include "testenvironment.h"
+#include "timerwait.h"
 #include "tipsdialog.h"
 #include "urlcatcher.h"
 
@@ -77,8 +78,10 @@ private:
     std::unique_ptr<MainWindow> openWindow()
     {
         auto w = std::make_unique<MainWindow>();
-        // The settings are applied half a second after construction.
-        QTest::qWait(700);
+        // The settings are applied half a second after construction, and
+        // the deferred start (the silent update check) is set off sooner.
+        if (!lvtest::waitForEarlierTimers(500, 30000))
+            QTest::qFail("the window's settings were never applied", __FILE__, __LINE__);
         return w;
     }
     QAction *action(const char *name)
@@ -185,7 +188,7 @@ void TestWindowServices::updateCheck()
     } else {
         // The start-up check finds nothing; then the user asks.
         m_window = openWindow();
-        QCOMPARE(m_http->requestCount(kVersionPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_http->requestCount(kVersionPath), 1, 10000);
         m_http->serve(kVersionPath, body, status);
         action("actionCheckUpdates")->trigger();
     }
