@@ -217,6 +217,32 @@ void RegisterColumn::removeRows(int row, int count)
     removeFrom(&m_others, row, count);
 }
 
+bool RegisterColumn::sameRow(int row, const RegisterColumn &other, int otherRow) const
+{
+    const Kind kind = Kind(m_kinds.at(row));
+    if (kind != Kind(other.m_kinds.at(otherRow)))
+        return false;
+    switch (kind) {
+    case Null:
+        return true;
+    case Integer:
+    case Int32:
+        return m_integers.at(row) == other.m_integers.at(otherRow);
+    case Text:
+        return m_texts.at(row) == other.m_texts.at(otherRow);
+    case Other:
+        break;
+    }
+    const QVariant &a = m_others.at(row);
+    const QVariant &b = other.m_others.at(otherRow);
+    if (a.userType() != b.userType())
+        return false;
+    // QVariant compares reals fuzzily: a changed value must count as one.
+    if (a.userType() == QMetaType::Double || a.userType() == QMetaType::Float)
+        return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
 QVariant RegisterColumn::value(int row) const
 {
     switch (Kind(m_kinds.at(row))) {

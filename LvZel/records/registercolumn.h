@@ -32,6 +32,9 @@ public:
     // Inserts every row of another column before row.
     void insertRows(int row, const RegisterColumn &from);
     void removeRows(int row, int count);
+    // Whether row holds the same value, of the same type, as otherRow of
+    // another column.
+    bool sameRow(int row, const RegisterColumn &other, int otherRow) const;
 
     QVariant value(int row) const;
     // The type id of value(row).

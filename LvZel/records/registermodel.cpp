@@ -127,10 +127,6 @@ bool RegisterModel::selectAll()
 
 bool RegisterModel::reset(int limit)
 {
-    beginResetModel();
-    m_ids = QVector<qint64>();
-    m_columns = QVector<RegisterColumn>(kColumnCount);
-    m_more = false;
     // The view scans the records in id order; saying so costs nothing and
     // fixes the order the row-by-row changes below keep.
     QString tail = QStringLiteral("ORDER BY zelId");
@@ -141,8 +137,21 @@ bool RegisterModel::reset(int limit)
     int reserve = rowBound();
     if (limit >= 0)
         reserve = qMin(reserve, limit);
-    const bool ok = readView(tail, &m_ids, &m_columns, reserve);
+    QVector<qint64> ids;
+    QVector<RegisterColumn> columns(kColumnCount);
+    const bool ok = readView(tail, &ids, &columns, reserve);
+    // A re-read of the whole register that finds the same records: only
+    // the rows that changed are told to the views, which then keep their
+    // order, filter, selection and scroll position instead of sorting and
+    // laying out tens of thousands of rows again for the same rows.
+    if (ok && limit < 0 && !m_more && ids == m_ids && updateChangedRows(ids, columns))
+        return true;
+
+    beginResetModel();
+    m_more = false;
     if (ok) {
+        m_ids.swap(ids);
+        m_columns.swap(columns);
         m_more = limit >= 0 && m_ids.size() == limit;
         // Templates and a failed count leave room unused.
         m_ids.squeeze();
@@ -154,6 +163,31 @@ bool RegisterModel::reset(int limit)
     }
     endResetModel();
     return ok;
+}
+
+bool RegisterModel::updateChangedRows(
+    const QVector<qint64> &ids, const QVector<RegisterColumn> &columns)
+{
+    // Beyond this many changed rows one reset costs the views less than
+    // placing each row anew.
+    constexpr int kMaxChangedRows = 64;
+    QVector<int> changed;
+    for (int row = 0; row < ids.size(); ++row) {
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (!m_columns.at(c).sameRow(row, columns.at(c), row)) {
+                changed << row;
+                break;
+            }
+        }
+        if (changed.size() > kMaxChangedRows)
+            return false;
+    }
+    for (int row : qAsConst(changed)) {
+        for (int c = 0; c < kColumnCount; ++c)
+            m_columns[c].setRow(row, columns.at(c), row);
+        emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+    }
+    return true;
 }
 
 bool RegisterModel::canFetchMore(const QModelIndex &parent) const

@@ -30,7 +30,9 @@ public:
     // query failed; the model is then empty.
     bool select();
     // Re-reads the whole register in one pass, as a table that shows it all
-    // needs it.
+    // needs it. When it finds the records held (the same ids), only the rows
+    // that changed are told (dataChanged), a handful at most; otherwise the
+    // model is reset.
     bool selectAll();
 
     // Re-reads the given records: one that is new to the model is inserted
@@ -84,6 +86,11 @@ private:
     static int rowBound();
     // A reset to the first limit rows (all when negative).
     bool reset(int limit);
+    // After a re-read of every row that found the same ids as held: puts
+    // the rows whose values changed in place, telling the views row by row.
+    // False, changing nothing, when so many changed that a reset is the
+    // cheaper way.
+    bool updateChangedRows(const QVector<qint64> &ids, const QVector<RegisterColumn> &columns);
     // Appends the records after the last one held; their number, -1 when
     // the query failed.
     int appendNewRecords();
