@@ -32,9 +32,10 @@ public:
     // Inserts every row of another column before row.
     void insertRows(int row, const RegisterColumn &from);
     void removeRows(int row, int count);
-    // Whether row holds the same value, of the same type, as otherRow of
-    // another column.
-    bool sameRow(int row, const RegisterColumn &other, int otherRow) const;
+    // Whether row holds the same value, of the same type, as the
+    // statement's column would append (appendSqlite), without making it.
+    bool sameAsSqlite(int row, sqlite3_stmt *stmt, int column,
+        QSql::NumericalPrecisionPolicy precision) const;
 
     QVariant value(int row) const;
     // The type id of value(row).

@@ -86,11 +86,12 @@ private:
     static int rowBound();
     // A reset to the first limit rows (all when negative).
     bool reset(int limit);
-    // After a re-read of every row that found the same ids as held: puts
-    // the rows whose values changed in place, telling the views row by row.
-    // False, changing nothing, when so many changed that a reset is the
-    // cheaper way.
-    bool updateChangedRows(const QVector<qint64> &ids, const QVector<RegisterColumn> &columns);
+    // Re-reads every row in place when the view holds the records held
+    // (the same ids): the rows whose values changed are put in place and
+    // told to the views row by row. False, changing nothing, when the
+    // records differ, too many changed for that to be the cheaper way, or
+    // the read failed: the caller then resets.
+    bool rereadInPlace();
     // Appends the records after the last one held; their number, -1 when
     // the query failed.
     int appendNewRecords();
