@@ -5,8 +5,9 @@
 // refresh of the register). Beside it, in the same run, a floor doing the
 // same work the least way: the same check and the same UPDATE in one
 // transaction, the saved row read from the view by id and put in its place
-// in a list of names held sorted in memory and in a plain table model, and
-// a plain table view of the same size repainted. The records have no
+// in a list of names held sorted in memory and in a plain table model that
+// holds the rows in view, and a plain table view of the same size (the same
+// rows and columns shown) repainted. The records have no
 // subjects: a save reads and writes none. Prints figures; asserts nothing
 // about time.
 
@@ -64,7 +65,18 @@ struct FloorRegister
             names.append(q.value(0).toString());
             ids.append(q.value(1).toInt());
         }
+        // The rows in view hold the register's first rows by name, and the
+        // columns the register hides are hidden: the repaint draws what the
+        // program's table draws.
+        q.exec(QStringLiteral("SELECT zelId, fio, classNumber, zelNumber, issueDate, isExcellent, "
+                              "customComment FROM ViewZelDocuments ORDER BY fio, zelId LIMIT %1")
+                   .arg(visible.rowCount()));
+        for (int r = 0; q.next(); ++r)
+            for (int c = 0; c < visible.columnCount(); ++c)
+                visible.setData(visible.index(r, c), q.value(c).toString());
         view.setModel(&visible);
+        view.setColumnHidden(0, true);
+        view.setColumnHidden(5, true);
     }
 
     // The saved record's row, read by id and moved to its place by name.

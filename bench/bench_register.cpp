@@ -2,7 +2,8 @@
 // 200,000 records with 20 subjects each: first screen, filter changes (with
 // and without a sorted column), header-click sorts (the click and the
 // deferred re-filter it starts), the refresh after a copy, a delete and an
-// import, and "select all". Beside each, in the same run, a floor doing the
+// import, the full re-read (with the records as they were, and after every
+// one changed), and "select all". Beside each, in the same run, a floor doing the
 // same work the least way: the first screen and the full re-read beside
 // SQLite reading the view into plain vectors of each column's type (ids and
 // flags as integers, texts as strings: what the register's model holds,
@@ -550,6 +551,27 @@ void BenchRegister::runSize(int records)
         sqlAgain = median(readAgain);
         line("full re-read (menu \"Обновить\")", median(programAgain), median(floorAgain), "-");
         line("  beside the read alone", median(programAgain), sqlAgain, "-");
+        QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
+        // The same after every record changed on the disk since the last
+        // read (another copy of the program, a restored backup): the
+        // register is read and sorted anew. Every turn changes them again;
+        // the change itself is not timed.
+        floorAgain.clear();
+        programAgain.clear();
+        for (int i = 0; i < kTurns; ++i) {
+            QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET customComment = '%1'")
+                               .arg(i % 2 ? QStringLiteral("a") : QStringLiteral("b"))));
+            const double read = typedReadTime(view, &typed);
+            QElapsedTimer s;
+            s.start();
+            sortTyped(typed, sortColumn, sortOrder);
+            floorAgain << read + ms(s);
+            t.restart();
+            table.updateData();
+            table.viewport()->repaint();
+            programAgain << ms(t);
+        }
+        line("full re-read, every record changed", median(programAgain), median(floorAgain), "-");
         QCOMPARE(table.proxy()->rowCount(), rows + 1 - 3 + 100);
     }
 

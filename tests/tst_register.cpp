@@ -493,6 +493,16 @@ void TestRegister::refreshOfChangedRecordsEqualsAFreshRead_data()
     QTest::newRow("fill, by class") << "fill" << none << 2 << asc;
     QTest::newRow("fill, honours only, by date") << "fill" << honours << 4 << desc;
     QTest::newRow("fill, class filter") << "fill" << classes << 1 << asc;
+    // "Обновить" after other writers changed the file: a few records (kept
+    // in place), or every one (read anew).
+    QTest::newRow("re-read, a few records changed, by name") << "re-read few" << none << 1 << asc;
+    QTest::newRow("re-read, a few changed, honours only, by comment")
+        << "re-read few" << honours << 6 << desc;
+    QTest::newRow("re-read, a few changed, name filter, by name descending")
+        << "re-read few" << names << 1 << desc;
+    QTest::newRow("re-read, every record changed, by comment") << "re-read all" << none << 6 << asc;
+    QTest::newRow("re-read, every record changed, class filter, by name")
+        << "re-read all" << classes << 1 << desc;
 }
 
 void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()
@@ -574,6 +584,23 @@ void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()
         const QList<int> gone { ids.at(4), ids.at(5), ids.at(30), ids.at(59) };
         QVERIFY(deleteDocumentRecords(gone));
         table->updateRecords(gone);
+    } else if (change.startsWith(QLatin1String("re-read"))) {
+        // The same records, other values: a moved surname, honours into the
+        // filter, an empty comment where none was (a text where a NULL
+        // was, shown alike) and a comment taken away.
+        QSqlQuery q;
+        if (change == QLatin1String("re-read few")) {
+            QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET fio1 = 'Бобрик', isExcellent = 1 "
+                                          "WHERE zelId = %1").arg(ids.at(6))));
+            QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET customComment = '' "
+                                          "WHERE zelId IN (%1, %2)").arg(ids.at(2)).arg(ids.at(10))));
+            QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET customComment = NULL "
+                                          "WHERE zelId = %1").arg(ids.at(9))));
+        } else {
+            QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET customComment = "
+                                          "CAST(100 - zelId AS TEXT), fio1 = fio1 || 'а'")));
+        }
+        table->updateData();
     } else if (change == QLatin1String("failed delete")) {
         QSqlQuery(QStringLiteral("PRAGMA query_only = 1"));
         QVERIFY(!deleteDocumentRecords({ ids.at(0), ids.at(2) }));

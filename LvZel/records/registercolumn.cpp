@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace {
 
 const QString &nullText()
@@ -215,6 +217,53 @@ void RegisterColumn::removeRows(int row, int count)
     removeFrom(&m_integers, row, count);
     removeFrom(&m_texts, row, count);
     removeFrom(&m_others, row, count);
+}
+
+bool RegisterColumn::sameAsSqlite(
+    int row, sqlite3_stmt *stmt, int column, QSql::NumericalPrecisionPolicy precision) const
+{
+    const Kind kind = Kind(m_kinds.at(row));
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return kind == Null;
+    case SQLITE_INTEGER:
+        return kind == Integer && m_integers.at(row) == sqlite3_column_int64(stmt, column);
+    case SQLITE_TEXT: {
+        if (kind != Text)
+            return false;
+        const QString &held = m_texts.at(row);
+        const void *text = sqlite3_column_text16(stmt, column);
+        const int bytes = sqlite3_column_bytes16(stmt, column);
+        return bytes == held.size() * int(sizeof(QChar))
+            && (bytes == 0 || memcmp(text, held.constData(), size_t(bytes)) == 0);
+    }
+    default:
+        break;
+    }
+    // What append() would hold: a real, a blob, or what the driver makes of it.
+    RegisterColumn one;
+    one.append(sqliteColumnValue(stmt, column, precision));
+    if (kind != Kind(one.m_kinds.at(0)))
+        return false;
+    switch (kind) {
+    case Null:
+        return true;
+    case Integer:
+    case Int32:
+        return m_integers.at(row) == one.m_integers.at(0);
+    case Text:
+        return m_texts.at(row) == one.m_texts.at(0);
+    case Other:
+        break;
+    }
+    const QVariant &held = m_others.at(row);
+    const QVariant &read = one.m_others.at(0);
+    if (held.userType() != read.userType())
+        return false;
+    // QVariant compares reals fuzzily: a changed value must count as one.
+    if (held.userType() == QMetaType::Double || held.userType() == QMetaType::Float)
+        return held.toDouble() == read.toDouble();
+    return held == read;
 }
 
 QVariant RegisterColumn::value(int row) const

@@ -32,6 +32,10 @@ public:
     // Inserts every row of another column before row.
     void insertRows(int row, const RegisterColumn &from);
     void removeRows(int row, int count);
+    // Whether row holds the same value, of the same type, as the
+    // statement's column would append (appendSqlite), without making it.
+    bool sameAsSqlite(int row, sqlite3_stmt *stmt, int column,
+        QSql::NumericalPrecisionPolicy precision) const;
 
     QVariant value(int row) const;
     // The type id of value(row).

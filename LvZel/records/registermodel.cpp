@@ -127,6 +127,13 @@ bool RegisterModel::selectAll()
 
 bool RegisterModel::reset(int limit)
 {
+    // A re-read of the whole register that finds the same records: only
+    // the rows that changed are told to the views, which then keep their
+    // order, filter, selection and scroll position instead of sorting and
+    // laying out tens of thousands of rows again for the same rows.
+    if (limit < 0 && !m_more && !m_ids.isEmpty() && rereadInPlace())
+        return true;
+
     beginResetModel();
     m_ids = QVector<qint64>();
     m_columns = QVector<RegisterColumn>(kColumnCount);
@@ -154,6 +161,67 @@ bool RegisterModel::reset(int limit)
     }
     endResetModel();
     return ok;
+}
+
+bool RegisterModel::rereadInPlace()
+{
+    // Beyond this many changed rows one reset costs the views less than
+    // placing each row anew.
+    constexpr int kMaxChangedRows = 64;
+    const QSqlDatabase db = QSqlDatabase::database();
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle)
+        return false;
+    // A record stored after the last one held (as another writer adds
+    // them) makes the records differ: known without reading the view.
+    if (sqlite3_stmt *max = prepareSqlite(handle, QStringLiteral("SELECT MAX(zelId) FROM ZelDocuments"))) {
+        const bool newer = sqlite3_step(max) == SQLITE_ROW
+            && sqlite3_column_int64(max, 0) > m_ids.last();
+        sqlite3_finalize(max);
+        if (newer)
+            return false;
+    }
+    sqlite3_stmt *stmt = prepareSqlite(handle, selectStatement(QStringLiteral("ORDER BY zelId")));
+    if (!stmt)
+        return false;
+    const QSql::NumericalPrecisionPolicy precision = db.numericalPrecisionPolicy();
+    // The rows read are compared with the rows held where they are; only
+    // the changed ones are made.
+    QVector<int> changed;
+    QVector<RegisterColumn> changedColumns(kColumnCount);
+    int row = 0;
+    bool same = true;
+    int rc;
+    while (same && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (row >= m_ids.size() || sqlite3_column_type(stmt, 0) != SQLITE_INTEGER
+            || sqlite3_column_int64(stmt, 0) != m_ids.at(row)) {
+            same = false;
+            break;
+        }
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (m_columns.at(c).sameAsSqlite(row, stmt, c, precision))
+                continue;
+            if (changed.size() == kMaxChangedRows) {
+                same = false;
+                break;
+            }
+            changed << row;
+            for (int k = 0; k < kColumnCount; ++k)
+                changedColumns[k].appendSqlite(stmt, k, precision);
+            break;
+        }
+        ++row;
+    }
+    sqlite3_finalize(stmt);
+    if (!same || rc != SQLITE_DONE || row != m_ids.size())
+        return false;
+    for (int k = 0; k < changed.size(); ++k) {
+        const int at = changed.at(k);
+        for (int c = 0; c < kColumnCount; ++c)
+            m_columns[c].setRow(at, changedColumns.at(c), k);
+        emit dataChanged(index(at, 0), index(at, kColumnCount - 1));
+    }
+    return true;
 }
 
 bool RegisterModel::canFetchMore(const QModelIndex &parent) const

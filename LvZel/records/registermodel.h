@@ -30,7 +30,9 @@ public:
     // query failed; the model is then empty.
     bool select();
     // Re-reads the whole register in one pass, as a table that shows it all
-    // needs it.
+    // needs it. When it finds the records held (the same ids), only the rows
+    // that changed are told (dataChanged), a handful at most; otherwise the
+    // model is reset.
     bool selectAll();
 
     // Re-reads the given records: one that is new to the model is inserted
@@ -84,6 +86,12 @@ private:
     static int rowBound();
     // A reset to the first limit rows (all when negative).
     bool reset(int limit);
+    // Re-reads every row in place when the view holds the records held
+    // (the same ids): the rows whose values changed are put in place and
+    // told to the views row by row. False, changing nothing, when the
+    // records differ, too many changed for that to be the cheaper way, or
+    // the read failed: the caller then resets.
+    bool rereadInPlace();
     // Appends the records after the last one held; their number, -1 when
     // the query failed.
     int appendNewRecords();

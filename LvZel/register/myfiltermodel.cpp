@@ -528,13 +528,24 @@ bool MyFilterModel::rerankRows(int first, int last)
     for (int r = first; r <= last; ++r)
         positions << m_ranks.at(r);
     std::sort(positions.begin(), positions.end(), std::greater<int>());
+    // Only the places between the first and the last one touched change:
+    // as many rows are put back as were taken out, so the rows beyond end
+    // where they were.
+    int low = positions.last();
+    int high = positions.first();
     for (int p : qAsConst(positions))
         m_order.remove(p);
     auto before = [this](int a, int b) { return keyBefore(a, b); };
-    for (int r = first; r <= last; ++r)
-        m_order.insert(
-            int(std::lower_bound(m_order.begin(), m_order.end(), r, before) - m_order.begin()), r);
-    setRanksFromOrder();
+    for (int r = first; r <= last; ++r) {
+        const int at
+            = int(std::lower_bound(m_order.begin(), m_order.end(), r, before) - m_order.begin());
+        m_order.insert(at, r);
+        low = qMin(low, at);
+        high = qMax(high, at + (last - first));
+    }
+    high = qMin(high, rows - 1);
+    for (int p = low; p <= high; ++p)
+        m_ranks[m_order.at(p)] = p;
     return true;
 }
 

@@ -261,10 +261,12 @@ void DocumentsTableAbstract::updateData()
     // Only the pointer: a refresh runs inside other work, where repainting
     // the window could let queued work run in between.
     const BusyCursor busy(false);
-    withSortOnceAtEnd(proxyModel, [this] {
-        sourceModel->selectAll();
-        fetchAll();
-    });
+    // With the sort left on: a reset is sorted once as the proxy maps the
+    // rows anew (turning the sort off and on would sort it a second time),
+    // and the few changed rows of a re-read that finds the same records are
+    // placed by the proxy one by one.
+    sourceModel->selectAll();
+    fetchAll();
     emit reselected();
 }
 
