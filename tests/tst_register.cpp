@@ -148,6 +148,8 @@ private slots:
     void refreshOfChangedRecordsEqualsAFreshRead();
     void refreshKeepsEveryCellAsTheDriverGivesIt_data();
     void refreshKeepsEveryCellAsTheDriverGivesIt();
+    void refreshLeavesNoSelection_data();
+    void refreshLeavesNoSelection();
     void copyRecordWithDependentRows();
     void copyWithoutSurname();
     void copyThatInsertsNothingOpensNothing();
@@ -503,6 +505,41 @@ void TestRegister::refreshOfChangedRecordsEqualsAFreshRead_data()
     QTest::newRow("re-read, every record changed, by comment") << "re-read all" << none << 6 << asc;
     QTest::newRow("re-read, every record changed, class filter, by name")
         << "re-read all" << classes << 1 << desc;
+}
+
+void TestRegister::refreshLeavesNoSelection_data()
+{
+    QTest::addColumn<int>("changed"); // records another writer changed
+    QTest::newRow("nothing changed") << 0;
+    QTest::newRow("one record changed") << 1;
+    QTest::newRow("every record changed") << 70;
+}
+
+// "Обновить" leaves the view as a fresh read of the register does, whether
+// the re-read found the records it holds (and updated them in place) or
+// read the register anew: nothing selected, no current row.
+void TestRegister::refreshLeavesNoSelection()
+{
+    QFETCH(int, changed);
+    QSqlDatabase::database().transaction();
+    for (int i = 0; i < 70; ++i)
+        insertRecord(QStringLiteral("Ученик %1").arg(i, 2, 10, QLatin1Char('0')), {});
+    QSqlDatabase::database().commit();
+    auto table = makeTable();
+    selectIds(*table, shownIds(*table).mid(3, 2));
+    QVERIFY(table->selectionModel()->hasSelection());
+    QVERIFY(table->currentIndex().isValid());
+
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET customComment = 'другой' "
+                                  "WHERE zelId IN (SELECT zelId FROM ZelDocuments "
+                                  "ORDER BY zelId LIMIT %1)")
+                       .arg(changed)));
+    const QList<int> before = shownIds(*table);
+    table->updateData();
+    QCOMPARE(shownIds(*table), before);
+    QVERIFY(!table->selectionModel()->hasSelection());
+    QVERIFY(!table->currentIndex().isValid());
 }
 
 void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()

@@ -267,6 +267,13 @@ void DocumentsTableAbstract::updateData()
     // placed by the proxy one by one.
     sourceModel->selectAll();
     fetchAll();
+    // A re-read that found the same records keeps the model's rows; the
+    // view still comes out of it as out of a reset: no selection, no
+    // current row (quietly, as a reset does).
+    if (selectionModel()) {
+        selectionModel()->reset();
+        viewport()->update();
+    }
     emit reselected();
 }
 
