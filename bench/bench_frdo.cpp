@@ -394,8 +394,9 @@ int main(int argc, char **argv)
         const auto timeFloor = [&](bool first) {
             lvtest::resetPeakRss();
             const double start = lvtest::peakRssSinceResetMiB();
-            floorTimes.append(draftFloor(root + QStringLiteral("/tmp/bench-control-draft-floor.xlsx"),
-                texts, firstSheet, orgName, director));
+            floorTimes.append(
+                draftFloor(root + QStringLiteral("/tmp/bench-control-draft-floor.xlsx"), texts,
+                    firstSheet, orgName, director));
             if (first)
                 floorPeak = lvtest::peakRssSinceResetMiB() - start;
         };

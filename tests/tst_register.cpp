@@ -627,12 +627,17 @@ void TestRegister::refreshOfChangedRecordsEqualsAFreshRead()
         // was, shown alike) and a comment taken away.
         QSqlQuery q;
         if (change == QLatin1String("re-read few")) {
-            QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET fio1 = 'Бобрик', isExcellent = 1 "
-                                          "WHERE zelId = %1").arg(ids.at(6))));
+            QVERIFY(
+                q.exec(QStringLiteral("UPDATE ZelDocuments SET fio1 = 'Бобрик', isExcellent = 1 "
+                                      "WHERE zelId = %1")
+                           .arg(ids.at(6))));
             QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET customComment = '' "
-                                          "WHERE zelId IN (%1, %2)").arg(ids.at(2)).arg(ids.at(10))));
+                                          "WHERE zelId IN (%1, %2)")
+                               .arg(ids.at(2))
+                               .arg(ids.at(10))));
             QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET customComment = NULL "
-                                          "WHERE zelId = %1").arg(ids.at(9))));
+                                          "WHERE zelId = %1")
+                               .arg(ids.at(9))));
         } else {
             QVERIFY(q.exec(QStringLiteral("UPDATE ZelDocuments SET customComment = "
                                           "CAST(100 - zelId AS TEXT), fio1 = fio1 || 'а'")));

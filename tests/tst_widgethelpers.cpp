@@ -2,11 +2,11 @@
 // geometry, the Enter-key walk through a table, what's-this lookup, wrapped
 // label text and the combo box of known column values.
 
-#include "testenvironment.h"
 #include "databasefixture.h"
 #include "diskfile.h"
 #include "filechooser.h"
 #include "modalanswerer.h"
+#include "testenvironment.h"
 
 #include "database.h"
 #include "modelrowswap.h"
@@ -14,6 +14,7 @@
 #include "savefilepath.h"
 #include "widgethelpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -27,7 +28,6 @@
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
-#include <QAbstractItemView>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>

@@ -381,8 +381,8 @@ private slots:
                     wb.write(r, 1, QStringLiteral("лист %1, строка %2").arg(s).arg(r));
                 }
                 wb.write(1, 1, QStringLiteral("общий текст")); // replaces the first
-                QVERIFY(wb.mergeCells(10, 1, 12, 9, CellFormat().wrapped(),
-                    QStringLiteral("код _x0041_ & <b>")));
+                QVERIFY(wb.mergeCells(
+                    10, 1, 12, 9, CellFormat().wrapped(), QStringLiteral("код _x0041_ & <b>")));
                 if (s > 20)
                     wb.write(13, 2, QStringLiteral("поздний формат"), late);
                 QCOMPARE(wb.lastRow(), 13 - (s <= 20 ? 1 : 0));
@@ -400,8 +400,8 @@ private slots:
         const QString b = m_dir.filePath(QStringLiteral("sheets-streamed.xlsx"));
         QVERIFY2(inMemory.saveAs(a), qPrintable(inMemory.errorString()));
         QVERIFY2(streamed.saveAs(b), qPrintable(streamed.errorString()));
-        QList<QByteArray> parts{"xl/workbook.xml", "xl/styles.xml", "xl/sharedStrings.xml",
-            "[Content_Types].xml", "xl/_rels/workbook.xml.rels"};
+        QList<QByteArray> parts { "xl/workbook.xml", "xl/styles.xml", "xl/sharedStrings.xml",
+            "[Content_Types].xml", "xl/_rels/workbook.xml.rels" };
         for (int i = 1; i <= 31; ++i)
             parts << "xl/worksheets/sheet" + QByteArray::number(i) + ".xml";
         for (const QByteArray &part : parts) {
@@ -431,7 +431,8 @@ private slots:
         QVERIFY(wb.selectSheet(QStringLiteral("Второй")));
         QCOMPARE(wb.currentSheetName(), QStringLiteral("Второй"));
         QCOMPARE(wb.cellText(2, 2), QStringLiteral("второй"));
-        QCOMPARE(wb.sheetNames(), QStringList({ QStringLiteral("Sheet1"), QStringLiteral("Второй") }));
+        QCOMPARE(
+            wb.sheetNames(), QStringList({ QStringLiteral("Sheet1"), QStringLiteral("Второй") }));
 
         QVERIFY(!wb.saveAs(QString()));
         QVERIFY(!wb.errorString().isEmpty());
@@ -454,7 +455,8 @@ private slots:
         WorkbookReader reader;
         QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
         QCOMPARE(reader.sheetNames(), again.sheetNames());
-        QCOMPARE(reader.cell(1, 1).text, QStringLiteral("первый")); // the active sheet, handed on first
+        QCOMPARE(
+            reader.cell(1, 1).text, QStringLiteral("первый")); // the active sheet, handed on first
 
         // A cell over the format's limit of 32,767 characters on a sheet
         // handed on early still fails the save.

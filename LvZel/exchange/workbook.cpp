@@ -307,7 +307,9 @@ struct CachedZipFile
         const int fd = ::open(static_cast<const char *>(name), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return nullptr;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstat(fd, &st) != 0) {
             ::close(fd);
             return nullptr;
@@ -338,10 +340,7 @@ struct CachedZipFile
         return done;
     }
 
-    static uLong ZCALLBACK write(voidpf, voidpf, const void *, uLong)
-    {
-        return 0;
-    }
+    static uLong ZCALLBACK write(voidpf, voidpf, const void *, uLong) { return 0; }
 
     static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream)
     {

@@ -34,8 +34,8 @@ public:
     void removeRows(int row, int count);
     // Whether row holds the same value, of the same type, as the
     // statement's column would append (appendSqlite), without making it.
-    bool sameAsSqlite(int row, sqlite3_stmt *stmt, int column,
-        QSql::NumericalPrecisionPolicy precision) const;
+    bool sameAsSqlite(
+        int row, sqlite3_stmt *stmt, int column, QSql::NumericalPrecisionPolicy precision) const;
 
     QVariant value(int row) const;
     // The type id of value(row).

@@ -174,9 +174,10 @@ bool RegisterModel::rereadInPlace()
         return false;
     // A record stored after the last one held (as another writer adds
     // them) makes the records differ: known without reading the view.
-    if (sqlite3_stmt *max = prepareSqlite(handle, QStringLiteral("SELECT MAX(zelId) FROM ZelDocuments"))) {
-        const bool newer = sqlite3_step(max) == SQLITE_ROW
-            && sqlite3_column_int64(max, 0) > m_ids.last();
+    if (sqlite3_stmt *max
+        = prepareSqlite(handle, QStringLiteral("SELECT MAX(zelId) FROM ZelDocuments"))) {
+        const bool newer
+            = sqlite3_step(max) == SQLITE_ROW && sqlite3_column_int64(max, 0) > m_ids.last();
         sqlite3_finalize(max);
         if (newer)
             return false;
