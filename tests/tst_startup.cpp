@@ -528,6 +528,26 @@ int recordCount(const QString &path)
     return count;
 }
 
+// A register file at path holding three pupils, as another copy of the
+// program left it.
+bool registerOfThree(const QString &path)
+{
+    if (!lvtest::DatabaseFixture::createDatabaseFile(path))
+        return false;
+    bool filled = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "three");
+        db.setDatabaseName(path);
+        filled = db.open();
+        for (int i = 0; filled && i < 3; ++i)
+            filled = QSqlQuery(db).exec(
+                QStringLiteral("INSERT INTO ZelDocuments (fio1) VALUES ('Ученик %1')").arg(i));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("three");
+    return filled;
+}
+
 // Another program holds the register: the program says so at once, exits
 // without touching it, or opens it once it is free.
 void TestStartup::busyRegisterIsLeftAloneUntilFreed()
@@ -634,17 +654,7 @@ void TestStartup::missingRegisterBesideAStagedCopyIsOffered()
     box.noTipsAtStart();
     QVERIFY(QDir().mkpath(box.dataDir()));
     const QString staged = box.dataDir() + "/.restore-Qw3Er5.db";
-    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(staged));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill-staged");
-        db.setDatabaseName(staged);
-        QVERIFY(db.open());
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(QSqlQuery(db).exec(
-                QStringLiteral("INSERT INTO ZelDocuments (fio1) VALUES ('Ученик %1')").arg(i)));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("fill-staged");
+    QVERIFY(registerOfThree(staged));
 
     auto p = box.start(x.readyDisplay());
     QVERIFY(p->waitForStarted());
@@ -753,17 +763,7 @@ void TestStartup::dataFolderNotThereIsAskedAbout()
         QSettings user(box.settingsDir() + "/settings.ini", QSettings::IniFormat);
         user.setValue("LvZel/dataPath", where);
     }
-    QVERIFY(lvtest::DatabaseFixture::createDatabaseFile(db));
-    {
-        QSqlDatabase fill = QSqlDatabase::addDatabase("QSQLITE", "fill-share");
-        fill.setDatabaseName(db);
-        QVERIFY(fill.open());
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(QSqlQuery(fill).exec(
-                QStringLiteral("INSERT INTO ZelDocuments (fio1) VALUES ('Ученик %1')").arg(i)));
-        fill.close();
-    }
-    QSqlDatabase::removeDatabase("fill-share");
+    QVERIFY(registerOfThree(db));
     x.press(window, "Return"); // "Повторить"
     QVERIFY2(box.waitUntilLogging(again.get()), "the program did not go on after the retry");
     QVERIFY(again->state() == QProcess::Running);
