@@ -244,6 +244,9 @@ private slots:
 private:
     // Opens the canvas template in a shown designer window.
     ReportWindow *openCanvas();
+    // Opens a copy of the canvas template named name in a shown, active
+    // designer window, the tips' question answered by answerer.
+    void openCanvasCopy(const QString &name, ModalAnswerer &answerer);
     MyGraphicsView *view() const { return m_window->projectViewWidget()->view; }
     MyGraphicsScene *scene() const { return m_window->projectViewWidget()->scene; }
     FieldGraphicsItem *item(int index) const { return scene()->fieldItems().at(index); }
@@ -308,6 +311,21 @@ ReportWindow *TestDesigner::openCanvas()
     if (!lvtest::waitForEarlierTimers())
         return nullptr;
     return m_window;
+}
+
+void TestDesigner::openCanvasCopy(const QString &name, ModalAnswerer &answerer)
+{
+    const QString path = m_dir.filePath(name);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_canvasFile, path));
+    m_window = new ReportWindow(nullptr);
+    QVERIFY(m_window->openFile(path));
+    m_window->resize(1600, 1200);
+    leaveDesignerOpen(answerer);
+    m_window->show();
+    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
 void TestDesigner::click(int index)
@@ -1077,17 +1095,10 @@ void TestDesigner::typedNumbersReachTheFile()
     } localeBack;
 
     const QString path = m_dir.filePath(QStringLiteral("typed.lvrpt"));
-    QFile::remove(path);
-    QVERIFY(QFile::copy(m_canvasFile, path));
-    m_window = new ReportWindow(nullptr);
-    QVERIFY(m_window->openFile(path));
-    m_window->resize(1600, 1200);
     ModalAnswerer answerer;
-    leaveDesignerOpen(answerer);
-    m_window->show();
-    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    openCanvasCopy(QStringLiteral("typed.lvrpt"), answerer);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY(!titleMarked());
 
     // F2 on the cell, the old text replaced by the typed one, Enter.
@@ -1188,17 +1199,10 @@ void TestDesigner::tabGoesFromValueToValue()
     } localeBack;
 
     const QString path = m_dir.filePath(QStringLiteral("tabbed.lvrpt"));
-    QFile::remove(path);
-    QVERIFY(QFile::copy(m_canvasFile, path));
-    m_window = new ReportWindow(nullptr);
-    QVERIFY(m_window->openFile(path));
-    m_window->resize(1600, 1200);
     ModalAnswerer answerer;
-    leaveDesignerOpen(answerer);
-    m_window->show();
-    QVERIFY2(answerer.waitUntilAnswered(), qPrintable(answerer.report()));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    openCanvasCopy(QStringLiteral("tabbed.lvrpt"), answerer);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(lvtest::waitForEarlierTimers()); // the opened template counts as unchanged
     view()->centerOn(item(TextIdx));
     click(TextIdx);
