@@ -5,6 +5,7 @@
 #include "frdorow.h"
 #include "messagebox.h"
 #include "spellchecking.h"
+#include "storeddate.h"
 #include "transaction.h"
 #include "widgethelpers.h"
 
@@ -101,7 +102,7 @@ void FrdoDialog::loadRow(const QSqlRecord &row)
     ui->comboBoxEducationLevel->setEditText(text("educationLevel"));
     // Shown as stored; a blank or unreadable one stays blank, never a
     // date made up here.
-    ui->dateEdit->setDate(QDate::fromString(text("issueDateOrig"), Qt::ISODate));
+    ui->dateEdit->setDate(StoredDate::fromLooseText(text("issueDateOrig")));
     const bool duplicate = text("StateDuplicate").toInt() > 0;
     ui->radioButtonStateOrig->setChecked(!duplicate);
     ui->radioButtonStateDuplicate->setChecked(duplicate);
@@ -137,7 +138,7 @@ bool FrdoDialog::saveFrdo()
         { QStringLiteral("educationLevel"), ui->comboBoxEducationLevel->currentText() },
         { QStringLiteral("StateDuplicate"), ui->radioButtonStateDuplicate->isChecked() ? 1 : 0 },
         { QStringLiteral("docNameOrig"), ui->lineEditDocNameOrig->text() },
-        { QStringLiteral("issueDateOrig"), ui->dateEdit->date().toString(Qt::ISODate) },
+        { QStringLiteral("issueDateOrig"), StoredDate::toText(ui->dateEdit->date()) },
         { QStringLiteral("docSerialOrig"), ui->lineEditDocSerialOrig->text() },
         { QStringLiteral("docNumberOrig"), ui->lineEditDocNumberOrig->text() },
         { QStringLiteral("regNumberOrig"), ui->lineEditRegNumberOrig->text() },

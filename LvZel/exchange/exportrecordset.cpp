@@ -5,6 +5,7 @@
 #include "filterstate.h"
 #include "lvlog.h"
 #include "sqlitecolumn.h"
+#include "storeddate.h"
 #include "utf8text.h"
 
 #include <QDate>
@@ -290,7 +291,7 @@ QString ExportRecordSet::exportDate(const QVariant &stored)
             return QString(out, 10);
         }
     }
-    const QDate d = QDate::fromString(stored.toString(), Qt::ISODate);
+    const QDate d = StoredDate::fromLooseText(stored.toString());
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(QLatin1String(""));
 }
 

@@ -9,6 +9,7 @@
 #include "messagebox.h"
 #include "numbertext.h"
 #include "savefilecommit.h"
+#include "storeddate.h"
 #include "valuecounts.h"
 #include "wellformedtext.h"
 #include "widgethelpers.h"
@@ -33,8 +34,6 @@
 #include <optional>
 
 namespace {
-
-const char *const DateFormat = "yyyy-MM-dd";
 
 // A cell's text as an error line quotes it: the start of a long text is
 // enough to find the cell.
@@ -159,7 +158,7 @@ QVariant dateValue(const QString &text, int row, const QString &column, QStringL
 {
     const QDate date = cellDate(text);
     if (date.isValid())
-        return date.toString(QLatin1String(DateFormat));
+        return StoredDate::toText(date);
     errors->append(errorLine(row, column, text));
     return QVariant(QVariant::String);
 }
@@ -296,7 +295,7 @@ bool nonFiniteNumber(const WorkbookCell &cell)
 QString valueText(const WorkbookCell &cell)
 {
     if (cell.isDate && cell.dateTime.isValid())
-        return cell.dateTime.toString(QLatin1String(DateFormat));
+        return StoredDate::toText(cell.dateTime.date());
     if (nonFiniteNumber(cell))
         return QString();
     // A register keeps its numbers as texts: a number cell gives what the

@@ -5,6 +5,7 @@
 #include "recordrowsmodel.h"
 #include "reportpage.h"
 #include "sqlitecolumn.h"
+#include "storeddate.h"
 
 #include <QSettings>
 #include <QSqlError>
@@ -61,7 +62,7 @@ QString additionalInformation(const QString &text)
 
 QDate columnDate(const QSqlRecord &record, const char *column)
 {
-    return QDate::fromString(columnText(record, column).trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return StoredDate::fromText(columnText(record, column).trimmed());
 }
 
 // A flag column read as a bool, as the register's blank check reads it: any

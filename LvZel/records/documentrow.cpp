@@ -4,6 +4,7 @@
 #include "database.h"
 #include "documentrecords.h"
 #include "recordrow.h"
+#include "storeddate.h"
 #include "transaction.h"
 
 #include <QDateTime>
@@ -15,14 +16,10 @@ namespace DocumentRow {
 
 namespace {
 
-const char *const kDateFormat = "yyyy-MM-dd";
-
 // A blank date: the record has no date, stored as ''.
 QString dateText(const QDate &date)
 {
-    if (!date.isValid())
-        return QString(QLatin1String(""));
-    return date.toString(QLatin1String(kDateFormat));
+    return StoredDate::toText(date);
 }
 
 bool update(int zelId, const Fields &fields)
@@ -96,9 +93,7 @@ bool load(int zelId, Fields *fields)
     if (!fields || !RecordRow::read(QStringLiteral("ZelDocuments"), zelId, &row))
         return false;
     auto text = [&row](const char *column) { return row.value(QLatin1String(column)).toString(); };
-    auto date = [&text](const char *column) {
-        return QDate::fromString(text(column), QLatin1String(kDateFormat));
-    };
+    auto date = [&text](const char *column) { return StoredDate::fromText(text(column)); };
     auto flag = [&row](const char *column) { return row.value(QLatin1String(column)).toInt() > 0; };
 
     fields->fio1 = text("fio1");

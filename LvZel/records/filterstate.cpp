@@ -1,5 +1,7 @@
 #include "filterstate.h"
 
+#include "storeddate.h"
+
 #include <QVariant>
 
 #include <limits>
@@ -68,7 +70,7 @@ bool FilterState::accepts(const QString &fioText, const QString &classLabel,
     if (dateFrom.isValid() && dateTo.isValid()) {
         // An unreadable date is invalid, and an invalid date is earlier than
         // every valid one: such a record never lies inside a range.
-        const QDate issued = QDate::fromString(issueDateIso, Qt::ISODate);
+        const QDate issued = StoredDate::fromLooseText(issueDateIso);
         if (!issued.isValid() || issued < dateFrom || issued > dateTo)
             return false;
     }
