@@ -184,7 +184,7 @@ void TestDataDirectory::init()
     writeFile(m_source + "/dict/ru_RU.dic", "1\nслово\n");
     // The user's templates differ from the factory copies.
     m_original.clear();
-    for (const QString &file : dataDirectoryFiles()) {
+    for (const QString &file : dataDirectoryFiles(ReportList::templateFileNames())) {
         if (file.startsWith(QLatin1String("reports/")))
             writeFile(m_source + '/' + file, "edited " + file.toUtf8());
         if (file != dbName())
@@ -235,7 +235,7 @@ void TestDataDirectory::queue(ModalAnswerer &answerer, const Answers &answers)
 
 void TestDataDirectory::fileList()
 {
-    QCOMPARE(dataDirectoryFiles(),
+    QCOMPARE(dataDirectoryFiles(ReportList::templateFileNames()),
         QStringList({ "reports/id152.lvrpt", "reports/id154.lvrpt", "reports/id156.lvrpt",
             "reports/id157.lvrpt", "reports/id159.lvrpt", "reports/id161.lvrpt",
             "reports/id162.lvrpt", "reports/id164.lvrpt", "dict/ru_RU.aff", "dict/ru_RU.dic",

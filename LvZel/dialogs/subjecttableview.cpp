@@ -1,6 +1,7 @@
 #include "subjecttableview.h"
 
 #include "messagebox.h"
+#include "modelrowswap.h"
 
 #include <QHeaderView>
 #include <QSqlTableModel>
@@ -88,7 +89,7 @@ void moveCurrentRow(QTableView *view, QSqlTableModel *model, int step, int first
     const int target = row + step;
     if (row < 0 || target < 0 || target >= model->rowCount())
         return;
-    if (!SubjectRows::swapRows(model, row, target, firstColumn))
+    if (!SubjectRows::swapRows(model, [&] { swapModelRows(model, row, target, firstColumn); }))
         openEditors(view, editorColumns);
     view->selectRow(target);
     const SubjectRows::RowButtons buttons

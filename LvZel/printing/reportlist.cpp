@@ -74,3 +74,12 @@ ReportInfo *ReportList::reportInfo(int type)
 {
     return reportsByType.value(type, nullptr);
 }
+
+QStringList ReportList::templateFileNames()
+{
+    init();
+    QStringList names;
+    for (const ReportInfo *info : qAsConst(reports))
+        names << templateFileName(info->templateName);
+    return names;
+}

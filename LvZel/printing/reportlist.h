@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QStringList>
 
 struct ReportInfo;
 
@@ -36,6 +37,10 @@ public:
     static void init();
     // The kind registered under type, or nullptr. Never adds an entry.
     static ReportInfo *reportInfo(int type);
+    // The template file names of the eight kinds, in the order of their
+    // codes; builds the registry first. What the data directory's copy,
+    // move and factory restore take along.
+    static QStringList templateFileNames();
 };
 
 Q_DECLARE_METATYPE(ReportList::ReportType)

@@ -2,7 +2,6 @@
 
 #include "database.h"
 #include "lvlog.h"
-#include "modelrowswap.h"
 #include "recordrow.h"
 #include "transaction.h"
 #include "wellformedtext.h"
@@ -59,12 +58,12 @@ int appendRow(QSqlTableModel *model, const QMap<int, QVariant> &values)
     return row;
 }
 
-bool swapRows(QSqlTableModel *model, int a, int b, int firstColumn)
+bool swapRows(QSqlTableModel *model, const std::function<void()> &swap)
 {
     if (!model)
         return false;
     Transaction transaction;
-    swapModelRows(model, a, b, firstColumn);
+    swap();
     // A field the model could not write stays marked as changed.
     if (model->isDirty() || !transaction.commit()) {
         LV_LOG << "cannot move a row of" << model->tableName() << model->lastError().text();

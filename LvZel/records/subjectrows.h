@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QSqlRecord;
 class QSqlTableModel;
 
@@ -29,9 +31,11 @@ int detailNameCount(const QString &name, int zelId);
 // otherwise the new row's index in the model.
 int appendRow(QSqlTableModel *model, const QMap<int, QVariant> &values);
 
-// Exchanges the contents of rows a and b from firstColumn on, written in one
-// transaction. On failure the model is read again and false comes back.
-bool swapRows(QSqlTableModel *model, int a, int b, int firstColumn);
+// Runs swap, which exchanges the contents of two rows of the model through
+// its fields (the generic row swap beside the table widgets), so that what
+// it writes goes in one transaction. On failure the model is read again and
+// false comes back.
+bool swapRows(QSqlTableModel *model, const std::function<void()> &swap);
 
 // Deletes every row of the record in table (ZelDetails or ZelCertificates)
 // with one statement.

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 class QLabel;
 class QMovie;
 
 // One banner of the strip: read from the banner list, then downloaded and
-// shown. The strip owns it; the item owns its label and animation.
+// shown. The strip owns it; the item owns its label and animation. They are
+// only named here, so an item is made and deleted only where their widget
+// headers are seen (the strip); the list reader just fills its texts.
 struct BannerItem
 {
     enum State : qint8 {
@@ -19,13 +23,14 @@ struct BannerItem
     BannerItem() = default;
     BannerItem(const BannerItem &) = delete;
     BannerItem &operator=(const BannerItem &) = delete;
-    ~BannerItem();
+    ~BannerItem() = default;
 
     QString linkUrl;
     QString imgUrl;
     QString localFile;
-    QLabel *label = nullptr;
-    QMovie *movie = nullptr;
+    // Declared after the animation it shows, so that it is deleted first.
+    std::unique_ptr<QMovie> movie;
+    std::unique_ptr<QLabel> label;
     qint16 showTime = 10;
     quint16 displayWidth = 0;
     qint8 state = Loading;

@@ -9,15 +9,6 @@
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QLabel>
-#include <QMovie>
-
-BannerItem::~BannerItem()
-{
-    delete label;
-    delete movie;
-}
 
 bool parseBanner(const QDomElement &element, BannerItem *item)
 {
@@ -83,16 +74,6 @@ quint8 readVisibleBannersCount(const QString &text)
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok, 10);
     return ok ? quint8(value) : 0;
-}
-
-bool isAcceptablePicture(const QString &path)
-{
-    QImageReader reader(path);
-    const QByteArray format = reader.format().toLower();
-    if (format != "gif" && format != "png" && format != "jpeg" && format != "jpg")
-        return false;
-    const QSize size = reader.size();
-    return !size.isValid() || (size.width() <= 4096 && size.height() <= 4096);
 }
 
 QSize bannerDisplaySize(const QSize &picture, int maxHeight)

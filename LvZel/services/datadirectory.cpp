@@ -3,7 +3,6 @@
 #include "datapaths.h"
 #include "lvlog.h"
 #include "producttypeinfo.h"
-#include "reportinfo.h"
 #include "savefilecommit.h"
 
 #include <QDir>
@@ -22,12 +21,11 @@ QString defaultDataDirectory()
         DataPaths::organizationName(), ProductTypeInfo::productName());
 }
 
-QStringList dataDirectoryFiles()
+QStringList dataDirectoryFiles(const QStringList &templateFiles)
 {
-    ReportList::init();
     QStringList files;
-    for (const ReportInfo *info : qAsConst(ReportList::reports))
-        files << QStringLiteral("reports/") + templateFileName(info->templateName);
+    for (const QString &fileName : templateFiles)
+        files << QStringLiteral("reports/") + fileName;
     files << QStringLiteral("dict/ru_RU.aff") << QStringLiteral("dict/ru_RU.dic")
           << ProductTypeInfo::productName() + QStringLiteral(".db");
     return files;
@@ -93,17 +91,16 @@ bool copyDataFile(const QString &source, const QString &target, QString *error)
     return commitSaveFile(out, error);
 }
 
-QStringList restoreFactoryTemplates(const QString &defaultDir, const QString &dataDir)
+QStringList restoreFactoryTemplates(
+    const QString &defaultDir, const QString &dataDir, const QStringList &templateFiles)
 {
-    ReportList::init();
     const QDir factory(QDir(defaultDir).filePath(QStringLiteral("default_reports")));
     const QString reports = QDir(dataDir).filePath(QStringLiteral("reports"));
     if (!QDir().mkpath(reports))
         LV_LOG << "cannot create" << reports;
 
     QStringList notRestored;
-    for (const ReportInfo *info : qAsConst(ReportList::reports)) {
-        const QString fileName = templateFileName(info->templateName);
+    for (const QString &fileName : templateFiles) {
         const QString source = factory.filePath(fileName);
         if (!QFileInfo(source).isFile()) {
             LV_LOG << "no factory template" << source;

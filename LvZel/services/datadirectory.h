@@ -10,10 +10,11 @@
 QString defaultDataDirectory();
 
 // The files that go along when the data directory is copied or moved,
-// relative to it, in the order they are handled: the eight templates, the
-// spell-check dictionary and the database. The data directory's own
+// relative to it, in the order they are handled: the templates (their file
+// names, as the printing side registers them: ReportList::templateFileNames()),
+// the spell-check dictionary and the database. The data directory's own
 // settings files stay where they are.
-QStringList dataDirectoryFiles();
+QStringList dataDirectoryFiles(const QStringList &templateFiles);
 
 // Whether two absolute paths name one directory, however they are spelt
 // (links, "." and "..", trailing separators). A path that does not exist is
@@ -30,8 +31,9 @@ bool canWriteInDirectory(const QString &directory);
 // On failure returns false with the reason in *error.
 bool copyDataFile(const QString &source, const QString &target, QString *error = nullptr);
 
-// Replaces the templates in dataDir/reports by the factory copies in
-// defaultDir/default_reports, each only once its new copy is complete.
-// Returns the file names of the templates not restored (no factory copy, or
-// the copy failed).
-QStringList restoreFactoryTemplates(const QString &defaultDir, const QString &dataDir);
+// Replaces the templates named by templateFiles (file names) in
+// dataDir/reports by the factory copies in defaultDir/default_reports, each
+// only once its new copy is complete. Returns the file names of the
+// templates not restored (no factory copy, or the copy failed).
+QStringList restoreFactoryTemplates(
+    const QString &defaultDir, const QString &dataDir, const QStringList &templateFiles);

@@ -9,6 +9,7 @@
 #include "messagebox.h"
 #include "producttypeinfo.h"
 #include "proxysettings.h"
+#include "reportlist.h"
 #include "settingsfile.h"
 #include "spellchecker.h"
 
@@ -317,7 +318,7 @@ void PreferencesDialog::copyOrMoveData(bool move)
 
     QDir().mkpath(QDir(target).filePath(QStringLiteral("reports")));
     QDir().mkpath(QDir(target).filePath(QStringLiteral("dict")));
-    const QStringList files = dataDirectoryFiles();
+    const QStringList files = dataDirectoryFiles(ReportList::templateFileNames());
 
     Database::close();
 
@@ -404,8 +405,8 @@ void PreferencesDialog::on_pushButtonRestoreReports_clicked()
     if (!ask(QStringLiteral("Вы уверены, что хотите безвозвратно заменить ваши текущие шаблоны на "
                             "шаблоны по умолчанию?")))
         return;
-    const QStringList notRestored
-        = restoreFactoryTemplates(defaultDataDirectory(), m_currentDataDirectory);
+    const QStringList notRestored = restoreFactoryTemplates(
+        defaultDataDirectory(), m_currentDataDirectory, ReportList::templateFileNames());
     if (notRestored.isEmpty())
         tell(QStringLiteral("Шаблоны восстановлены."));
     else

@@ -2,6 +2,7 @@
 
 #include "banneritem.h"
 #include "bannerlist.h"
+#include "bannerpicture.h"
 #include "database.h"
 #include "filedownloader.h"
 #include "installsettings.h"
@@ -181,7 +182,7 @@ void Banner::showBannerImage(BannerItem *item)
         return;
     }
 
-    item->movie = new QMovie(item->localFile);
+    item->movie.reset(new QMovie(item->localFile));
     const QSize picture = QImage(item->localFile).size();
     if (!item->movie->isValid() || picture.height() < 10)
         LV_LOG << "GIF is not valid!";
@@ -192,13 +193,13 @@ void Banner::showBannerImage(BannerItem *item)
     item->displayWidth = quint16(shown.width());
     item->movie->setScaledSize(shown);
 
-    item->label = new QLabel(this);
+    item->label.reset(new QLabel(this));
     // Shown as the text it is: the list must not put markup or a local
     // picture into the tool tip. The click takes the link from the item.
     if (!item->linkUrl.isEmpty())
         item->label->setToolTip(Qt::convertFromPlainText(item->linkUrl));
     item->label->resize(shown);
-    item->label->setMovie(item->movie);
+    item->label->setMovie(item->movie.get());
     item->movie->start();
     item->label->hide();
     item->label->installEventFilter(this);
@@ -267,7 +268,7 @@ BannerItem *Banner::itemOfLabel(const QObject *label) const
 {
     for (const QVector<BannerItem *> *items : { &visibleBanners, &waitingBanners, &loadingBanners })
         for (BannerItem *item : *items)
-            if (item->label == label)
+            if (item->label.get() == label)
                 return item;
     return nullptr;
 }
