@@ -14,7 +14,7 @@
 set -euo pipefail
 
 RUNTIME=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   libqt5sql5-sqlite qttranslations5-l10n libqt5svg5
   libqrcodegencpp-dev libhunspell-dev hunspell-ru
