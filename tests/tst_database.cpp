@@ -1364,7 +1364,7 @@ void TestDatabase::subjectCountsFollowWrites()
         QVERIFY(model->removeRow(0));
         QVERIFY(model->select());
     } else if (write == "record's rows deleted") {
-        QVERIFY(SubjectRows::deleteAll("ZelCertificates", 8));
+        QVERIFY(SubjectRows::deleteAll(SubjectRows::CertificatesTable, 8));
     } else if (write == "table rebuilt") {
         delete Database::query("ALTER TABLE ZelCertificates RENAME TO OldCertificates");
         delete Database::query(

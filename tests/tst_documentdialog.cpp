@@ -9,8 +9,11 @@
 #include "samplerecords.h"
 #include "testenvironment.h"
 
+#include "additionaleditdialog.h"
+#include "certificateeditdialog.h"
 #include "database.h"
 #include "documenteditdialog.h"
+#include "frdodialog.h"
 #include "printdialog.h"
 #include "producttypeinfo.h"
 #include "reportlist.h"
@@ -27,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -171,6 +175,8 @@ private slots:
     void failedTemplateCopyLeavesNothing();
     void openersBindTheRecord_data();
     void openersBindTheRecord();
+    void formListsOfferTheirColumn_data();
+    void formListsOfferTheirColumn();
     void printAfterBlankCheck_data();
     void printAfterBlankCheck();
     void spellCheckingAttached();
@@ -1168,6 +1174,100 @@ void TestDocumentDialog::openersBindTheRecord()
     }
     if (!title.isEmpty())
         QCOMPARE(opened->windowTitle(), title);
+}
+
+void TestDocumentDialog::formListsOfferTheirColumn_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("comboName");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("class letter") << "record"
+                                  << "comboBoxClassLetter"
+                                  << "ZelDocuments"
+                                  << "classLetter";
+    QTest::newRow("supplement subject") << "supplement"
+                                        << "comboBoxDiscipline"
+                                        << "ZelDetails"
+                                        << "name";
+    QTest::newRow("certificate subject") << "certificate"
+                                         << "comboBoxDiscipline"
+                                         << "ZelCertificates"
+                                         << "name";
+    QTest::newRow("certificate exam mark") << "certificate"
+                                           << "comboBoxRate3"
+                                           << "ZelCertificates"
+                                           << "gosRate";
+    QTest::newRow("FRDO citizenship") << "frdo"
+                                      << "comboBoxCitizenship"
+                                      << "ZelFrdo"
+                                      << "citizenship";
+    QTest::newRow("FRDO document name") << "frdo"
+                                        << "comboBoxDocName"
+                                        << "ZelFrdo"
+                                        << "docName";
+    QTest::newRow("FRDO education level") << "frdo"
+                                          << "comboBoxEducationLevel"
+                                          << "ZelFrdo"
+                                          << "educationLevel";
+}
+
+// Each drop-down of the record forms offers what the register holds in its
+// own column and nothing of a neighbouring one: every listed column holds a
+// value that names it.
+void TestDocumentDialog::formListsOfferTheirColumn()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, comboName);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+
+    const int id = m_f.record1;
+    auto mark = [](const QString &table, const QString &column) {
+        return table + QLatin1Char('.') + column;
+    };
+    QVERIFY(insertRow(QStringLiteral("ZelDocuments"),
+                { { "fio1", "Метка" }, { "classLetter", mark("ZelDocuments", "classLetter") } })
+        > 0);
+    QVERIFY(insertRow(QStringLiteral("ZelDetails"),
+                { { "zelId", id }, { "name", mark("ZelDetails", "name") } })
+        > 0);
+    QVERIFY(insertRow(QStringLiteral("ZelCertificates"),
+                { { "zelId", id }, { "name", mark("ZelCertificates", "name") },
+                    { "gosRate", mark("ZelCertificates", "gosRate") } })
+        > 0);
+    QSqlQuery frdo;
+    frdo.prepare(QStringLiteral("INSERT INTO ZelFrdo (zelId, citizenship, docName, educationLevel) "
+                                "VALUES (:id, :c, :d, :e)"));
+    frdo.bindValue(QStringLiteral(":id"), 900000);
+    frdo.bindValue(QStringLiteral(":c"), mark("ZelFrdo", "citizenship"));
+    frdo.bindValue(QStringLiteral(":d"), mark("ZelFrdo", "docName"));
+    frdo.bindValue(QStringLiteral(":e"), mark("ZelFrdo", "educationLevel"));
+    QVERIFY2(frdo.exec(), qPrintable(frdo.lastError().text()));
+
+    std::unique_ptr<QDialog> form;
+    if (dialog == QLatin1String("record"))
+        form.reset(new DocumentEditDialog(nullptr));
+    else if (dialog == QLatin1String("supplement"))
+        form.reset(new AdditionalEditDialog(nullptr));
+    else if (dialog == QLatin1String("certificate"))
+        form.reset(new CertificateEditDialog(nullptr));
+    else
+        form.reset(new FrdoDialog(nullptr));
+    auto *combo = child<QComboBox>(form.get(), qPrintable(comboName));
+    QVERIFY(combo);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    const QStringList expected = Database::columnValues(table, column);
+    QVERIFY(expected.contains(mark(table, column)));
+    for (const QString &other : { mark("ZelDocuments", "classLetter"), mark("ZelDetails", "name"),
+             mark("ZelCertificates", "name"), mark("ZelCertificates", "gosRate"),
+             mark("ZelFrdo", "citizenship"), mark("ZelFrdo", "docName"),
+             mark("ZelFrdo", "educationLevel") })
+        QCOMPARE(items.contains(other), other == mark(table, column));
+    // Items the form itself offers come before the register's values.
+    QCOMPARE(items.mid(items.size() - expected.size()), expected);
 }
 
 void TestDocumentDialog::printAfterBlankCheck_data()

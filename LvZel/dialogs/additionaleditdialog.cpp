@@ -2,7 +2,6 @@
 #include "ui_additionaleditdialog.h"
 
 #include "comboboxrateitemdelegate.h"
-#include "database.h"
 #include "lineedititemdelegate.h"
 #include "messagebox.h"
 #include "spellchecking.h"
@@ -41,8 +40,7 @@ AdditionalEditDialog::AdditionalEditDialog(QWidget *parent)
 
     ui->tabWidget->setTabText(0, QStringLiteral("Учебные предметы"));
     ui->tabWidget->setTabText(1, QStringLiteral("Дополнительные сведения"));
-    fillComboFromColumn(
-        QStringLiteral("ZelDetails"), QStringLiteral("name"), ui->comboBoxDiscipline, 0);
+    fillComboWithKnownValues(KnownValues::SubjectNames, ui->comboBoxDiscipline, 0);
     // Checks the subject name while it is typed; the additional information
     // is a plain-text editor, which the checking leaves alone.
     installSpellChecking(this);
@@ -62,7 +60,7 @@ AdditionalEditDialog::~AdditionalEditDialog()
 
 void AdditionalEditDialog::initModel()
 {
-    model = Database::tableModel(QStringLiteral("ZelDetails"));
+    model = SubjectRows::tableModel(SubjectRows::DetailsTable);
     model->setEditStrategy(QSqlTableModel::OnFieldChange);
     // The shared model may still show another record's rows (or, new, the
     // whole table): show nothing until a record is bound.
@@ -174,7 +172,7 @@ void AdditionalEditDialog::on_pushButtonDelete_clicked()
 
 void AdditionalEditDialog::on_pushButtonDeleteAll_clicked()
 {
-    if (!SubjectTableView::removeAllRows(this, QStringLiteral("ZelDetails"), zelId, m_loaded))
+    if (!SubjectTableView::removeAllRows(this, SubjectRows::DetailsTable, zelId, m_loaded))
         return;
     selectModel();
     onRowActivated(QModelIndex());

@@ -2,7 +2,6 @@
 #include "ui_certificateeditdialog.h"
 
 #include "comboboxrateitemdelegate.h"
-#include "database.h"
 #include "lineedititemdelegate.h"
 #include "messagebox.h"
 #include "spellchecking.h"
@@ -47,10 +46,8 @@ CertificateEditDialog::CertificateEditDialog(QWidget *parent)
     setEditMode(false);
     ui->pushButtonEditForm->setEnabled(false);
 
-    fillComboFromColumn(
-        QStringLiteral("ZelCertificates"), QStringLiteral("name"), ui->comboBoxDiscipline, 0);
-    fillComboFromColumn(
-        QStringLiteral("ZelCertificates"), QStringLiteral("gosRate"), ui->comboBoxRate3, 0);
+    fillComboWithKnownValues(KnownValues::CertificateSubjectNames, ui->comboBoxDiscipline, 0);
+    fillComboWithKnownValues(KnownValues::CertificateExamMarks, ui->comboBoxRate3, 0);
 
     installSpellChecking(this);
     // A wheel turned over the add form on the way to the table changes no
@@ -69,7 +66,7 @@ CertificateEditDialog::~CertificateEditDialog()
 
 void CertificateEditDialog::initModel()
 {
-    model = Database::tableModel(QStringLiteral("ZelCertificates"));
+    model = SubjectRows::tableModel(SubjectRows::CertificatesTable);
     model->setEditStrategy(QSqlTableModel::OnFieldChange);
     // The shared model may still show another record's rows (or, new, the
     // whole table): show nothing until a record is bound.
@@ -199,7 +196,7 @@ void CertificateEditDialog::on_pushButtonDelete_clicked()
 
 void CertificateEditDialog::on_pushButtonDeleteAll_clicked()
 {
-    if (!SubjectTableView::removeAllRows(this, QStringLiteral("ZelCertificates"), zelId, m_loaded))
+    if (!SubjectTableView::removeAllRows(this, SubjectRows::CertificatesTable, zelId, m_loaded))
         return;
     selectModel();
     onRowActivated(QModelIndex());

@@ -52,8 +52,7 @@ DocumentEditDialog::DocumentEditDialog(QWidget *parent)
     connect(form->lineEditFio_1, &QLineEdit::textChanged, this,
         [this](const QString &text) { m_fio1Before = text; });
 
-    fillComboFromColumn(QStringLiteral("ZelDocuments"), QStringLiteral("classLetter"),
-        form->comboBoxClassLetter, 0);
+    fillComboWithKnownValues(KnownValues::ClassLetters, form->comboBoxClassLetter, 0);
 
     installSpellChecking(this);
     restoreWindowGeometry(this);

@@ -42,12 +42,9 @@ FrdoDialog::FrdoDialog(QWidget *parent)
     ui->groupBoxOriginalInfo->hide();
     // The original's issue date starts blank: only the clerk knows it, and
     // Save asks for it (a blank is no date).
-    fillComboFromColumn(
-        QStringLiteral("ZelFrdo"), QStringLiteral("citizenship"), ui->comboBoxCitizenship, 0);
-    fillComboFromColumn(
-        QStringLiteral("ZelFrdo"), QStringLiteral("docName"), ui->comboBoxDocName, 0);
-    fillComboFromColumn(
-        QStringLiteral("ZelFrdo"), QStringLiteral("educationLevel"), ui->comboBoxEducationLevel, 0);
+    fillComboWithKnownValues(KnownValues::Citizenships, ui->comboBoxCitizenship, 0);
+    fillComboWithKnownValues(KnownValues::DocumentNames, ui->comboBoxDocName, 0);
+    fillComboWithKnownValues(KnownValues::EducationLevels, ui->comboBoxEducationLevel, 0);
     // The kind list has fixed items, yet starts with an empty edit field.
     ui->comboBoxDocType->setEditText(QString());
 

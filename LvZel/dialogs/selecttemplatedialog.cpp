@@ -1,15 +1,11 @@
 #include "selecttemplatedialog.h"
 #include "ui_selecttemplatedialog.h"
 
-#include "database.h"
 #include "documentrecords.h"
 #include "messagebox.h"
 #include "widgethelpers.h"
 
 #include <QKeyEvent>
-#include <QSqlQuery>
-
-#include <memory>
 
 SelectTemplateDialog::SelectTemplateDialog(QWidget *parent)
     : QDialog(parent)
@@ -44,13 +40,10 @@ SelectTemplateDialog::~SelectTemplateDialog()
 void SelectTemplateDialog::fillListWidget()
 {
     form->listWidget->clear();
-    std::unique_ptr<QSqlQuery> query(Database::query(
-        QStringLiteral("SELECT zelId, fio1 FROM ZelDocuments WHERE isTemplate=1;")));
-    if (!query)
-        return;
-    while (query->next()) {
-        auto *item = new QListWidgetItem(query->value(1).toString());
-        item->setData(Qt::UserRole, query->value(0).toInt());
+    const QList<DocumentTemplate> templates = documentTemplates();
+    for (const DocumentTemplate &entry : templates) {
+        auto *item = new QListWidgetItem(entry.name);
+        item->setData(Qt::UserRole, entry.zelId);
         form->listWidget->addItem(item);
     }
 }

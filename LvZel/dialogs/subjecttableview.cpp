@@ -69,7 +69,7 @@ bool removeCurrentRow(QWidget *parent, QTableView *view, QSqlTableModel *model)
     return true;
 }
 
-bool removeAllRows(QWidget *parent, const QString &table, int zelId, bool recordLoaded)
+bool removeAllRows(QWidget *parent, SubjectRows::Table table, int zelId, bool recordLoaded)
 {
     const auto answer = MessageBox::show(parent, QMessageBox::NoIcon, QStringLiteral("Внимание!"),
         QStringLiteral("Вы уверены, что точно хотите удалить ВСЕ учебные предметы?"),

@@ -38,10 +38,10 @@ int addRow(QWidget *parent, QTableView *view, QSqlTableModel *model,
 // Asks before deleting the view's current row. True when it was deleted.
 bool removeCurrentRow(QWidget *parent, QTableView *view, QSqlTableModel *model);
 
-// Asks before deleting every row of the record in table; a failed delete is
-// shown. Nothing is written when no record is bound. False when the user
+// Asks before deleting every row of the record in the table; a failed delete
+// is shown. Nothing is written when no record is bound. False when the user
 // declined.
-bool removeAllRows(QWidget *parent, const QString &table, int zelId, bool recordLoaded);
+bool removeAllRows(QWidget *parent, SubjectRows::Table table, int zelId, bool recordLoaded);
 
 // Swaps the current row with the one step rows away (-1 up, 1 down) from
 // firstColumn on and selects it; the move buttons follow the new position.

@@ -1,12 +1,7 @@
 #include "blankcheck.h"
 
-#include "database.h"
+#include "documentrecords.h"
 #include "messagebox.h"
-
-#include <QSqlQuery>
-#include <QVariant>
-
-#include <memory>
 
 QString reportMismatchText(ReportList::ReportType type, bool isExcellent, int classNumber)
 {
@@ -33,14 +28,10 @@ QString reportMismatchText(ReportList::ReportType type, bool isExcellent, int cl
 
 bool checkReportForDocument(ReportList::ReportType type, int sqlDocId)
 {
-    std::unique_ptr<QSqlQuery> query(Database::query(
-        QStringLiteral("SELECT isExcellent, classNumber FROM ZelDocuments WHERE zelId=%1;")
-            .arg(sqlDocId)));
-    if (!query || !query->next())
+    bool isExcellent = false;
+    int classNumber = 0;
+    if (!documentHonoursAndClass(sqlDocId, &isExcellent, &classNumber))
         return true;
-    const bool isExcellent = query->value(0).toBool();
-    const int classNumber = query->value(1).toInt();
-    query.reset();
 
     const QString detail = reportMismatchText(type, isExcellent, classNumber);
     if (detail.isEmpty())

@@ -1,16 +1,11 @@
 #include "recordloader.h"
 
 #include "database.h"
-#include "lvlog.h"
+#include "printrecords.h"
 #include "recordrowsmodel.h"
 #include "reportpage.h"
-#include "sqlitecolumn.h"
-#include "storeddate.h"
 
 #include <QSettings>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 
@@ -22,15 +17,6 @@ bool hideZeroInDate()
 {
     QSettings *settings = Database::dataSettings();
     return settings && settings->value(QStringLiteral("HideZeroInDate"), false).toBool();
-}
-
-QString columnText(const QSqlRecord &record, const char *column)
-{
-    const int index = record.indexOf(QLatin1String(column));
-    if (index < 0)
-        return QString();
-    const QVariant value = record.value(index);
-    return value.isNull() ? QString() : value.toString();
 }
 
 // White space that rich text merges with a neighbouring blank.
@@ -60,105 +46,7 @@ QString additionalInformation(const QString &text)
     return out;
 }
 
-QDate columnDate(const QSqlRecord &record, const char *column)
-{
-    return StoredDate::fromText(columnText(record, column).trimmed());
-}
-
-// A flag column read as a bool, as the register's blank check reads it: any
-// non-zero number is set, and so is text other than "", "0" and "false".
-bool columnFlag(const QSqlRecord &record, const char *column)
-{
-    const int index = record.indexOf(QLatin1String(column));
-    return index >= 0 && record.value(index).toBool();
-}
-
-// One statement of the loader, prepared on first use and kept while it
-// prepares without error; a failed one is tried again on the next use.
-class Statement
-{
-public:
-    explicit Statement(const QString &sql)
-        : m_sql(sql)
-    {
-    }
-
-    // The prepared statement with values bound, executed; null on failure
-    // (logged as Database::exec logs it).
-    QSqlQuery *run(const QVariantList &values)
-    {
-        // A kept statement that no longer runs (its connection was closed
-        // under it) is prepared once more before the failure counts.
-        if (m_query && bindAndExec(values, false))
-            return m_query.get();
-        m_query.reset(new QSqlQuery(QSqlDatabase::database()));
-        m_query->setForwardOnly(true);
-        if (!m_query->prepare(m_sql)) {
-            LV_LOG << m_query->lastError().text() << m_sql;
-            m_query.reset();
-            return nullptr;
-        }
-        return bindAndExec(values, true) ? m_query.get() : nullptr;
-    }
-
-private:
-    bool bindAndExec(const QVariantList &values, bool logFailure)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            m_query->bindValue(i, values.at(i));
-        return logFailure ? Database::exec(*m_query) : m_query->exec();
-    }
-
-    QString m_sql;
-    std::unique_ptr<QSqlQuery> m_query;
-};
-
-QString viewStatement(const QString &view)
-{
-    return QStringLiteral("SELECT * FROM %1 WHERE zelId = ?").arg(view);
-}
-
-const QStringList &settingNames()
-{
-    static const QStringList names = { QStringLiteral("Boss"), QStringLiteral("City"),
-        QStringLiteral("Region"), QStringLiteral("OrgName_1"), QStringLiteral("OrgName_2") };
-    return names;
-}
-
-// The values of the settings in the Variables table, as Database::variable
-// reads each of them (the first row whose Name is LIKE the name; empty when
-// none), in one statement instead of one a name. The names are the
-// program's own and stand in the statement as quoted literals: a LIKE
-// pattern bound as a value makes SQLite prepare the statement again every
-// time it is bound.
-QString settingsStatement(const QStringList &names)
-{
-    QStringList columns;
-    for (QString name : names) {
-        name.replace(QLatin1Char('\''), QLatin1String("''"));
-        columns << QStringLiteral("(SELECT Value FROM Variables WHERE Name LIKE '%1')").arg(name);
-    }
-    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "));
-}
-
-// What identifies the open default connection: its driver and its SQLite
-// handle.
-std::pair<const void *, const void *> connectionIdentity()
-{
-    const QSqlDatabase db = QSqlDatabase::database();
-    return { db.driver(), db.isOpen() ? sqliteHandle(db) : nullptr };
-}
-
 } // namespace
-
-struct RecordLoader::Statements
-{
-    std::pair<const void *, const void *> connection = connectionIdentity();
-    Statement record { QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId = ?") };
-    Statement settings { settingsStatement(settingNames()) };
-    Statement details { viewStatement(recordLoaderModelNames().at(0)) };
-    Statement certificates { viewStatement(recordLoaderModelNames().at(1)) };
-};
 
 QString monthNameGenitive(int month)
 {
@@ -257,69 +145,41 @@ void RecordLoader::load(ReportPage *page, int recordId, bool isRecord)
 {
     if (!page)
         return;
-    if (!m_statements || m_statements->connection != connectionIdentity())
-        m_statements.reset(new Statements);
-    Statements &statements = *m_statements;
+    if (!m_records)
+        m_records.reset(new PrintRecords);
+    PrintRecords &records = *m_records;
 
-    QSqlRecord r;
+    PrintedRecord r;
     if (isRecord) {
-        QSqlQuery *query = statements.record.run({ recordId });
-        const bool found = query && query->next();
-        if (found)
-            r = query->record();
-        if (query)
-            query->finish(); // releases the statement until the next record
-        if (!found)
+        if (!records.record(recordId, &r))
             return; // no such record: the page stays as it was
     } else {
-        const std::unique_ptr<QSqlQuery> query(
-            Database::query(QStringLiteral("SELECT * FROM ZelDocuments LIMIT 1")));
-        // An empty register: every column reads as null.
-        if (query->next())
-            r = query->record();
+        r = PrintRecords::sampleRecord();
     }
 
-    const QString fio1 = columnText(r, "fio1");
-    const QString fio2 = columnText(r, "fio2");
-    const QString fio3 = columnText(r, "fio3");
-    const QString fio1_ = columnText(r, "fio1_");
-    const QString fio2_ = columnText(r, "fio2_");
-    const QString fio3_ = columnText(r, "fio3_");
-    const QString fullName = fio1 + QLatin1Char(' ') + fio2 + QLatin1Char(' ') + fio3;
-    const QString fullName2 = fio1_ + QLatin1Char(' ') + fio2_ + QLatin1Char(' ') + fio3_;
-    const QDate protocolDate = columnDate(r, "protocolDate");
-    const QDate issueDate = columnDate(r, "issueDate");
-    const QDate birthDate = columnDate(r, "birthDate");
-    bool yearOk = false;
-    int finishYear = columnText(r, "finishYear").trimmed().toInt(&yearOk);
-    if (!yearOk)
-        finishYear = 0;
-    QStringList settings;
-    for (int i = 0; i < settingNames().size(); ++i)
-        settings << QString();
-    if (QSqlQuery *query = statements.settings.run({})) {
-        if (query->next()) {
-            for (int i = 0; i < settings.size(); ++i)
-                settings[i] = query->value(i).toString();
-        }
-        query->finish();
-    }
-    const QString &boss = settings.at(0);
+    const QString fullName = r.fio1 + QLatin1Char(' ') + r.fio2 + QLatin1Char(' ') + r.fio3;
+    const QString fullName2 = r.fio1_ + QLatin1Char(' ') + r.fio2_ + QLatin1Char(' ') + r.fio3_;
+    const QDate &protocolDate = r.protocolDate;
+    const QDate &issueDate = r.issueDate;
+    const QDate &birthDate = r.birthDate;
+    const int finishYear = r.finishYear;
+    const OrganisationDetails organisation = records.organisation();
+    const QString &boss = organisation.boss;
 
     const QString digits = QStringLiteral("dd.MM.yyyy");
     const QString values[] = {
-        fio1,
-        fio2,
-        fio3,
-        fio1_,
-        fio2_,
-        fio3_,
+        r.fio1,
+        r.fio2,
+        r.fio3,
+        r.fio1_,
+        r.fio2_,
+        r.fio3_,
         fullName,
         shortFullName(fullName),
         fullName2,
         shortFullName(fullName2),
-        columnText(r, "protocolNumber"),
-        columnText(r, "regNumber"),
+        r.protocolNumber,
+        r.regNumber,
         dateToWords(protocolDate),
         protocolDate.toString(digits),
         dateToWords(issueDate),
@@ -334,22 +194,22 @@ void RecordLoader::load(ReportPage *page, int recordId, bool isRecord)
         birthDate.toString(QStringLiteral("yyyy")),
         birthDate.toString(QStringLiteral("yy")),
         birthDate.toString(digits),
-        columnText(r, "regNumber"),
-        columnText(r, "zelNumber"),
-        columnText(r, "comment"),
-        additionalInformation(columnText(r, "addInfo")),
+        r.regNumber,
+        r.zelNumber,
+        r.comment,
+        additionalInformation(r.addInfo),
         finishYear > 0 ? QString::number(finishYear) : QString(),
         studyYears(finishYear),
-        columnText(r, "classNumber"),
-        columnText(r, "classLetter"),
-        columnFlag(r, "isExcellent") ? QStringLiteral("с отличием") : QString(),
-        columnFlag(r, "isDuplicate") ? QStringLiteral("ДУБЛИКАТ") : QString(),
+        r.classNumber,
+        r.classLetter,
+        r.isExcellent ? QStringLiteral("с отличием") : QString(),
+        r.isDuplicate ? QStringLiteral("ДУБЛИКАТ") : QString(),
         shortFullName(boss),
         boss,
-        settings.at(1),
-        settings.at(2),
-        settings.at(3),
-        settings.at(4),
+        organisation.city,
+        organisation.region,
+        organisation.orgName1,
+        organisation.orgName2,
     };
     const QStringList &names = recordLoaderVariableNames();
     static_assert(sizeof(values) / sizeof(values[0]) == 42, "the loader sets 42 variables");
@@ -357,13 +217,11 @@ void RecordLoader::load(ReportPage *page, int recordId, bool isRecord)
         page->setReportVariable(names.at(i), QVariant(values[i]));
 
     // Each view's rows of the record; a failing query leaves its model empty.
-    Statement *views[] = { &statements.details, &statements.certificates };
+    const PrintRecords::SubjectView views[]
+        = { PrintRecords::DetailsView, PrintRecords::CertificatesView };
     for (int i = 0; i < 2; ++i) {
         auto *model = new RecordRowsModel;
-        if (QSqlQuery *query = views[i]->run({ recordId })) {
-            model->readRows(*query);
-            query->finish();
-        }
+        model->setRows(records.subjectRows(views[i], recordId));
         page->addModel(recordLoaderModelNames().at(i), model, true);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class PrintRecords;
 class ReportPage;
 
 // Fills a report page with the report variables and the two table models of
@@ -15,12 +16,9 @@ class ReportPage;
 // takes ownership of the two models.
 void recordLoader(ReportPage *page, int recordId, bool isRecord);
 
-// Benchmark guarding its kept statements: bench_print (1,000 records in one batch print).
-//
 // The same loader for many records in a row, as a batch print fills a page
-// for every record: its statements are prepared once and run again for each
-// record (preparing them, the views' above all, took longer than running
-// them). They are prepared anew when the default connection is another one.
+// for every record: it keeps its reader of the register (PrintRecords),
+// whose statements are prepared once and run again for each record.
 class RecordLoader
 {
 public:
@@ -33,8 +31,7 @@ public:
     void load(ReportPage *page, int recordId, bool isRecord);
 
 private:
-    struct Statements;
-    std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<PrintRecords> m_records;
 };
 
 // Text helpers of the loader, free functions so tests can call them.

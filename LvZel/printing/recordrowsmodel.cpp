@@ -1,56 +1,42 @@
 #include "recordrowsmodel.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <utility>
 
 RecordRowsModel::RecordRowsModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
 }
 
-void RecordRowsModel::readRows(QSqlQuery &query)
+void RecordRowsModel::setRows(RecordRows &&rows)
 {
     beginResetModel();
-    m_columns.clear();
-    m_values.clear();
-    m_rows = 0;
-    if (query.isActive()) {
-        const QSqlRecord record = query.record();
-        const int columns = record.count();
-        for (int c = 0; c < columns; ++c)
-            m_columns << record.fieldName(c);
-        while (query.next()) {
-            for (int c = 0; c < columns; ++c)
-                m_values << query.value(c);
-            ++m_rows;
-        }
-    }
+    m_rows = std::move(rows);
     endResetModel();
 }
 
 int RecordRowsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : m_rows.rows;
 }
 
 int RecordRowsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_columns.size();
+    return parent.isValid() ? 0 : m_rows.columns.size();
 }
 
 QVariant RecordRowsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.column() >= m_rows.columns.size())
         return QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
-    return m_values.value(index.row() * m_columns.size() + index.column());
+    return m_rows.values.value(index.row() * m_rows.columns.size() + index.column());
 }
 
 QVariant RecordRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-        && section < m_columns.size())
-        return m_columns.at(section);
+        && section < m_rows.columns.size())
+        return m_rows.columns.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -5,6 +5,7 @@
 #include "transaction.h"
 
 #include <QPair>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -163,4 +164,28 @@ bool fillDocumentsFromTemplate(int templateSqlId, const QList<int> &sqlDocIds, b
             return false;
     }
     return transaction.commit();
+}
+
+QList<DocumentTemplate> documentTemplates()
+{
+    QList<DocumentTemplate> templates;
+    const std::unique_ptr<QSqlQuery> query(Database::query(
+        QStringLiteral("SELECT zelId, fio1 FROM ZelDocuments WHERE isTemplate=1;")));
+    while (query->next())
+        templates.append({ query->value(0).toInt(), query->value(1).toString() });
+    return templates;
+}
+
+bool documentHonoursAndClass(int sqlDocId, bool *isExcellent, int *classNumber)
+{
+    Database::instance();
+    QSqlQuery query(QSqlDatabase::database());
+    query.prepare(
+        QStringLiteral("SELECT isExcellent, classNumber FROM ZelDocuments WHERE zelId = :zelId;"));
+    query.bindValue(QStringLiteral(":zelId"), sqlDocId);
+    if (!Database::exec(query) || !query.next())
+        return false;
+    *isExcellent = query.value(0).toBool();
+    *classNumber = query.value(1).toInt();
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 // Record operations on the register's tables, shared by the register table
@@ -37,3 +38,20 @@ bool fillDocumentsFromTemplate(
 
 // The columns a record template fills, in table order.
 QStringList templateFillColumns();
+
+// A record template as the template list shows it.
+struct DocumentTemplate
+{
+    int zelId = 0;
+    QString name; // fio1: a template's name is kept as its surname
+};
+
+// Every record template, in the order the register gives them. A failed
+// query gives none.
+QList<DocumentTemplate> documentTemplates();
+
+// What the blank check compares with the kind of blank: the record's honours
+// flag (set by any non-zero number and any text but "", "0" and "false") and
+// its class as a whole number (0 when it is none). False when no record has
+// the id or the query fails; the values are left as they were then.
+bool documentHonoursAndClass(int sqlDocId, bool *isExcellent, int *classNumber);

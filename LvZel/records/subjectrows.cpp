@@ -13,6 +13,12 @@
 
 namespace SubjectRows {
 
+QSqlTableModel *tableModel(Table table)
+{
+    return Database::tableModel(
+        table == DetailsTable ? QStringLiteral("ZelDetails") : QStringLiteral("ZelCertificates"));
+}
+
 QString recordFilter(int zelId, bool recordFound)
 {
     return QStringLiteral("zelId = %1").arg(recordFound && zelId > 0 ? zelId : -1);
@@ -75,11 +81,12 @@ bool swapRows(QSqlTableModel *model, const std::function<void()> &swap)
     return true;
 }
 
-bool deleteAll(const QString &table, int zelId)
+bool deleteAll(Table table, int zelId)
 {
     QSqlQuery q(QSqlDatabase::database());
-    // The table name comes from the dialogs' code, never from the user.
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE zelId=:zelId;").arg(table));
+    q.prepare(table == DetailsTable
+            ? QStringLiteral("DELETE FROM ZelDetails WHERE zelId=:zelId;")
+            : QStringLiteral("DELETE FROM ZelCertificates WHERE zelId=:zelId;"));
     q.bindValue(QStringLiteral(":zelId"), zelId);
     return Database::exec(q);
 }

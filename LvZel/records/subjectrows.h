@@ -14,6 +14,16 @@ class QSqlTableModel;
 // them through the shared table models. Every statement binds its values.
 namespace SubjectRows {
 
+// The two subject tables of a record.
+enum Table {
+    DetailsTable, // ZelDetails: the supplement's subjects and marks
+    CertificatesTable, // ZelCertificates: the study certificate's subjects and marks
+};
+
+// The shared table model of the table (Database::tableModel), as it stands:
+// neither filtered nor selected here.
+QSqlTableModel *tableModel(Table table);
+
 // The model filter that shows the rows of one record. An id that names no
 // record gives a filter that matches nothing, never another record's rows.
 QString recordFilter(int zelId, bool recordFound);
@@ -37,9 +47,8 @@ int appendRow(QSqlTableModel *model, const QMap<int, QVariant> &values);
 // false comes back.
 bool swapRows(QSqlTableModel *model, const std::function<void()> &swap);
 
-// Deletes every row of the record in table (ZelDetails or ZelCertificates)
-// with one statement.
-bool deleteAll(const QString &table, int zelId);
+// Deletes every row of the record in the table with one statement.
+bool deleteAll(Table table, int zelId);
 
 // UPDATE ZelDocuments SET addInfo: false unless the record's row was written.
 bool saveAddInfo(int zelId, const QString &addInfo);

@@ -20,7 +20,7 @@ struct sqlite3_stmt;
 //     sqliteColumnValue() does and hands everything else to it),
 //   ExportRecordSet (the rows of every export),
 //   SubjectTable (the subject rows of the exports, grouped by record);
-// RecordLoader takes the handle only to tell one open connection from the
+// PrintRecords takes the handle only to tell one open connection from the
 // next. The rule they all keep: a value read here is exactly the value Qt's
 // driver would give for the same column (sqliteColumnValue), so a reader can
 // go back to QSqlQuery, or a new one come here, without any change in what

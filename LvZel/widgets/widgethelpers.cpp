@@ -196,20 +196,38 @@ QDate parseDate(const QString &text)
     return QDate();
 }
 
-void fillComboFromColumn(const QString &table, const QString &column, QComboBox *combo, int limit)
+namespace {
+
+// values(alphabetical) gives the list's values in the order the data
+// settings ask for.
+template <class Values> void fillCombo(QComboBox *combo, const Values &values)
 {
     bool alphabetical = false;
     if (QSettings *data = Database::dataSettings())
         alphabetical = data->value(QStringLiteral("orderComboAlphabetically"), false).toBool();
     if (!combo)
         return;
-    const QStringList values = Database::columnValues(table, column, limit, alphabetical);
-    for (const QString &value : values)
+    for (const QString &value : values(alphabetical))
         combo->addItem(value);
     if (QLineEdit *edit = combo->lineEdit())
         edit->clear();
     if (QCompleter *completer = combo->completer())
         completer->setCaseSensitivity(Qt::CaseSensitive);
+}
+
+} // namespace
+
+void fillComboFromColumn(const QString &table, const QString &column, QComboBox *combo, int limit)
+{
+    fillCombo(combo, [&](bool alphabetical) {
+        return Database::columnValues(table, column, limit, alphabetical);
+    });
+}
+
+void fillComboWithKnownValues(KnownValues::List list, QComboBox *combo, int limit)
+{
+    fillCombo(
+        combo, [&](bool alphabetical) { return KnownValues::values(list, limit, alphabetical); });
 }
 
 void setWrappedText(const QString &text, QLabel *label)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "knownvalues.h"
+
 #include <QDate>
 #include <QString>
 
@@ -53,6 +55,8 @@ QDate parseDate(const QString &text);
 // completion case-sensitive. A null combo box does nothing.
 void fillComboFromColumn(const QString &table, const QString &column, QComboBox *combo,
                          int limit = 0);
+// The same with the values of one of the record forms' lists.
+void fillComboWithKnownValues(KnownValues::List list, QComboBox *combo, int limit = 0);
 
 // Word-wraps text to the label's current width, sets it and fits the label's
 // height to it (the width stays). A blank text empties the label, 5 px high.
