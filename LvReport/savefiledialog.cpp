@@ -3,12 +3,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-QString withFileSuffix(const QString &path, const QString &suffix)
-{
-    const QString ending = QLatin1Char('.') + suffix;
-    return path.endsWith(ending, Qt::CaseInsensitive) ? path : path + ending;
-}
-
 QString askSaveFileName(QWidget *parent, const QString &title, const QString &proposed,
     const QString &filter, const QString &suffix,
     const std::function<bool(const QString &path)> &mayReplace)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filesuffix.h"
 #include "lvreport_global.h"
 
 #include <QString>
@@ -7,9 +8,6 @@
 #include <functional>
 
 class QWidget;
-
-// path with "." + suffix added unless it already ends so (in any letter case).
-LVREPORT_EXPORT QString withFileSuffix(const QString &path, const QString &suffix);
 
 // The save-file dialog with title, offering proposed, listing filter. A name
 // typed without "." + suffix gets it, also one with a dot of its own ("Выпуск

@@ -28,6 +28,7 @@
 #include "workbook.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>

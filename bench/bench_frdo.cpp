@@ -226,7 +226,7 @@ double frdoFloor(const QString &path)
     {
         QSqlQuery q;
         q.setForwardOnly(true);
-        q.exec(FrdoExport::recordQuery());
+        q.exec(ExportRecordSet::frdoQuery());
         while (q.next()) {
             QList<QByteArray> row;
             for (const QString &v : FrdoExport::rowValues(q.record()))

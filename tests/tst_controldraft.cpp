@@ -5,6 +5,7 @@
 #include "frdofixture.h"
 #include "modalanswerer.h"
 #include "sheetname.h"
+#include "spreadsheetruns.h"
 #include "testenvironment.h"
 #include "urlcatcher.h"
 #include "workbook.h"
@@ -439,7 +440,7 @@ void TestControlDraft::exportWithNotice()
     QString proposed;
     answerer.expectDialog(chooseFile(path, &proposed), "QFileDialog");
     bool ask = true;
-    ControlDraftExport::run(nullptr, {}, QDir::homePath(), &ask);
+    SpreadsheetRuns::runControlDraft(nullptr, {}, QDir::homePath(), &ask);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().first().title, QString());
     QCOMPARE(ask, false);
@@ -452,7 +453,7 @@ void TestControlDraft::exportWithNotice()
     answerer.clear();
     urls.urls.clear();
     answerer.expectDialog(chooseFile(QString(), nullptr), "QFileDialog");
-    ControlDraftExport::run(nullptr, {}, m_dir->path(), &ask);
+    SpreadsheetRuns::runControlDraft(nullptr, {}, m_dir->path(), &ask);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QVERIFY(urls.urls.isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"Черновик.xlsx"});
@@ -473,7 +474,7 @@ void TestControlDraft::noticeStandsAlone()
         },
         "QFileDialog");
     bool ask = true;
-    ControlDraftExport::run(&window, {}, m_dir->path(), &ask);
+    SpreadsheetRuns::runControlDraft(&window, {}, m_dir->path(), &ask);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     const ModalAnswerer::Seen notice = answerer.seen().first();
     QCOMPARE(notice.parent, nullptr);
@@ -492,7 +493,7 @@ void TestControlDraft::saveFailureIsReported()
     ModalAnswerer answerer;
     answerer.expectDialog(chooseFile(path, nullptr), "QFileDialog");
     answerer.expectMessageBox(QMessageBox::Ok, QDir::toNativeSeparators(path));
-    QVERIFY(!ControlDraftExport::exportControlDraft(nullptr, {}, m_dir->path()));
+    QVERIFY(!SpreadsheetRuns::exportControlDraft(nullptr, {}, m_dir->path()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().last().title, QStringLiteral("Ошибка"));
     QVERIFY(urls.urls.isEmpty());

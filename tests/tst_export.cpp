@@ -17,6 +17,7 @@
 #include "samplerecords.h"
 #include "spreadsheetexport.h"
 #include "spreadsheetimport.h"
+#include "spreadsheetruns.h"
 #include "subjecttable.h"
 #include "testenvironment.h"
 #include "workbook.h"
@@ -132,7 +133,7 @@ private:
         if (path)
             *path = file;
         ModalAnswerer answerer; // no box may appear
-        if (!SpreadsheetExport::exportToFile(nullptr, mode, file, filterList))
+        if (!SpreadsheetRuns::exportToFile(nullptr, mode, file, filterList))
             return QJsonObject();
         if (!answerer.allAnswered())
             qWarning("%s", qPrintable(answerer.report()));
@@ -149,13 +150,13 @@ private:
     static bool exportThroughDialog(const QString &kind, const QString &folder)
     {
         if (kind == QLatin1String("frdo"))
-            return FrdoExport::exportFrdo(nullptr, {}, folder);
+            return SpreadsheetRuns::exportFrdo(nullptr, {}, folder);
         if (kind == QLatin1String("draft"))
-            return ControlDraftExport::exportControlDraft(nullptr, {}, folder);
+            return SpreadsheetRuns::exportControlDraft(nullptr, {}, folder);
         const int mode = kind == QLatin1String("book") ? SpreadsheetExport::CertificateBook
             : kind == QLatin1String("blocks")          ? SpreadsheetExport::RegisterDetails
                                                        : SpreadsheetExport::Full;
-        return SpreadsheetExport::exportTo(nullptr, mode, folder, {});
+        return SpreadsheetRuns::exportTo(nullptr, mode, folder, {});
     }
 
     // The texts of column `column` from row `first` on, until an empty cell.
@@ -410,7 +411,7 @@ private slots:
 
         Workbook book(Workbook::Streaming);
         writeFrdoHeader(book);
-        QVERIFY(q.exec(FrdoExport::recordQuery()));
+        QVERIFY(q.exec(ExportRecordSet::frdoQuery()));
         int row = 1;
         while (q.next()) {
             ++row;
@@ -823,7 +824,7 @@ private slots:
 
         ModalAnswerer answerer;
         answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Импорт завершён с ошибками."));
-        const auto result = SpreadsheetImport::runFile(nullptr, path, [] {});
+        const auto result = SpreadsheetRuns::runImportFile(nullptr, path, [] {});
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QCOMPARE(result.recordsStored, 0);
         QCOMPARE(result.recordsFailed, 2);
@@ -848,7 +849,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("no such folder/export.xlsx"));
         ModalAnswerer answerer;
         answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("export.xlsx"));
-        QVERIFY(!SpreadsheetExport::exportToFile(nullptr, SpreadsheetExport::Full, path, {}));
+        QVERIFY(!SpreadsheetRuns::exportToFile(nullptr, SpreadsheetExport::Full, path, {}));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QCOMPARE(answerer.seen().value(0).title, QStringLiteral("Ошибка"));
         QVERIFY(m_opened.isEmpty());
@@ -925,8 +926,7 @@ private slots:
             if (kind == QLatin1String("full")) {
                 ModalAnswerer answerer;
                 answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("export.xlsx"));
-                written
-                    = SpreadsheetExport::exportToFile(nullptr, SpreadsheetExport::Full, path, {});
+                written = SpreadsheetRuns::exportToFile(nullptr, SpreadsheetExport::Full, path, {});
                 QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
             } else if (kind == QLatin1String("frdo")) {
                 written = FrdoExport::writeFile(path, {}, &error);
@@ -1002,7 +1002,7 @@ private slots:
                 full.emplace(rlim_t(room));
                 QVERIFY(full->isSet());
             }
-            QVERIFY(!SpreadsheetExport::exportToFile(nullptr, SpreadsheetExport::Full, path, {}));
+            QVERIFY(!SpreadsheetRuns::exportToFile(nullptr, SpreadsheetExport::Full, path, {}));
         }
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         const QString reason = answerer.seen().value(0).text.section(QLatin1Char('\n'), 1);
@@ -1069,7 +1069,7 @@ private slots:
                                       QStringLiteral("При экспорте в Excel будут применены текущие настройки фильтрации"),
                                       true);
             answerer.expectDialog(chooseFile, "QFileDialog");
-            QVERIFY(SpreadsheetExport::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
+            QVERIFY(SpreadsheetRuns::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
             QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         }
         QVERIFY(!askBefore);
@@ -1083,7 +1083,7 @@ private slots:
         m_opened.clear();
         ModalAnswerer answerer;
         answerer.expectDialog([](QWidget *w) { static_cast<QDialog *>(w)->reject(); }, "QFileDialog");
-        QVERIFY(!SpreadsheetExport::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
+        QVERIFY(!SpreadsheetRuns::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QVERIFY(m_opened.isEmpty());
     }
@@ -1107,7 +1107,7 @@ private slots:
             },
             "QFileDialog");
         bool askBefore = true;
-        QVERIFY(!SpreadsheetExport::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
+        QVERIFY(!SpreadsheetRuns::exportDocuments(nullptr, &askBefore, m_dir.path(), {}));
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         const ModalAnswerer::Seen notice = answerer.seen().first();
         QCOMPARE(notice.icon, QMessageBox::Information);
@@ -1125,7 +1125,7 @@ private slots:
     void unknownModeDoesNothing()
     {
         ModalAnswerer answerer;
-        QVERIFY(!SpreadsheetExport::exportTo(nullptr, 3, m_dir.path(), {}));
+        QVERIFY(!SpreadsheetRuns::exportTo(nullptr, 3, m_dir.path(), {}));
         QVERIFY(answerer.allAnswered());
         Workbook document;
         QVERIFY(!SpreadsheetExport::fill(document, 11, {}));
@@ -1302,7 +1302,7 @@ private slots:
                  qMakePair(
                      SpreadsheetExport::RegisterCertificates, QStringLiteral("Реестр справок")) }) {
             files << folder + QLatin1Char('/') + mode.second + QStringLiteral(".xlsx");
-            QVERIFY(SpreadsheetExport::exportToFile(nullptr, mode.first, files.last(), {}));
+            QVERIFY(SpreadsheetRuns::exportToFile(nullptr, mode.first, files.last(), {}));
         }
         files << folder + QStringLiteral("/ФРДО.xlsx");
         QString error;
@@ -1353,12 +1353,12 @@ sys.exit(1 if bad else 0)
 
     void proposedPath()
     {
-        QCOMPARE(SpreadsheetExport::proposedPath(QStringLiteral("/home/u/Documents"),
-                                                 QStringLiteral("-export-"), QDate(2019, 6, 25)),
-                 QStringLiteral("/home/u/Documents/LvZel-export-2019-06-25.xlsx"));
-        QCOMPARE(SpreadsheetExport::proposedPath(QStringLiteral("/d"), QStringLiteral("-FRDO-export-"),
-                                                 QDate(2019, 6, 25)),
-                 QStringLiteral("/d/LvZel-FRDO-export-2019-06-25.xlsx"));
+        QCOMPARE(SpreadsheetRuns::proposedPath(QStringLiteral("/home/u/Documents"),
+                     QStringLiteral("-export-"), QDate(2019, 6, 25)),
+            QStringLiteral("/home/u/Documents/LvZel-export-2019-06-25.xlsx"));
+        QCOMPARE(SpreadsheetRuns::proposedPath(
+                     QStringLiteral("/d"), QStringLiteral("-FRDO-export-"), QDate(2019, 6, 25)),
+            QStringLiteral("/d/LvZel-FRDO-export-2019-06-25.xlsx"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "databasefixture.h"
 #include "frdofixture.h"
 #include "modalanswerer.h"
+#include "spreadsheetruns.h"
 #include "testenvironment.h"
 #include "urlcatcher.h"
 
@@ -327,7 +328,7 @@ void TestFrdoExport::exportOpensWrittenFile()
     QString proposed;
     answerer.expectDialog(chooseFile(path, &proposed), "QFileDialog");
 
-    QVERIFY(FrdoExport::exportFrdo(nullptr, {}, QDir::homePath()));
+    QVERIFY(SpreadsheetRuns::exportFrdo(nullptr, {}, QDir::homePath()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(proposed, QStringLiteral("Экспорт в Excel|LvZel-FRDO-export-%1.xlsx")
                            .arg(QDate::currentDate().toString("yyyy-MM-dd")));
@@ -347,7 +348,7 @@ void TestFrdoExport::noticeAndCancel()
                               true);
     answerer.expectDialog(chooseFile(QString(), nullptr), "QFileDialog");
     bool ask = true;
-    FrdoExport::run(nullptr, {}, m_dir->path(), &ask);
+    SpreadsheetRuns::runFrdo(nullptr, {}, m_dir->path(), &ask);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(ask, false);
     QVERIFY(urls.urls.isEmpty());
@@ -356,7 +357,7 @@ void TestFrdoExport::noticeAndCancel()
     // No notice once the switch is off.
     answerer.clear();
     answerer.expectDialog(chooseFile(QString(), nullptr), "QFileDialog");
-    FrdoExport::run(nullptr, {}, m_dir->path(), &ask);
+    SpreadsheetRuns::runFrdo(nullptr, {}, m_dir->path(), &ask);
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(ask, false);
 }
@@ -374,7 +375,7 @@ void TestFrdoExport::saveFailureIsReported()
     ModalAnswerer answerer;
     answerer.expectDialog(chooseFile(path, nullptr), "QFileDialog");
     answerer.expectMessageBox(QMessageBox::Ok, QDir::toNativeSeparators(path));
-    QVERIFY(!FrdoExport::exportFrdo(nullptr, {}, m_dir->path()));
+    QVERIFY(!SpreadsheetRuns::exportFrdo(nullptr, {}, m_dir->path()));
     QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
     QCOMPARE(answerer.seen().last().title, QStringLiteral("Ошибка"));
     QVERIFY(urls.urls.isEmpty());

@@ -10,6 +10,7 @@
 #include "numbertext.h"
 #include "samplerecords.h"
 #include "spreadsheetimport.h"
+#include "spreadsheetruns.h"
 #include "testenvironment.h"
 #include "workbook.h"
 
@@ -157,7 +158,7 @@ private:
         ModalAnswerer answerer;
         answerer.expectMessageBox(QMessageBox::Ok, expectedBoxText);
         const SpreadsheetImport::Result result
-            = SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
+            = SpreadsheetRuns::runImportFile(nullptr, path, [this] { ++m_refreshed; });
         if (!answerer.allAnswered())
             qWarning("%s", qPrintable(answerer.report()));
         [&] { QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report())); }();
@@ -427,7 +428,8 @@ private slots:
 
         ModalAnswerer answerer;
         answerer.expectMessageBox(QMessageBox::Ok);
-        const auto result = SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
+        const auto result
+            = SpreadsheetRuns::runImportFile(nullptr, path, [this] { ++m_refreshed; });
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         const ModalAnswerer::Seen box = answerer.lastSeen();
         QCOMPARE(box.title, QStringLiteral("Импорт."));
@@ -1141,7 +1143,8 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
         }
         ModalAnswerer answerer;
         answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Не удалось прочитать файл"));
-        const auto result = SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
+        const auto result
+            = SpreadsheetRuns::runImportFile(nullptr, path, [this] { ++m_refreshed; });
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QVERIFY(!answerer.seenTexts().join(' ').contains(QStringLiteral("успешно")));
         QVERIFY(!result.readable);
@@ -1255,7 +1258,7 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
         ModalAnswerer answerer;
         answerer.expectMessageBox(QMessageBox::Ok, QStringLiteral("Импорт завершён с ошибками."));
         const SpreadsheetImport::Result result
-            = SpreadsheetImport::runFile(nullptr, path, [&] { full.emplace(rlim_t(room)); });
+            = SpreadsheetRuns::runImportFile(nullptr, path, [&] { full.emplace(rlim_t(room)); });
         QVERIFY(full && full->isSet());
         full.reset();
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
@@ -1288,7 +1291,7 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
                 static_cast<QDialog *>(w)->reject();
             },
             "QFileDialog");
-        SpreadsheetImport::run(nullptr, start, [this] { ++m_refreshed; });
+        SpreadsheetRuns::runImport(nullptr, start, [this] { ++m_refreshed; });
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QCOMPARE(caption, QStringLiteral("Импорт из Excel"));
         QCOMPARE(directory, start);
@@ -1306,7 +1309,7 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
         const QString path = makeWorkbook({ s });
         ModalAnswerer answerer;
         answerer.expectMessageBox(QMessageBox::Ok);
-        SpreadsheetImport::runFile(nullptr, path, [this] { ++m_refreshed; });
+        SpreadsheetRuns::runImportFile(nullptr, path, [this] { ++m_refreshed; });
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         const ModalAnswerer::Seen box = answerer.lastSeen();
         QCOMPARE(box.className, QStringLiteral("QMessageBox"));
@@ -1353,7 +1356,7 @@ with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED
                 qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
             },
             "QMessageBox");
-        SpreadsheetImport::runFile(nullptr, path, [&] { inRefresh = shape(); });
+        SpreadsheetRuns::runImportFile(nullptr, path, [&] { inRefresh = shape(); });
         QVERIFY2(answerer.allAnswered(), qPrintable(answerer.report()));
         QCOMPARE(inRefresh, readable ? int(Qt::WaitCursor) : -2);
         QVERIFY(inBox == -1 || inBox == int(Qt::ArrowCursor));

@@ -13,6 +13,7 @@
 #include "producttypeinfo.h"
 #include "savefilepath.h"
 #include "widgethelpers.h"
+#include "writtendate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

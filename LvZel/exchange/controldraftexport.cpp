@@ -1,19 +1,12 @@
 #include "controldraftexport.h"
 
-#include "busycursor.h"
-
 #include "database.h"
+#include "draftrecord.h"
 #include "exportrecordset.h"
 #include "lvlog.h"
-#include "messagebox.h"
 #include "sheetname.h"
-#include "spreadsheetexport.h"
 #include "subjecttable.h"
 #include "workbook.h"
-
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -99,34 +92,6 @@ void ControlDraftExport::writeSheet(Workbook &book, const Record &record, const 
               QStringLiteral("Дата ________________ Подпись ____________"));
 }
 
-ControlDraftExport::Record ControlDraftExport::loadRecord(int zelId)
-{
-    Record record;
-    {
-        QSqlQuery q(QSqlDatabase::database());
-        q.prepare(QStringLiteral("SELECT * FROM ZelDocuments WHERE zelId = :zelId"));
-        q.bindValue(QStringLiteral(":zelId"), zelId);
-        if (Database::exec(q) && q.next()) {
-            const QSqlRecord r = q.record();
-            record.exists = true;
-            record.fullName = ExportRecordSet::joinName(r.value(QStringLiteral("fio1")),
-                                                        r.value(QStringLiteral("fio2")),
-                                                        r.value(QStringLiteral("fio3")));
-            record.birthDate = ExportRecordSet::exportDate(r.value(QStringLiteral("birthDate")));
-            record.zelNumber = r.value(QStringLiteral("zelNumber")).toString();
-            record.addInfo = r.value(QStringLiteral("addInfo")).toString();
-        }
-    }
-    QSqlQuery q(QSqlDatabase::database());
-    q.prepare(QStringLiteral("SELECT name, rate FROM ViewZelDetails WHERE zelId = :zelId"));
-    q.bindValue(QStringLiteral(":zelId"), zelId);
-    if (Database::exec(q)) {
-        while (q.next())
-            record.subjects.append({q.value(0).toString(), q.value(1).toString()});
-    }
-    return record;
-}
-
 QVector<ControlDraftExport::Subject> ControlDraftExport::subjectsOf(
     const SubjectTable &table, int zelId)
 {
@@ -140,9 +105,9 @@ QVector<ControlDraftExport::Subject> ControlDraftExport::subjectsOf(
 
 void writeControlDraft(Workbook &book, int zelId)
 {
-    ControlDraftExport::writeSheet(book, ControlDraftExport::loadRecord(zelId),
-                                   Database::variable(QStringLiteral("OrgName_1")),
-                                   Database::variable(QStringLiteral("Boss")));
+    ControlDraftExport::writeSheet(book, DraftRecord::load(zelId),
+        Database::variable(QStringLiteral("OrgName_1")),
+        Database::variable(QStringLiteral("Boss")));
 }
 
 int ControlDraftExport::writeSheets(Workbook &book, const FilterListType &filters)
@@ -199,31 +164,4 @@ bool ControlDraftExport::writeFile(const QString &path, const FilterListType &fi
         return false;
     }
     return true;
-}
-
-bool ControlDraftExport::exportControlDraft(QWidget *parent, const FilterListType &filters,
-                                            const QString &startDirectory)
-{
-    const QString path = SpreadsheetExport::askTargetPath(parent, startDirectory);
-    if (path.isEmpty())
-        return false;
-    const BusyCursor busy;
-    Workbook book(Workbook::SheetStreaming);
-    writeSheets(book, filters);
-    return SpreadsheetExport::saveAndOpen(parent, book, path);
-}
-
-void ControlDraftExport::run(QWidget *parent, const FilterListType &filters,
-                             const QString &startDirectory, bool *askBefore)
-{
-    if (askBefore && *askBefore) {
-        bool dontAsk = false;
-        MessageBox::withDontAskAgain(
-            nullptr, QMessageBox::Information, QString(),
-            QStringLiteral("При экспорте в Excel будут применены текущие настройки фильтрации"),
-            QMessageBox::Ok, QMessageBox::Ok, &dontAsk);
-        if (dontAsk)
-            *askBefore = false;
-    }
-    exportControlDraft(parent, filters, startDirectory);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "draftrecord.h"
 #include "filterlisttype.h"
 
-#include <QPair>
 #include <QString>
 #include <QVector>
 
-class QWidget;
 class SubjectTable;
 class Workbook;
 
@@ -14,37 +13,16 @@ class Workbook;
 // the filter panel's filters, on which the pupil checks the data of the
 // certificate and its supplement and confirms them with date and signature.
 //
-// The main window's action "Контрольный черновик" calls run().
+// The main window's action "Контрольный черновик" runs it through
+// SpreadsheetRuns::runControlDraft().
 class ControlDraftExport
 {
 public:
     ControlDraftExport() = delete;
 
-    using Subject = QPair<QString, QString>; // name, mark as the view shows it
-
+    using Subject = DraftRecord::Subject; // name, mark as the view shows it
     // What one sheet shows of a record.
-    struct Record
-    {
-        bool exists = false;
-        QString fullName;  // fio1 fio2 fio3
-        QString birthDate; // "dd.MM.yyyy" or ""
-        QString zelNumber;
-        QString addInfo;
-        QVector<Subject> subjects;
-    };
-
-    // The whole action: when *askBefore is set, the notice (no parent, no
-    // title) with "Больше не предупреждать", whose check box clears
-    // *askBefore; then exportControlDraft().
-    static void run(QWidget *parent, const FilterListType &filters,
-                    const QString &startDirectory, bool *askBefore);
-
-    // Asks for the file (proposing product name + "-export-" + today's date
-    // + ".xlsx" in startDirectory), writes the workbook and opens it with
-    // the desktop's handler. A failed save is reported in an "Ошибка" box
-    // and nothing is opened. Returns whether a file was written.
-    static bool exportControlDraft(QWidget *parent, const FilterListType &filters,
-                                   const QString &startDirectory);
+    using Record = DraftRecord;
 
     // Builds the title sheet and one sheet per passing record (in the order
     // of the names) into book, a new workbook. Returns the sheets added.
@@ -60,8 +38,6 @@ public:
     static void writeSheet(Workbook &book, const Record &record, const QString &orgName,
                            const QString &director);
 
-    // Reads a record and its subjects (ZelDocuments, ViewZelDetails).
-    static Record loadRecord(int zelId);
     // The record's subjects out of table (SubjectTable::detailsViewQuery()
     // of many records), in the view's order.
     static QVector<Subject> subjectsOf(const SubjectTable &table, int zelId);

@@ -1,11 +1,8 @@
 #include "frdoexport.h"
 
-#include "busycursor.h"
-
 #include "exportrecordset.h"
 #include "exportsheets.h"
 #include "lvlog.h"
-#include "spreadsheetexport.h"
 #include "workbook.h"
 
 #include <QSqlRecord>
@@ -53,16 +50,6 @@ const Column Columns[FrdoExport::ColumnCount] = {
     {"Имя получателя (оригинала)", -1},
     {"Отчество получателя (оригинала)", -1},
     {"Номер документа для изменения", -1},
-};
-
-// The ZelFrdo columns the sheet reads (zelId comes from ZelDocuments).
-const char *const FrdoColumns[] = {
-    "sexIsMale",     "citizenship",   "snils",         "yearElistment", "studyPeriod",
-    "docSerial",     "docNumber",     "docName",       "docType",       "educationLevel",
-    "StateDuplicate", "docNameOrig",  "issueDateOrig", "docSerialOrig", "docNumberOrig",
-    "regNumberOrig", "fio1orig",      "fio2orig",      "fio3orig",      "changingNumber",
-    "studyForm",     "studyForm2",    "paySource",     "confirmation1", "confirmation2",
-    "confirmation3",
 };
 
 // The record columns the sheet reads, in the order of Fields below.
@@ -243,22 +230,6 @@ double FrdoExport::columnWidth(int column)
     return Columns[column - 1].width;
 }
 
-QString FrdoExport::recordQuery()
-{
-    QStringList frdo;
-    for (const char *c : FrdoColumns)
-        frdo << QStringLiteral("f.%1").arg(QLatin1String(c));
-    // Only the document columns the sheet and the filters read: every
-    // column fetched is converted for every row, and the rest of a record
-    // would cost a large export a good part of its time. The inner join
-    // keeps only records with FRDO data.
-    return QStringLiteral("SELECT d.*, %1 FROM (SELECT zelId, fio1, fio2, fio3, birthDate,"
-                          " finishYear, regNumber, issueDate, isExcellent, %2"
-                          " FROM ZelDocuments WHERE isTemplate = 0) AS d INNER JOIN ZelFrdo AS f"
-                          " ON f.zelId = d.zelId ORDER BY d.zelId")
-        .arg(frdo.join(QStringLiteral(", ")), ExportRecordSet::classLabelColumn());
-}
-
 QStringList FrdoExport::rowValues(const QSqlRecord &r)
 {
     return valuesOf([&r](Field f) { return r.value(QLatin1String(Fields[f])); });
@@ -276,7 +247,7 @@ void writeFrdoHeader(Workbook &book)
 
 int FrdoExport::writeSheet(Workbook &book, const FilterListType &filters)
 {
-    ExportRecordSet records(filters, recordQuery());
+    ExportRecordSet records(filters, ExportRecordSet::frdoQuery());
     writeFrdoHeader(book);
     const CellFormat format = dataFormat();
     // Values are read by position: a record of every column for every row
@@ -329,24 +300,4 @@ bool FrdoExport::writeFile(const QString &path, const FilterListType &filters, Q
         return false;
     }
     return true;
-}
-
-bool FrdoExport::exportFrdo(QWidget *parent, const FilterListType &filters,
-                            const QString &startDirectory)
-{
-    const QString path =
-        SpreadsheetExport::askTargetPath(parent, startDirectory, QStringLiteral("-FRDO-export-"));
-    if (path.isEmpty())
-        return false;
-    const BusyCursor busy;
-    Workbook book(Workbook::Streaming);
-    writeSheet(book, filters);
-    return SpreadsheetExport::saveAndOpen(parent, book, path);
-}
-
-void FrdoExport::run(QWidget *parent, const FilterListType &filters,
-                     const QString &startDirectory, bool *askBefore)
-{
-    SpreadsheetExport::showFilterNotice(parent, askBefore);
-    exportFrdo(parent, filters, startDirectory);
 }

@@ -1,19 +1,11 @@
 #include "spreadsheetexport.h"
 
-#include "busycursor.h"
-
 #include "exportrecordset.h"
 #include "exportsheets.h"
 #include "lvlog.h"
-#include "messagebox.h"
-#include "producttypeinfo.h"
-#include "savefilepath.h"
+#include "filesuffix.h"
 #include "subjecttable.h"
 #include "workbook.h"
-
-#include <QDesktopServices>
-#include <QDir>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -164,80 +156,12 @@ bool SpreadsheetExport::fill(Workbook &document, int mode, const FilterList &fil
     return true;
 }
 
-QString SpreadsheetExport::proposedPath(const QString &startDirectory, const QString &infix,
-                                        const QDate &day)
-{
-    return startDirectory + QLatin1Char('/') + ProductTypeInfo::productName() + infix
-        + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx");
-}
-
 QString SpreadsheetExport::withXlsxSuffix(const QString &path)
 {
     return withFileSuffix(path, QStringLiteral("xlsx"));
 }
 
-QString SpreadsheetExport::askTargetPath(QWidget *parent, const QString &startDirectory,
-                                         const QString &infix)
-{
-    return askSaveFilePath(parent, QStringLiteral("Экспорт в Excel"),
-        proposedPath(startDirectory, infix), QStringLiteral("Excel files (*.xlsx)"),
-        QStringLiteral("xlsx"));
-}
-
-bool SpreadsheetExport::saveAndOpen(QWidget *parent, Workbook &document, const QString &path)
-{
-    if (!document.saveAs(path)) {
-        MessageBox::critical(parent, QStringLiteral("Ошибка"),
-                             QStringLiteral("Не удалось сохранить файл %1.\n%2")
-                                 .arg(QDir::toNativeSeparators(path), document.errorString()));
-        return false;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    return true;
-}
-
-void SpreadsheetExport::showFilterNotice(QWidget *parent, bool *askBefore)
-{
-    if (!askBefore || !*askBefore)
-        return;
-    bool dontAskAgain = false;
-    MessageBox::withDontAskAgain(parent, QMessageBox::Information, QStringLiteral("Экспорт в Excel"),
-                                 QStringLiteral("При экспорте в Excel будут применены текущие "
-                                                "настройки фильтрации"),
-                                 QMessageBox::Ok, QMessageBox::Ok, &dontAskAgain);
-    if (dontAskAgain)
-        *askBefore = false;
-}
-
-bool SpreadsheetExport::exportTo(QWidget *parent, int mode, const QString &startDirectory,
-                                 const FilterList &filters)
-{
-    if (!isKnownMode(mode))
-        return false;
-    const QString path = askTargetPath(parent, startDirectory);
-    if (path.isEmpty())
-        return false;
-    return exportToFile(parent, mode, path, filters);
-}
-
 Workbook::Mode SpreadsheetExport::workbookMode(int mode)
 {
     return mode == Full ? Workbook::Streaming : Workbook::InMemory;
-}
-
-bool SpreadsheetExport::exportToFile(QWidget *parent, int mode, const QString &path,
-                                     const FilterList &filters)
-{
-    const BusyCursor busy;
-    Workbook document(workbookMode(mode));
-    if (!fill(document, mode, filters))
-        return false;
-    return saveAndOpen(parent, document, path);
-}
-
-bool SpreadsheetExport::exportDocuments(QWidget *parent, bool *askBeforeExport,
-                                        const QString &startDirectory, const FilterList &filters)
-{
-    showFilterNotice(parent, askBeforeExport);
-    return exportTo(parent, Full, startDirectory, filters);
 }

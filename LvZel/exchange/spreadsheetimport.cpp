@@ -1,37 +1,26 @@
 #include "spreadsheetimport.h"
 
-#include "busycursor.h"
-
 #include "blanknumber.h"
-#include "database.h"
 #include "datedigits.h"
+#include "importedrecordwriter.h"
 #include "lvlog.h"
-#include "messagebox.h"
 #include "numbertext.h"
 #include "savefilecommit.h"
 #include "storeddate.h"
-#include "valuecounts.h"
 #include "wellformedtext.h"
-#include "widgethelpers.h"
 #include "workbookreader.h"
+#include "writtendate.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTextCodec>
 
 #include <QTextStream>
-#include <QUrl>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -163,29 +152,6 @@ QVariant dateValue(const QString &text, int row, const QString &column, QStringL
     return QVariant(QVariant::String);
 }
 
-// The keys (BlankNumber::key) of the blank numbers the register's records
-// hold; templates do not count, and a record without the flag is none, as
-// the register's view has it. A duplicate's number counts as well: only a
-// duplicate's own original may share its number, and an imported row,
-// always stored as an original, can never be the original of a stored
-// duplicate (the program's own export lists duplicates as plain rows).
-QSet<QString> registerBlankNumbers()
-{
-    QSet<QString> numbers;
-    QSqlQuery query(QSqlDatabase::database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT zelNumber FROM ZelDocuments "
-                                 "WHERE IFNULL(isTemplate, 0) <> 1 AND zelNumber IS NOT NULL"));
-    if (!Database::exec(query))
-        return numbers;
-    while (query.next()) {
-        const QString number = BlankNumber::key(query.value(0).toString());
-        if (!number.isEmpty())
-            numbers.insert(number);
-    }
-    return numbers;
-}
-
 // Commits every RowsPerCommit records; a transaction that cannot begin
 // leaves each statement to commit by itself. Records and subjects count as
 // stored only once their commit has succeeded; a failed commit loses the
@@ -197,8 +163,10 @@ public:
     // takenNumbers: the keys of the blank numbers taken; a number goes in
     // once its record is stored, and out again when the commit of its
     // transaction fails.
-    Batch(SpreadsheetImport::Result *result, QSet<QString> *takenNumbers)
-        : m_result(result)
+    Batch(ImportedRecordWriter *writer, SpreadsheetImport::Result *result,
+        QSet<QString> *takenNumbers)
+        : m_writer(writer)
+        , m_result(result)
         , m_takenNumbers(takenNumbers)
     {
         begin();
@@ -229,7 +197,7 @@ public:
 private:
     void begin()
     {
-        m_open = QSqlDatabase::database().transaction();
+        m_open = m_writer->begin();
         m_firstRow = 0;
         m_records = 0;
         m_subjects = 0;
@@ -240,14 +208,11 @@ private:
         if (!m_open)
             return;
         m_open = false;
-        QSqlDatabase db = QSqlDatabase::database();
-        if (db.commit()) {
+        if (m_writer->commit()) {
             m_result->recordsStored += m_records;
             m_result->subjectsStored += m_subjects;
             return;
         }
-        LV_LOG << "commit failed" << db.lastError().text();
-        db.rollback();
         m_result->recordsFailed += m_records;
         for (const QString &number : qAsConst(m_numbers))
             m_takenNumbers->remove(number);
@@ -257,6 +222,7 @@ private:
                                         .arg(m_firstRow)
                                         .arg(qMax(m_firstRow, lastRow));
     }
+    ImportedRecordWriter *m_writer;
     SpreadsheetImport::Result *m_result;
     QSet<QString> *m_takenNumbers;
     QStringList m_numbers; // taken by the records of the open transaction
@@ -426,29 +392,12 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
     result.currentLayout = isCurrentLayout(rowCellText(rows.row(1), CurrentFixedColumns));
     const int fixed = result.currentLayout ? CurrentFixedColumns : OlderFixedColumns;
 
-    QString documentSql = QStringLiteral(
-        "INSERT INTO ZelDocuments (fio1, fio2, fio3, birthDate, zelNumber, finishYear, issueDate, "
-        "classNumber, protocolDate, protocolNumber, regNumber, isTemplate, isDuplicate, isExcellent");
-    QString documentValues = QStringLiteral(
-        ") VALUES (:fio1, :fio2, :fio3, :birthDate, :zelNumber, :finishYear, :issueDate, "
-        ":classNumber, :protocolDate, :protocolNumber, :regNumber, 0, 0, 0");
-    if (result.currentLayout) {
-        documentSql += QStringLiteral(", classLetter, addInfo");
-        documentValues += QStringLiteral(", :classLetter, :addInfo");
-    }
-    // Counts of subject names kept for the dialogs would be updated row by
-    // row; the next dialog counts afresh instead.
-    ValueCounts::forget(QSqlDatabase::database());
-    QSqlQuery document(QSqlDatabase::database());
-    document.prepare(documentSql + documentValues + QLatin1Char(')'));
-    QSqlQuery subject(QSqlDatabase::database());
-    subject.prepare(QStringLiteral(
-        "INSERT INTO ZelDetails (zelId, name, rate) VALUES (:zelId, :name, :rate)"));
+    ImportedRecordWriter writer(result.currentLayout);
 
     const QString zachteno = QStringLiteral("зачтено");
     // Blank numbers taken by the register and by the rows stored so far.
-    QSet<QString> takenNumbers = registerBlankNumbers();
-    Batch batch(&result, &takenNumbers);
+    QSet<QString> takenNumbers = BlankNumber::registerKeys();
+    Batch batch(&writer, &result, &takenNumbers);
     int r = 2;
     // Rows below the last one that exists are empty, so the loop ends there
     // at the latest.
@@ -491,41 +440,32 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
                 result.errorLines << numberCellLine(r, column, text);
             return text;
         };
-        document.bindValue(QStringLiteral(":fio1"), take());
-        document.bindValue(QStringLiteral(":fio2"), take());
-        document.bindValue(QStringLiteral(":fio3"), take());
-        document.bindValue(QStringLiteral(":birthDate"),
-                           dateValue(take(), r, QStringLiteral("Дата рождения"), &result.errorLines));
-        document.bindValue(
-            QStringLiteral(":zelNumber"), takeNumberText(QStringLiteral("Номер бланка")));
-        document.bindValue(QStringLiteral(":finishYear"), take());
-        document.bindValue(QStringLiteral(":issueDate"),
-                           dateValue(take(), r, QStringLiteral("Дата выдачи"), &result.errorLines));
+        ImportedRecordWriter::Record record;
+        record.fio1 = take();
+        record.fio2 = take();
+        record.fio3 = take();
+        record.birthDate
+            = dateValue(take(), r, QStringLiteral("Дата рождения"), &result.errorLines);
+        record.zelNumber = takeNumberText(QStringLiteral("Номер бланка"));
+        record.finishYear = take();
+        record.issueDate = dateValue(take(), r, QStringLiteral("Дата выдачи"), &result.errorLines);
         const QString classText = take();
         bool classOk = false;
         const int classNumber = classText.simplified().toInt(&classOk, 10);
         if (!classOk && !classText.simplified().isEmpty())
             result.errorLines << errorLine(r, QStringLiteral("Класс"), classText);
-        document.bindValue(QStringLiteral(":classNumber"), classOk ? classNumber : 0);
+        record.classNumber = classOk ? classNumber : 0;
         if (result.currentLayout)
-            document.bindValue(QStringLiteral(":classLetter"), take());
-        document.bindValue(QStringLiteral(":protocolDate"),
-                           dateValue(take(), r, QStringLiteral("Дата приказа"), &result.errorLines));
-        document.bindValue(
-            QStringLiteral(":protocolNumber"), takeNumberText(QStringLiteral("Номер приказа")));
-        document.bindValue(
-            QStringLiteral(":regNumber"), takeNumberText(QStringLiteral("Рег. номер")));
+            record.classLetter = take();
+        record.protocolDate
+            = dateValue(take(), r, QStringLiteral("Дата приказа"), &result.errorLines);
+        record.protocolNumber = takeNumberText(QStringLiteral("Номер приказа"));
+        record.regNumber = takeNumberText(QStringLiteral("Рег. номер"));
         if (result.currentLayout)
-            document.bindValue(QStringLiteral(":addInfo"), take());
+            record.addInfo = take();
 
-        // An insert that a trigger of another program ignored succeeds
-        // without a row, and its last insert id is an older record's: only
-        // a row counted as stored has an id its subjects may go under.
-        bool idOk = false;
-        const int zelId = Database::exec(document) && document.numRowsAffected() == 1
-            ? document.lastInsertId().toInt(&idOk)
-            : 0;
-        if (!idOk || zelId <= 0) {
+        const int zelId = writer.insertRecord(record);
+        if (zelId <= 0) {
             // No record, so no subjects: they would belong to nobody.
             ++result.recordsFailed;
             result.errorLines << recordFailedLine(r);
@@ -546,10 +486,7 @@ SpreadsheetImport::Result SpreadsheetImport::importFile(const QString &path)
                 rateValue = mark;
             else if (!mark.isEmpty())
                 result.errorLines << markErrorLine(r, name);
-            subject.bindValue(QStringLiteral(":zelId"), zelId);
-            subject.bindValue(QStringLiteral(":name"), name);
-            subject.bindValue(QStringLiteral(":rate"), rateValue);
-            if (Database::exec(subject) && subject.numRowsAffected() == 1)
+            if (writer.insertSubject(zelId, name, rateValue))
                 batch.subjectStored();
             else
                 result.errorLines << subjectFailedLine(r, name);
@@ -627,48 +564,4 @@ QString SpreadsheetImport::resultText(const Result &result)
             .arg(result.sheetName);
     return result.hasErrors() ? QStringLiteral("Импорт завершён с ошибками.")
                               : QStringLiteral("Импорт завершён успешно.");
-}
-
-void SpreadsheetImport::run(QWidget *parent, const QString &startDirectory,
-                            const std::function<void()> &refreshRegister)
-{
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Импорт из Excel"),
-                                                      startDirectory,
-                                                      QStringLiteral("Excel files (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    runFile(parent, path, refreshRegister);
-}
-
-SpreadsheetImport::Result SpreadsheetImport::runFile(QWidget *parent, const QString &path,
-                                                     const std::function<void()> &refreshRegister)
-{
-    std::optional<BusyCursor> busy(std::in_place);
-    const Result result = importFile(path);
-    LV_LOG << "import" << path << "stored" << result.recordsStored << "failed"
-           << result.recordsFailed << "errors" << result.errorLines.size();
-    if (!result.readable) {
-        MessageBox::warning(parent, QStringLiteral("Импорт."),
-                            resultText(result) + QStringLiteral("\n")
-                                + QDir::toNativeSeparators(path));
-        return result;
-    }
-    if (result.rowsRead == 0) {
-        // Most often data on another sheet than the active one: say which
-        // sheet was read, and change nothing.
-        busy.reset();
-        MessageBox::warning(parent, QStringLiteral("Импорт."), resultText(result));
-        return result;
-    }
-    if (refreshRegister)
-        refreshRegister();
-    busy.reset();
-    MessageBox::show(parent, QMessageBox::NoIcon, QStringLiteral("Импорт."), resultText(result),
-                     QMessageBox::Ok);
-    if (result.hasErrors()) {
-        const QString log = logPath();
-        if (writeLog(log, path, result.errorLines))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(log));
-    }
-    return result;
 }

@@ -3,9 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-class QWidget;
 class WorkbookReader;
 class WorkbookRow;
 
@@ -13,8 +10,8 @@ class WorkbookRow;
 // columns, or 11 in the older layout, then subject and mark pairs) into
 // ZelDocuments and ZelDetails, with the import log for unreadable values.
 //
-// The main window's Import action calls run(); tests and the benchmark call
-// importFile() and runFile().
+// The main window's Import action runs it through SpreadsheetRuns::runImport(),
+// which asks for the file and shows the outcome; importFile() shows nothing.
 class SpreadsheetImport
 {
 public:
@@ -77,13 +74,4 @@ public:
 
     // The message the box shows for a result.
     static QString resultText(const Result &result);
-
-    // The whole command: asks for a file (starting in startDirectory), then
-    // runFile(). refreshRegister is called when records may have changed.
-    static void run(QWidget *parent, const QString &startDirectory,
-                    const std::function<void()> &refreshRegister);
-    // Imports path, refreshes the register, shows the outcome and, when
-    // values were unreadable, writes the import log and opens it.
-    static Result runFile(QWidget *parent, const QString &path,
-                          const std::function<void()> &refreshRegister);
 };

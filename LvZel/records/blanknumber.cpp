@@ -1,5 +1,11 @@
 #include "blanknumber.h"
 
+#include "database.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
 namespace BlankNumber {
 
 namespace {
@@ -38,6 +44,23 @@ QString key(const QString &number)
     }
     // An invisible character may have stood between a blank and the text.
     return out.trimmed();
+}
+
+QSet<QString> registerKeys()
+{
+    QSet<QString> numbers;
+    QSqlQuery query(QSqlDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT zelNumber FROM ZelDocuments "
+                                 "WHERE IFNULL(isTemplate, 0) <> 1 AND zelNumber IS NOT NULL"));
+    if (!Database::exec(query))
+        return numbers;
+    while (query.next()) {
+        const QString number = key(query.value(0).toString());
+        if (!number.isEmpty())
+            numbers.insert(number);
+    }
+    return numbers;
 }
 
 } // namespace BlankNumber

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 // Blank numbers as the register compares them. A number copied from a
@@ -14,5 +15,13 @@ namespace BlankNumber {
 // invisible characters, full-width digits as plain ones. Empty when the
 // number holds nothing visible.
 QString key(const QString &number);
+
+// The keys of the blank numbers the register's records hold; templates do
+// not count, and a record without the flag is none, as the register's view
+// has it. A duplicate's number counts as well: only a duplicate's own
+// original may share its number, and an imported row, always stored as an
+// original, can never be the original of a stored duplicate (the program's
+// own export lists duplicates as plain rows). A failed query gives none.
+QSet<QString> registerKeys();
 
 } // namespace BlankNumber

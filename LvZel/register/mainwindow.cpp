@@ -2,18 +2,16 @@
 #include "ui_mainwindow.h"
 
 #include "banner.h"
-#include "controldraftexport.h"
 #include "database.h"
 #include "documenteditdialog.h"
 #include "documentstable.h"
 #include "engine.h"
 #include "filterdockwidget.h"
-#include "frdoexport.h"
 #include "optionsdialog.h"
 #include "producttypeinfo.h"
 #include "selecttemplatedialog.h"
 #include "spreadsheetexport.h"
-#include "spreadsheetimport.h"
+#include "spreadsheetruns.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -341,7 +339,7 @@ FilterListType MainWindow::currentFilters() const
 void MainWindow::importDocuments()
 {
     // An import only adds records: the register reads just those.
-    SpreadsheetImport::run(this, startDirectory, [this] {
+    SpreadsheetRuns::runImport(this, startDirectory, [this] {
         if (registerTable)
             registerTable->updateNewRecords();
     });
@@ -349,7 +347,7 @@ void MainWindow::importDocuments()
 
 void MainWindow::exportDocuments()
 {
-    SpreadsheetExport::exportDocuments(this, &askBeforeExport, startDirectory, currentFilters());
+    SpreadsheetRuns::exportDocuments(this, &askBeforeExport, startDirectory, currentFilters());
 }
 
 void MainWindow::on_actionImport_triggered()
@@ -368,22 +366,23 @@ void MainWindow::exportTo_(int exportMode)
         exportToNew();
         return;
     }
-    SpreadsheetExport::exportTo(this, exportMode, startDirectory, currentFilters());
+    SpreadsheetRuns::exportTo(this, exportMode, startDirectory, currentFilters());
 }
 
 void MainWindow::exportToNew()
 {
-    SpreadsheetExport::exportTo(this, SpreadsheetExport::Full, startDirectory, currentFilters());
+    SpreadsheetRuns::exportTo(this, SpreadsheetExport::Full, startDirectory, currentFilters());
 }
 
 void MainWindow::on_actionFrdo_triggered()
 {
-    FrdoExport::run(this, currentFilters(), startDirectory, &askBeforeExportFrdo);
+    SpreadsheetRuns::runFrdo(this, currentFilters(), startDirectory, &askBeforeExportFrdo);
 }
 
 void MainWindow::on_actionExcelControl_triggered()
 {
-    ControlDraftExport::run(this, currentFilters(), startDirectory, &askBeforeExportControl);
+    SpreadsheetRuns::runControlDraft(
+        this, currentFilters(), startDirectory, &askBeforeExportControl);
 }
 
 void MainWindow::on_actionExportExcelCompact_triggered()

@@ -43,12 +43,6 @@ QString effectiveWhatsThis(const QWidget *widget);
 void saveWindowGeometry(const QWidget *widget);
 void restoreWindowGeometry(QWidget *widget);
 
-// A date from a spreadsheet cell's text: a whole number is a spreadsheet serial
-// date (serial 2 = 1900-01-01); otherwise the first of "dd-MM-yyyy",
-// "dd/MM/yyyy", "dd.MM.yyyy", "yyyy-MM-dd", "yyyy.MM.dd", "yyyy/MM/dd" that
-// gives a valid date. Invalid when nothing matches.
-QDate parseDate(const QString &text);
-
 // Appends the known values of table.column to the combo box (by frequency, or
 // alphabetically when "orderComboAlphabetically" is set), at most limit of
 // them (limit <= 0: all), empties an editable box's text and makes its

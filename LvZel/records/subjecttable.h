@@ -33,7 +33,8 @@ public:
     bool isEmpty() const { return m_rows.isEmpty(); }
 
 private:
-    void readThroughQuery(const QString &statement);
+    // zelId >= 0: the statement's one parameter.
+    void readThroughQuery(const QString &statement, int zelId);
     int indexOf(const QString &value, QHash<QString, int> &known);
 
     // A register's subject rows repeat a few names and marks over and over:

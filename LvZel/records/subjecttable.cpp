@@ -33,13 +33,12 @@ QString SubjectTable::certificatesViewQuery()
 
 SubjectTable::SubjectTable(const QString &query, int zelId)
 {
-    // The record id enters the statement as an integer only.
-    const QString statement = zelId >= 0
-        ? QStringLiteral("SELECT * FROM (%1) WHERE zelId = %2").arg(query).arg(zelId)
-        : query;
+    const bool one = zelId >= 0;
+    const QString statement
+        = one ? QStringLiteral("SELECT * FROM (%1) WHERE zelId = ?").arg(query) : query;
     sqlite3 *db = defaultSqliteHandle();
     if (!db) {
-        readThroughQuery(statement);
+        readThroughQuery(statement, zelId);
         return;
     }
     // A register's million subject rows pass through here before the first
@@ -49,6 +48,8 @@ SubjectTable::SubjectTable(const QString &query, int zelId)
     sqlite3_stmt *stmt = prepareSqlite(db, statement);
     if (!stmt)
         return;
+    if (one)
+        sqlite3_bind_int(stmt, 1, zelId);
     const int columns = sqlite3_column_count(stmt);
     m_columns = columns - 1;
     QHash<QString, int> known;
@@ -99,11 +100,13 @@ int SubjectTable::indexOf(const QString &value, QHash<QString, int> &known)
     return it.value();
 }
 
-void SubjectTable::readThroughQuery(const QString &statement)
+void SubjectTable::readThroughQuery(const QString &statement, int zelId)
 {
     QSqlQuery q(QSqlDatabase::database());
     q.setForwardOnly(true);
     q.prepare(statement);
+    if (zelId >= 0)
+        q.addBindValue(zelId);
     if (!Database::exec(q))
         return;
     const int columns = q.record().count();

@@ -60,6 +60,51 @@ QString ExportRecordSet::classLabelColumn()
     return QLatin1String(ClassLabel);
 }
 
+QString ExportRecordSet::frdoQuery()
+{
+    // The ZelFrdo columns the sheet reads (zelId comes from ZelDocuments).
+    static const char *const frdoColumns[] = {
+        "sexIsMale",
+        "citizenship",
+        "snils",
+        "yearElistment",
+        "studyPeriod",
+        "docSerial",
+        "docNumber",
+        "docName",
+        "docType",
+        "educationLevel",
+        "StateDuplicate",
+        "docNameOrig",
+        "issueDateOrig",
+        "docSerialOrig",
+        "docNumberOrig",
+        "regNumberOrig",
+        "fio1orig",
+        "fio2orig",
+        "fio3orig",
+        "changingNumber",
+        "studyForm",
+        "studyForm2",
+        "paySource",
+        "confirmation1",
+        "confirmation2",
+        "confirmation3",
+    };
+    QStringList frdo;
+    for (const char *c : frdoColumns)
+        frdo << QStringLiteral("f.%1").arg(QLatin1String(c));
+    // Only the document columns the sheet and the filters read: every
+    // column fetched is converted for every row, and the rest of a record
+    // would cost a large export a good part of its time. The inner join
+    // keeps only records with FRDO data.
+    return QStringLiteral("SELECT d.*, %1 FROM (SELECT zelId, fio1, fio2, fio3, birthDate,"
+                          " finishYear, regNumber, issueDate, isExcellent, %2"
+                          " FROM ZelDocuments WHERE isTemplate = 0) AS d INNER JOIN ZelFrdo AS f"
+                          " ON f.zelId = d.zelId ORDER BY d.zelId")
+        .arg(frdo.join(QStringLiteral(", ")), classLabelColumn());
+}
+
 QString ExportRecordSet::filterColumnsQuery(const FilterList &filterList)
 {
     if (FilterState::fromList(filterList).isNeutral())

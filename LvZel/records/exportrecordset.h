@@ -43,6 +43,12 @@ public:
     // The select-list term of the class label: "classNumber_", built from
     // classNumber and classLetter.
     static QString classLabelColumn();
+    // The FRDO export's records: the columns of ZelDocuments the sheet and
+    // the filters read, with the class label "classNumber_", and the columns
+    // of the record's ZelFrdo row (records without one are left out),
+    // templates excluded, ordered by zelId so two exports of one register
+    // are identical.
+    static QString frdoQuery();
 
     // Runs queryText at once on the default connection (a failure is
     // logged). The query must yield the columns zelId, fio1,
