@@ -90,8 +90,13 @@ bool XServer::takesClients(const QString &display) const
     env.insert(QStringLiteral("DISPLAY"), display);
     probe.setProcessEnvironment(env);
     probe.start(QStringLiteral("xdotool"), { QStringLiteral("getdisplaygeometry") });
-    return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit
-        && probe.exitCode() == 0;
+    if (!probe.waitForFinished(5000) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0)
+        return false;
+    // The screen's size is this server's own: a server of another test that
+    // is going down on the same number also answers, for a moment, and may
+    // take the socket file of this one with it as it goes.
+    return probe.readAllStandardOutput().trimmed() == m_geometry;
 }
 
 void XServer::startServer()
@@ -116,9 +121,12 @@ void XServer::startServer()
         return;
     }
     const QString display = QLatin1Char(':') + QString::number(number);
+    const int width = 1024 + 2 * int(QRandomGenerator::global()->bounded(128u));
+    m_geometry = QByteArray::number(width) + " 768";
     m_server.start(QStringLiteral("Xvfb"),
-        { display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-            QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        { display, QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("%1x768x24").arg(width), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp") });
     if (!m_server.waitForStarted(10000)) {
         m_reason = QStringLiteral("Xvfb did not start");
         return;

@@ -12,9 +12,9 @@ namespace lvtest {
 // their own, with xdotool to look at their windows and press keys there.
 //
 // The server counts as started only once it took a client and is still
-// running after that (the client reached this server, not another one on
-// the same number); a server that does not get there is stopped and
-// another one tried, since a loaded machine may refuse the first. Without
+// running after that, and the client saw this server's own screen size
+// (it reached this server, not another one going down on the same number); a server that does not
+// get there is stopped and another one tried, since a loaded machine may refuse the first. Without
 // Xvfb or xdotool, ok() is false and reason() says why: the test skips.
 class XServer
 {
@@ -48,6 +48,7 @@ private:
 
     QProcess m_server;
     QString m_display;
+    QByteArray m_geometry; // "<width> <height>" of this server's screen
     QString m_reason;
 };
 
