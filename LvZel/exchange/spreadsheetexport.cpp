@@ -2,8 +2,8 @@
 
 #include "exportrecordset.h"
 #include "exportsheets.h"
-#include "lvlog.h"
 #include "filesuffix.h"
+#include "lvlog.h"
 #include "subjecttable.h"
 #include "workbook.h"
 
